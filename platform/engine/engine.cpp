@@ -1,0 +1,404 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "platform/engine/dispatch.h"
+#include "platform/engine/log.h"
+
+namespace engine {
+
+float Time::deltaTime = 0;
+float Time::unscaledDeltaTime = 0;
+float Time::fixedDeltaTime = 0.02f;
+float Time::timeScale = 1;
+double Time::time = 0;
+double Time::unscaledTime = 0;
+double Time::fixedTime = 0;
+uint64_t Time::frameCount = 0;
+float Time::maximumDeltaTime = 1.0f / 3.0f;
+
+Engine& Engine::Get() {
+    static Engine engine;
+    return engine;
+}
+
+Engine::Engine() {
+    m_objects.reserve(1024);
+    m_behaviours.reserve(2048);
+    Log::SetClock([] { return Time::time; });
+}
+
+void ReportCallbackException(Component* c, const char* callback, const std::exception* e) {
+    std::string type = e ? Object::DottedName(typeid(*e)) : std::string("UnknownException");
+    std::string message = type + ": " + (e ? e->what() : "unknown exception");
+    std::string frame = (c ? c->TypeName() : std::string("Engine")) + "." + callback + "()";
+    if (c) frame += " (at " + c->gameObject()->name() + ")";
+    Log::Exception(message, frame + "\n" + Log::StackTrace());
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(std::string_view name, std::function<void()> build) {
+    for (auto& s : m_scenes)
+        if (s.name == name) {
+            s.build = std::move(build);
+            return;
+        }
+    m_scenes.push_back({std::string(name), std::move(build)});
+}
+
+bool Engine::HasScene(std::string_view name) const {
+    return std::any_of(m_scenes.begin(), m_scenes.end(), [&](auto& s) { return s.name == name; });
+}
+
+void Engine::LoadScene(std::string_view name) {
+    m_requestedScene = name;
+    m_sceneRequested = true;
+}
+
+bool Engine::LoadSceneNow(std::string_view name) {
+    auto it = std::find_if(m_scenes.begin(), m_scenes.end(), [&](auto& s) { return s.name == name; });
+    if (it == m_scenes.end()) {
+        Log::Error("Scene '" + std::string(name) + "' couldn't be loaded because it has not been added to the build");
+        return false;
+    }
+    // The old scene goes first, except what survives scene loads.
+    for (auto& go : m_objects)
+        if (!go->m_transform.root()->gameObject()->m_dontDestroyOnLoad) Destroy(go.get());
+    DestroyPending();
+    m_activeScene = it->name;
+    ++m_sceneLoads;
+    {
+        ConstructScope scope;
+        auto build = it->build;
+        build();
+    }
+    for (System* s : m_systems) s->OnSceneLoaded();
+    return true;
+}
+
+void Engine::ApplySceneLoad() {
+    if (!m_sceneRequested) return;
+    m_sceneRequested = false;
+    std::string name = m_requestedScene;
+    LoadSceneNow(name);
+}
+
+void Engine::DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    if (go->transform()->parent()) go->transform()->SetParent(nullptr, true);
+    go->m_dontDestroyOnLoad = true;
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Engine::CreateObject(std::string_view name) {
+    auto go = std::make_unique<GameObject>(name);
+    go->m_order = m_nextOrder++;
+    GameObject* raw = go.get();
+    m_objects.push_back(std::move(go));
+    return raw;
+}
+
+void Engine::OnComponentAdded(Component* c) {
+    m_behaviours.push_back(c);
+    if (m_constructDepth > 0) {
+        m_pendingAwake.push_back(c);
+        return;
+    }
+    if (c->m_gameObject->activeInHierarchy()) Activate(c);
+}
+
+// Creation step on first activation, then enable; Start waits for the frame.
+void Engine::Activate(Component* c) {
+    if (c->m_destroyed) return;
+    if (!c->m_awoken) {
+        c->m_awoken = true;
+        Call(c, "Awake", [&] { c->Awake(); });
+        if (c->m_destroyed || c->m_gameObject->m_destroyPending) return;
+    }
+    if (c->m_enabled && !c->m_onEnableCalled && c->m_gameObject->activeInHierarchy()) {
+        c->m_onEnableCalled = true;
+        Call(c, "OnEnable", [&] { c->OnEnable(); });
+        if (!c->m_started) m_pendingStart.push_back(c);
+    }
+}
+
+void Engine::EndConstruct() {
+    if (--m_constructDepth > 0) return;
+    // Components added by these steps join the list and run too.
+    for (size_t i = 0; i < m_pendingAwake.size(); ++i) {
+        Component* c = m_pendingAwake[i];
+        if (c->m_gameObject->activeInHierarchy()) Activate(c);
+    }
+    m_pendingAwake.clear();
+}
+
+void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
+    if (m_constructDepth > 0 && nowActive) {
+        for (System* s : m_systems) s->OnObjectActiveChanged(go);
+        return;  // the scope's end runs the creation steps
+    }
+    auto& comps = go->m_components;
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (c->m_destroyed) continue;
+        if (nowActive) {
+            if (m_constructDepth > 0) continue;
+            Activate(c);
+        } else if (c->m_onEnableCalled) {
+            c->m_onEnableCalled = false;
+            Call(c, "OnDisable", [&] { c->OnDisable(); });
+        }
+    }
+    for (System* s : m_systems) s->OnObjectActiveChanged(go);
+}
+
+void Engine::OnEnabledChanged(Component* c) {
+    if (c->m_enabled) {
+        if (m_constructDepth == 0 && c->m_gameObject->activeInHierarchy()) Activate(c);
+    } else if (c->m_onEnableCalled) {
+        c->m_onEnableCalled = false;
+        Call(c, "OnDisable", [&] { c->OnDisable(); });
+    }
+}
+
+void Engine::Destroy(GameObject* go) {
+    if (!go || go->m_destroyPending) return;
+    go->m_destroyPending = true;
+    m_pendingDestroy.push_back(go);
+    for (Transform* child : go->m_transform.children()) Destroy(child->gameObject());
+}
+
+void Engine::Destroy(Component* c) {
+    if (!c || c->m_destroyed) return;
+    m_pendingDestroyComponents.push_back(c);
+}
+
+void Engine::TearDownComponent(Component* c) {
+    if (c->m_destroyed) return;
+    if (c->m_onEnableCalled) {
+        c->m_onEnableCalled = false;
+        Call(c, "OnDisable", [&] { c->OnDisable(); });
+    }
+    if (c->m_awoken) Call(c, "OnDestroy", [&] { c->OnDestroy(); });
+    c->m_destroyed = true;
+    CancelInvokes(c);
+    for (System* s : m_systems) s->OnComponentDestroyed(c);
+    auto it = std::find(m_behaviours.begin(), m_behaviours.end(), c);
+    if (it != m_behaviours.end()) *it = nullptr;
+    m_behavioursDirty = true;
+}
+
+void Engine::DestroyPending() {
+    // Callbacks may destroy more; loop until quiet.
+    while (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty()) {
+        auto comps = std::move(m_pendingDestroyComponents);
+        m_pendingDestroyComponents.clear();
+        for (Component* c : comps) {
+            GameObject* go = c->m_gameObject;
+            TearDownComponent(c);
+            auto& v = go->m_components;
+            auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });
+            if (it != v.end()) v.erase(it);
+        }
+        auto gos = std::move(m_pendingDestroy);
+        m_pendingDestroy.clear();
+        // Children were queued after their parents; tear down leaves first.
+        for (auto it = gos.rbegin(); it != gos.rend(); ++it)
+            for (auto& c : (*it)->m_components) TearDownComponent(c.get());
+        for (auto it = gos.rbegin(); it != gos.rend(); ++it) DestroyNow(*it);
+    }
+    if (m_behavioursDirty) {
+        std::erase(m_behaviours, nullptr);
+        std::erase_if(m_pendingStart, [](Component* c) { return c == nullptr; });
+        m_behavioursDirty = false;
+    }
+}
+
+void Engine::DestroyNow(GameObject* go) {
+    for (System* s : m_systems) s->OnObjectDestroyed(go);
+    for (Transform* child : go->m_transform.m_children) child->m_parent = nullptr;
+    go->m_transform.m_children.clear();
+    go->m_transform.Detach();
+    std::erase(m_pendingAwake, nullptr);
+    for (auto& c : go->m_components) {
+        std::replace(m_pendingAwake.begin(), m_pendingAwake.end(), c.get(), static_cast<Component*>(nullptr));
+        std::replace(m_pendingStart.begin(), m_pendingStart.end(), c.get(), static_cast<Component*>(nullptr));
+    }
+    std::erase(m_pendingAwake, nullptr);
+    std::erase(m_pendingStart, nullptr);
+    auto it = std::find_if(m_objects.begin(), m_objects.end(), [go](auto& p) { return p.get() == go; });
+    if (it != m_objects.end()) m_objects.erase(it);
+}
+
+void Engine::Reset() {
+    for (auto& go : m_objects) Destroy(go.get());
+    DestroyPending();
+    m_invokes.clear();
+    m_pendingStart.clear();
+    m_pendingAwake.clear();
+    m_activeScene.clear();
+    m_sceneRequested = false;
+    m_sceneLoads = 0;
+    m_fixedAccumulator = 0;
+    m_paused = false;
+    m_quit = false;
+    Time::time = Time::unscaledTime = Time::fixedTime = 0;
+    Time::frameCount = 0;
+    Time::timeScale = 1;
+    Time::deltaTime = Time::unscaledDeltaTime = 0;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    for (auto& go : m_objects)
+        if (!go->m_destroyPending && go->m_activeInHierarchy && go->m_tag == tag) return go.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto& go : m_objects)
+        if (!go->m_destroyPending && go->m_activeInHierarchy && go->m_tag == tag) out.push_back(go.get());
+    return out;
+}
+
+size_t Engine::CountWithTag(std::string_view tag) const {
+    size_t n = 0;
+    for (auto& go : m_objects)
+        if (!go->m_destroyPending && go->m_activeInHierarchy && go->m_tag == tag) ++n;
+    return n;
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+    for (auto& go : m_objects)
+        if (!go->m_destroyPending && go->m_activeInHierarchy && go->name() == name) return go.get();
+    return nullptr;
+}
+
+void Engine::AddSystem(System* s) {
+    if (std::find(m_systems.begin(), m_systems.end(), s) == m_systems.end()) m_systems.push_back(s);
+}
+void Engine::RemoveSystem(System* s) { std::erase(m_systems, s); }
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::SetPaused(bool paused) {
+    if (paused == m_paused) return;
+    m_paused = paused;
+    for (size_t i = 0; i < m_behaviours.size(); ++i) {
+        Component* c = m_behaviours[i];
+        if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+    }
+}
+
+void Engine::Quit() {
+    for (size_t i = 0; i < m_behaviours.size(); ++i) {
+        Component* c = m_behaviours[i];
+        if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    }
+    m_quit = true;
+}
+
+// ---------------------------------------------------------------- invokes
+
+void Engine::ScheduleInvoke(Component* c, std::string_view op, float delay, std::function<void()> fn) {
+    m_invokes.push_back({Ref<Component>(c), std::string(op), Time::time + std::max(0.f, delay), m_invokeSeq++, std::move(fn)});
+}
+
+void Engine::CancelInvoke(Component* c, std::string_view op) {
+    std::erase_if(m_invokes, [&](const Invocation& i) { return i.target.get() == c && i.op == op; });
+}
+
+void Engine::CancelInvokes(Component* c) {
+    std::erase_if(m_invokes, [&](const Invocation& i) { return i.target.get() == c; });
+}
+
+bool Engine::IsInvoking(const Component* c, std::string_view op) const {
+    return std::any_of(m_invokes.begin(), m_invokes.end(),
+                       [&](const Invocation& i) { return i.target.get() == c && i.op == op; });
+}
+
+void Engine::RunInvokes() {
+    // Due calls run in order of due time, then of scheduling.
+    while (true) {
+        size_t best = m_invokes.size();
+        for (size_t i = 0; i < m_invokes.size(); ++i) {
+            const auto& inv = m_invokes[i];
+            if (inv.due > Time::time + 1e-9) continue;
+            if (best == m_invokes.size() || inv.due < m_invokes[best].due ||
+                (inv.due == m_invokes[best].due && inv.seq < m_invokes[best].seq))
+                best = i;
+        }
+        if (best == m_invokes.size()) return;
+        Invocation inv = std::move(m_invokes[best]);
+        m_invokes.erase(m_invokes.begin() + std::ptrdiff_t(best));
+        Component* c = inv.target.get();
+        if (!c || c->m_destroyed || !inv.fn) continue;
+        Call(c, inv.op.c_str(), [&] { inv.fn(); });
+    }
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::RunStarts() {
+    for (size_t i = 0; i < m_pendingStart.size(); ++i) {
+        Component* c = m_pendingStart[i];
+        if (!c || c->m_started) continue;
+        if (!c->isActiveAndEnabled()) continue;  // starts when next enabled
+        c->m_started = true;
+        Call(c, "Start", [&] { c->Start(); });
+    }
+    std::erase_if(m_pendingStart, [](Component* c) { return !c || c->m_started; });
+}
+
+void Engine::Step(float dt) {
+    ApplySceneLoad();
+
+    Time::unscaledDeltaTime = dt;
+    Time::deltaTime = dt * Time::timeScale;
+    Time::unscaledTime += dt;
+    Time::time += Time::deltaTime;
+    ++Time::frameCount;
+
+    Dispatcher::Main().Pump(Time::time);
+
+    RunStarts();
+
+    m_fixedAccumulator += std::min(Time::deltaTime, Time::maximumDeltaTime);
+    const float fixed = Time::fixedDeltaTime;
+    while (m_fixedAccumulator + 1e-7 >= fixed) {
+        m_fixedAccumulator -= fixed;
+        Time::fixedTime += fixed;
+        size_t n = m_behaviours.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = m_behaviours[i];
+            if (c && c->m_started && c->isActiveAndEnabled()) Call(c, "FixedUpdate", [&] { c->FixedUpdate(); });
+        }
+        for (System* s : m_systems) s->OnFixedStep(fixed);
+    }
+
+    RunStarts();
+    size_t n = m_behaviours.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_behaviours[i];
+        if (c && c->m_started && c->isActiveAndEnabled()) Call(c, "Update", [&] { c->Update(); });
+    }
+    for (System* s : m_systems) s->OnFrameStep(Time::deltaTime);
+    if (!m_invokes.empty()) RunInvokes();
+    n = m_behaviours.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_behaviours[i];
+        if (c && c->m_started && c->isActiveAndEnabled()) Call(c, "LateUpdate", [&] { c->LateUpdate(); });
+    }
+    for (System* s : m_systems) s->OnLateFrame();
+    n = m_behaviours.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_behaviours[i];
+        if (c && c->m_started && c->isActiveAndEnabled()) Call(c, "OnGUI", [&] { c->OnGUI(); });
+    }
+    if (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty() || m_behavioursDirty) DestroyPending();
+}
+
+}  // namespace engine

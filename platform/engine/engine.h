@@ -1,0 +1,209 @@
+#pragma once
+// The engine: scenes, the frame loop, game time, delayed calls, finding objects.
+//
+// Order of one frame (Engine::Step):
+//  1. a requested scene load replaces the scene (old objects destroyed, new
+//     ones built, then creation and enable steps, in creation order);
+//  2. worker results due at this game time are handed over (Dispatcher);
+//  3. first-frame steps (Start) of components that have not started;
+//  4. for each fixed step the frame owes: FixedUpdate of every component, then
+//     every system's fixed step (physics: world step, then notifications);
+//  5. Start of components created during the fixed steps, then Update;
+//  6. systems' frame step (tweens), then due delayed calls;
+//  7. LateUpdate, then OnGUI;
+//  8. deferred destruction.
+// Engine order: every search and every callback pass visits objects in the
+// order they were created, and a given object's components in the order added.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/object.h"
+
+namespace engine {
+
+// Hooks for engine-wide services (physics, tweens, drawing).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void OnFixedStep(float /*dt*/) {}
+    virtual void OnFrameStep(float /*dt*/) {}
+    virtual void OnLateFrame() {}
+    // Before the object's memory goes away (its components are already torn down).
+    virtual void OnObjectDestroyed(GameObject*) {}
+    virtual void OnComponentDestroyed(Component*) {}
+    // Active-in-hierarchy of an object changed.
+    virtual void OnObjectActiveChanged(GameObject*) {}
+    virtual void OnSceneLoaded() {}
+};
+
+class Time {
+public:
+    static float deltaTime;          // scaled length of this frame
+    static float unscaledDeltaTime;
+    static float fixedDeltaTime;     // 0.02
+    static float timeScale;
+    static double time;              // game time since launch; runs across scene loads
+    static double unscaledTime;
+    static double fixedTime;
+    static uint64_t frameCount;
+    static float maximumDeltaTime;   // a longer frame owes at most this much physics
+};
+
+class Engine {
+public:
+    static Engine& Get();
+
+    // Scenes.
+    void RegisterScene(std::string_view name, std::function<void()> build);
+    bool HasScene(std::string_view name) const;
+    // Asynchronous: the scene is replaced at the next frame boundary.
+    void LoadScene(std::string_view name);
+    // Immediate; used at start-up and by tests.
+    bool LoadSceneNow(std::string_view name);
+    const std::string& ActiveSceneName() const { return m_activeScene; }
+    int sceneLoads() const { return m_sceneLoads; }
+    void DontDestroyOnLoad(GameObject* go);
+
+    // One frame of dt seconds (unscaled).
+    void Step(float dt);
+
+    // Objects.
+    GameObject* CreateObject(std::string_view name);
+    // Deferred to the end of the frame; the object and its children.
+    void Destroy(GameObject* go);
+    void Destroy(Component* c);
+    // Tears down everything, as on quit; tests call it between cases.
+    void Reset();
+
+    // While a construction scope is open, creation and enable steps of new
+    // components wait until the outermost scope closes, so builders can wire
+    // fields first. Scene builders and templates run inside one.
+    void BeginConstruct() { ++m_constructDepth; }
+    void EndConstruct();
+
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& go : m_objects) {
+            if (go->m_destroyPending) continue;
+            if (!includeInactive && !go->m_activeInHierarchy) continue;
+            for (auto& c : go->m_components)
+                if (!c->m_destroyed && (includeInactive || c->m_enabled))
+                    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& go : m_objects) {
+            if (go->m_destroyPending) continue;
+            if (!includeInactive && !go->m_activeInHierarchy) continue;
+            for (auto& c : go->m_components)
+                if (!c->m_destroyed && (includeInactive || c->m_enabled))
+                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+        return out;
+    }
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    size_t CountWithTag(std::string_view tag) const;
+    GameObject* Find(std::string_view name) const;
+    size_t ObjectCount() const { return m_objects.size(); }
+    const std::vector<std::unique_ptr<GameObject>>& Objects() const { return m_objects; }
+
+    void AddSystem(System* s);
+    void RemoveSystem(System* s);
+
+    // App lifecycle.
+    void SetPaused(bool paused);
+    bool Paused() const { return m_paused; }
+    void Quit();
+    bool QuitRequested() const { return m_quit; }
+    void RequestQuit() { m_quit = true; }
+
+    // Delayed calls (used by Component::Invoke).
+    void ScheduleInvoke(Component* c, std::string_view op, float delay, std::function<void()> fn);
+    void CancelInvoke(Component* c, std::string_view op);
+    void CancelInvokes(Component* c);
+    bool IsInvoking(const Component* c, std::string_view op) const;
+
+    // Runs a component callback with exception reporting and a stack frame.
+    template <class F>
+    void Call(Component* c, const char* callback, F&& f);
+
+    // Internal, called by GameObject and Component.
+    void OnComponentAdded(Component* c);
+    void OnActiveChanged(GameObject* go, bool nowActive);
+    void OnEnabledChanged(Component* c);
+
+private:
+    Engine();
+    void ApplySceneLoad();
+    void RunStarts();
+    void DestroyPending();
+    void DestroyNow(GameObject* go);
+    void TearDownComponent(Component* c);
+    void Activate(Component* c);
+    void RunInvokes();
+    void ReportException(Component* c, const char* callback, const char* what, const char* type);
+
+    struct Invocation {
+        Ref<Component> target;
+        std::string op;
+        double due;
+        uint64_t seq;
+        std::function<void()> fn;
+    };
+    struct SceneDef {
+        std::string name;
+        std::function<void()> build;
+    };
+
+    std::vector<std::unique_ptr<GameObject>> m_objects;
+    std::vector<Component*> m_behaviours;   // creation order; null once destroyed
+    std::vector<Component*> m_pendingAwake;
+    std::vector<Component*> m_pendingStart;
+    std::vector<GameObject*> m_pendingDestroy;
+    std::vector<Component*> m_pendingDestroyComponents;
+    std::vector<Invocation> m_invokes;
+    std::vector<System*> m_systems;
+    std::vector<SceneDef> m_scenes;
+    std::string m_activeScene;
+    std::string m_requestedScene;
+    bool m_sceneRequested = false;
+    int m_sceneLoads = 0;
+    int m_constructDepth = 0;
+    uint64_t m_nextOrder = 1;
+    uint64_t m_invokeSeq = 0;
+    double m_fixedAccumulator = 0;
+    bool m_paused = false;
+    bool m_quit = false;
+    bool m_behavioursDirty = false;
+};
+
+// Opens a construction scope for its lifetime.
+struct ConstructScope {
+    ConstructScope() { Engine::Get().BeginConstruct(); }
+    ~ConstructScope() { Engine::Get().EndConstruct(); }
+    ConstructScope(const ConstructScope&) = delete;
+    ConstructScope& operator=(const ConstructScope&) = delete;
+};
+
+void ReportCallbackException(Component* c, const char* callback, const std::exception* e);
+
+template <class F>
+void Engine::Call(Component* c, const char* callback, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ReportCallbackException(c, callback, &e);
+    } catch (...) {
+        ReportCallbackException(c, callback, nullptr);
+    }
+}
+
+}  // namespace engine

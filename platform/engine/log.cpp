@@ -1,0 +1,139 @@
+#include "platform/engine/log.h"
+
+#include <mutex>
+
+namespace engine {
+namespace {
+
+struct LogState {
+    std::recursive_mutex mutex;
+    std::vector<std::pair<int, LogHook>> hooks;
+    int nextHook = 1;
+    bool console = true;
+    FILE* file = nullptr;
+    std::function<double()> clock;
+    bool capture = false;
+    std::vector<std::string> captured;
+    bool inHook = false;
+};
+
+thread_local std::vector<const char*> t_context;
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+}  // namespace
+
+const char* LogTypeName(LogType type) {
+    switch (type) {
+        case LogType::Error: return "Error";
+        case LogType::Assert: return "Assert";
+        case LogType::Warning: return "Warning";
+        case LogType::Log: return "Log";
+        case LogType::Exception: return "Exception";
+    }
+    return "Log";
+}
+
+void Log::Info(std::string_view m) { Write(LogType::Log, m); }
+void Log::Warning(std::string_view m) { Write(LogType::Warning, m); }
+void Log::Error(std::string_view m) { Write(LogType::Error, m); }
+void Log::Exception(std::string_view m, std::string_view st) { Write(LogType::Exception, m, st); }
+
+void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::string trace = stackTrace.empty() ? StackTrace() : std::string(stackTrace);
+    double t = s.clock ? s.clock() : 0.0;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%9.3f] ", t);
+    std::string line = std::string(stamp) + LogTypeName(type) + ": " + std::string(message);
+    if (s.console) std::fprintf(stderr, "%s\n", line.c_str());
+    if (s.file) {
+        std::fprintf(s.file, "%s\n", line.c_str());
+        if (type == LogType::Exception && !trace.empty()) std::fprintf(s.file, "%s\n", trace.c_str());
+        std::fflush(s.file);
+    }
+    if (s.capture) s.captured.push_back(std::string(LogTypeName(type)) + ": " + std::string(message));
+    if (s.inHook) return;  // a hook that logs does not reach the hooks again
+    s.inHook = true;
+    std::string msg(message);
+    auto hooks = s.hooks;
+    for (auto& [id, hook] : hooks) {
+        try {
+            hook(msg, trace, type);
+        } catch (...) {
+        }
+    }
+    s.inHook = false;
+}
+
+int Log::AddHook(LogHook hook) {
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    int id = s.nextHook++;
+    s.hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void Log::RemoveHook(int id) {
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::erase_if(s.hooks, [id](auto& h) { return h.first == id; });
+}
+
+void Log::SetConsole(bool enabled) { State().console = enabled; }
+
+bool Log::OpenFile(const std::string& path) {
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = std::fopen(path.c_str(), "w");
+    return s.file != nullptr;
+}
+
+void Log::CloseFile() {
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+}
+
+void Log::SetClock(std::function<double()> clock) {
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    s.clock = std::move(clock);
+}
+
+// The context stack belongs to the main thread; other threads only log.
+void Log::PushContext(const char* frame) { t_context.push_back(frame); }
+void Log::PopContext() {
+    auto& c = t_context;
+    if (!c.empty()) c.pop_back();
+}
+
+std::string Log::StackTrace() {
+    std::string out;
+    auto& c = t_context;
+    for (auto it = c.rbegin(); it != c.rend(); ++it) {
+        out += *it;
+        out += '\n';
+    }
+    return out;
+}
+
+void Log::Capture(bool enabled) {
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    s.capture = enabled;
+}
+const std::vector<std::string>& Log::Captured() { return State().captured; }
+void Log::ClearCaptured() {
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    s.captured.clear();
+}
+
+}  // namespace engine

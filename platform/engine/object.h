@@ -1,0 +1,310 @@
+#pragma once
+// Scene objects, their transforms and components, and weak references.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Transform;
+class Collider2D;
+class Rigidbody2D;
+
+// Base of everything that lives in the scene and can be destroyed.
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& name() const { return m_name; }
+    virtual void SetName(std::string_view name) { m_name = name; }
+    uint32_t GetInstanceID() const { return m_slot; }
+    // "name (Type)", the text form shown in logs.
+    virtual std::string ToString() const;
+    // Demangled class name without namespaces, e.g. "Player".
+    std::string TypeName() const;
+    // Demangled, namespaces joined with dots, e.g. "PelmoraSDKSlim.Managers".
+    std::string QualifiedTypeName() const;
+    static std::string DottedName(const std::type_info& type);
+
+    uint32_t HandleSlot() const { return m_slot; }
+    uint32_t HandleGeneration() const { return m_generation; }
+
+protected:
+    std::string m_name;
+
+private:
+    friend class Engine;
+    uint32_t m_slot;
+    uint32_t m_generation;
+};
+
+// Slot table behind weak references: a destroyed object's slot moves to a new
+// generation, so every reference to it reads as missing at once.
+class HandleTable {
+public:
+    struct Slot {
+        Object* ptr = nullptr;
+        uint32_t generation = 1;
+    };
+    static Object* Resolve(uint32_t slot, uint32_t generation) {
+        auto& s = Slots();
+        if (slot >= s.size()) return nullptr;
+        const Slot& e = s[slot];
+        return e.generation == generation ? e.ptr : nullptr;
+    }
+    static std::vector<Slot>& Slots();
+    static void Register(Object* o, uint32_t& slot, uint32_t& generation);
+    static void Unregister(uint32_t slot);
+};
+
+// Weak reference to a scene object or component; reads as null once destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) { Set(p); }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) { Set(o.get()); }
+    Ref& operator=(T* p) { Set(p); return *this; }
+    T* get() const {
+        if (m_slot == kNone) return nullptr;
+        return static_cast<T*>(HandleTable::Resolve(m_slot, m_generation));
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+    void reset() { m_slot = kNone; }
+
+private:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    void Set(T* p) {
+        if (!p) { m_slot = kNone; return; }
+        const Object* o = p;
+        m_slot = o->HandleSlot();
+        m_generation = o->HandleGeneration();
+    }
+    uint32_t m_slot = kNone;
+    uint32_t m_generation = 0;
+};
+
+// Position, rotation about the view axis (degrees) and scale, local to the parent.
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : m_gameObject(owner) {}
+
+    GameObject* gameObject() const { return m_gameObject; }
+    Transform* parent() const { return m_parent; }
+    Transform* root();
+    // Reparents; with worldPositionStays the world position, rotation and scale are kept.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const { return int(m_children.size()); }
+    Transform* GetChild(int i) const { return m_children[size_t(i)]; }
+    const std::vector<Transform*>& children() const { return m_children; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    // Direct child by name, or null.
+    Transform* Find(std::string_view name) const;
+    bool IsChildOf(const Transform* other) const;
+
+    Vec3 localPosition() const { return m_localPosition; }
+    void SetLocalPosition(Vec3 p) { m_localPosition = p; Touch(); }
+    float localRotation() const { return m_localRotation; }
+    void SetLocalRotation(float deg) { m_localRotation = deg; Touch(); }
+    Vec3 localScale() const { return m_localScale; }
+    void SetLocalScale(Vec3 s) { m_localScale = s; Touch(); }
+
+    Vec3 position() const;
+    void SetPosition(Vec3 world);
+    float rotation() const;
+    void SetRotation(float worldDeg);
+    Vec3 lossyScale() const;
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    void Translate(Vec3 delta) { SetPosition(position() + delta); }
+
+    // Bumped on every change to this transform; physics compares it to spot moves.
+    uint32_t version() const { return m_version; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void Touch() { ++m_version; }
+    void Detach();
+
+    GameObject* m_gameObject;
+    Transform* m_parent = nullptr;
+    std::vector<Transform*> m_children;
+    Vec3 m_localPosition;
+    float m_localRotation = 0;
+    Vec3 m_localScale{1, 1, 1};
+    uint32_t m_version = 0;
+};
+
+// What a solid contact reports to each side.
+struct Collision2D {
+    GameObject* gameObject = nullptr;  // the other object
+    Collider2D* collider = nullptr;    // the other collider
+    Collider2D* otherCollider = nullptr;  // our collider
+    Rigidbody2D* rigidbody = nullptr;  // the other body, if any
+    Vec2 point;
+    Vec2 normal;
+    Vec2 relativeVelocity;
+};
+
+class Component : public Object {
+public:
+    GameObject* gameObject() const { return m_gameObject; }
+    Transform* transform() const;
+    std::string ToString() const override;
+    const std::string& name() const;
+
+    bool enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    // Engine callbacks.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnCollisionEnter2D(const Collision2D&) {}
+    virtual void OnTriggerEnter2D(Collider2D*) {}
+    virtual void OnBecameVisible() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnGUI() {}
+
+    // One-shot delayed calls by operation name, on game time.
+    void Invoke(std::string_view operation, float delay, std::function<void()> fn);
+    void CancelInvoke(std::string_view operation);
+    void CancelInvoke();
+    bool IsInvoking(std::string_view operation) const;
+
+    // Shorthands for the owner's lookups.
+    template <class T> T* GetComponent() const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* m_gameObject = nullptr;
+    bool m_enabled = true;
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_onEnableCalled = false;
+    bool m_destroyed = false;
+};
+
+class GameObject : public Object {
+public:
+    // Creates a root object in the active scene.
+    static GameObject* Create(std::string_view name = "New Game Object");
+
+    Transform* transform() { return &m_transform; }
+    const Transform* transform() const { return &m_transform; }
+    std::string ToString() const override;
+
+    const std::string& tag() const { return m_tag; }
+    void SetTag(std::string_view tag) { m_tag = tag; }
+    bool CompareTag(std::string_view tag) const { return m_tag == tag; }
+    int layer() const { return m_layer; }
+    void SetLayer(int layer) { m_layer = layer; }
+
+    bool activeSelf() const { return m_activeSelf; }
+    bool activeInHierarchy() const { return m_activeInHierarchy; }
+    void SetActive(bool active);
+    bool destroyed() const { return m_destroyPending; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : m_components)
+            if (!c->m_destroyed)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (auto& c : m_components)
+            if (!c->m_destroyed)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    // Depth first, self included.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !m_activeInHierarchy) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (Transform* child : m_transform.children())
+            if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !m_activeInHierarchy) return;
+        GetComponents<T>(out);
+        for (Transform* child : m_transform.children())
+            child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &m_transform; t; t = t->parent())
+            if (auto* c = t->gameObject()->GetComponent<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+
+    bool dontDestroyOnLoad() const { return m_dontDestroyOnLoad; }
+    uint64_t creationOrder() const { return m_order; }
+
+    explicit GameObject(std::string_view name);
+    ~GameObject() override;
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class Component;
+    void Attach(std::unique_ptr<Component> c);
+    void UpdateActiveInHierarchy(bool parentActive);
+
+    Transform m_transform{this};
+    std::string m_tag = "Untagged";
+    int m_layer = 0;
+    bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
+    bool m_destroyPending = false;
+    bool m_dontDestroyOnLoad = false;
+    uint64_t m_order = 0;
+    std::vector<std::unique_ptr<Component>> m_components;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return m_gameObject->GetComponent<T>();
+}
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#include "platform/engine/resources.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/engine/engine.h"
+
+namespace engine {
+namespace {
+
+std::string& AssetsDirRef() {
+    static std::string dir = SKYBOUNCE_ASSETS_DIR;
+    return dir;
+}
+
+std::vector<Template>& Templates() {
+    static std::vector<Template> t;
+    return t;
+}
+
+}  // namespace
+
+void Resources::SetAssetsDir(std::string dir) { AssetsDirRef() = std::move(dir); }
+const std::string& Resources::AssetsDir() { return AssetsDirRef(); }
+
+std::string Resources::PathOf(std::string_view name, std::string_view extension) {
+    return AssetsDirRef() + "/" + std::string(name) + std::string(extension);
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view name, std::string* error, std::string_view extension) {
+    // Names come from code, but keep them inside the assets folder all the same.
+    if (name.empty() || name.find("..") != std::string_view::npos || name.front() == '/') {
+        if (error) *error = "invalid asset name '" + std::string(name) + "'";
+        return std::nullopt;
+    }
+    std::string path = PathOf(name, extension);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": file not found";
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) {
+        if (error) *error = path + ": read error";
+        return std::nullopt;
+    }
+    return ss.str();
+}
+
+std::optional<nlohmann::json> Resources::LoadJson(std::string_view name, std::string* error) {
+    auto text = LoadText(name, error);
+    if (!text) return std::nullopt;
+    try {
+        return nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& e) {
+        if (error) *error = PathOf(name) + ": malformed JSON: " + e.what();
+        return std::nullopt;
+    }
+}
+
+void Resources::RegisterTemplate(std::string_view name, std::function<GameObject*()> build) {
+    for (auto& t : Templates())
+        if (t.name == name) {
+            t.build = std::move(build);
+            return;
+        }
+    Templates().push_back({std::string(name), std::move(build)});
+}
+
+const Template* Resources::FindTemplate(std::string_view name) {
+    for (auto& t : Templates())
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+void Resources::ClearTemplates() { Templates().clear(); }
+
+namespace {
+GameObject* Build(const Template& t) {
+    ConstructScope scope;
+    GameObject* go = t.build ? t.build() : GameObject::Create(t.name);
+    if (go) go->SetName(t.name + "(Clone)");
+    return go;
+}
+}  // namespace
+
+GameObject* Instantiate(const Template& t, Vec3 position, float rotationDeg, Transform* parent) {
+    ConstructScope scope;
+    GameObject* go = Build(t);
+    if (!go) return nullptr;
+    go->transform()->SetPosition(position);
+    go->transform()->SetRotation(rotationDeg);
+    if (parent) go->transform()->SetParent(parent, true);
+    return go;
+}
+
+GameObject* Instantiate(const Template& t, Transform* parent, bool worldPositionStays) {
+    ConstructScope scope;
+    GameObject* go = Build(t);
+    if (!go) return nullptr;
+    if (parent) go->transform()->SetParent(parent, worldPositionStays);
+    return go;
+}
+
+}  // namespace engine

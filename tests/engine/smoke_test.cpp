@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "platform/engine/engine.h"
+TEST(Smoke, Builds) { SUCCEED(); }
