@@ -1,0 +1,289 @@
+#include "app/cli.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+#include "app/setup.h"
+#include "platform/engine/application.h"
+#include "platform/engine/dispatch.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "platform/engine/resources.h"
+#include "platform/prefs/preference_store.h"
+
+namespace skybounce {
+namespace {
+
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr long kDefaultHeadlessFrames = 1800;
+
+std::vector<std::pair<std::string, std::function<nlohmann::json()>>>& SummaryFields() {
+    static std::vector<std::pair<std::string, std::function<nlohmann::json()>>> fields;
+    return fields;
+}
+
+bool ParseLong(const std::string& s, long& out) {
+    try {
+        size_t used = 0;
+        out = std::stol(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "Usage: skybounce [options]\n"
+           "       skybounce prefs dump|clear [--data-dir DIR]\n"
+           "       skybounce events [--data-dir DIR]\n"
+           "       skybounce manifest fetch|set applovin|admob|package [--project DIR] [--settings FILE]\n"
+           "\n"
+           "Options:\n"
+           "  --headless            run without a window, 1/60 s of game time per frame\n"
+           "  --frames N            stop after N frames\n"
+           "  --seed S              seed of the random source (default 1)\n"
+           "  --screen WxH          screen size in pixels (default 1080x1920)\n"
+           "  --input FILE          input script: lines 'T down X Y', 'T move X Y', 'T up'\n"
+           "  --autoplay            let the autopilot play\n"
+           "  --data-dir DIR        where progress and logs are kept\n"
+           "  --log FILE            also write the log to FILE\n"
+           "  --summary FILE        write a JSON summary of the run at exit\n"
+           "  --assets DIR          the assets folder\n"
+           "  --remote-settings SRC remote settings source (URL, file or 'none')\n"
+           "  --remote-config SRC   remote config source (URL, file or 'none')\n"
+           "  --ads FILE            ad network behaviour settings\n"
+           "  --screenshot FILE     write a PNG of the last frame (windowed)\n"
+           "  --record FILE         record a windowed session's input\n"
+           "  --replay FILE         replay a recorded session headless\n"
+           "  --editor              behave as inside the development editor\n"
+           "  --help                show this text\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::string* error, bool* help) {
+    *help = false;
+    size_t i = 0;
+    auto value = [&](const std::string& flag, std::string& out) {
+        if (i + 1 >= args.size()) {
+            *error = flag + " needs a value";
+            return false;
+        }
+        out = args[++i];
+        return true;
+    };
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "events" || args[0] == "manifest")) {
+        // Sub-commands take their own arguments; --data-dir is shared.
+        for (; i < args.size(); ++i) {
+            if (args[i] == "--data-dir") {
+                if (!value("--data-dir", c.dataDir)) return false;
+            } else {
+                c.command.push_back(args[i]);
+            }
+        }
+        return true;
+    }
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            *help = true;
+        } else if (a == "--headless") {
+            c.headless = true;
+        } else if (a == "--editor") {
+            c.editor = true;
+        } else if (a == "--autoplay") {
+            c.autoplay = true;
+        } else if (a == "--frames") {
+            if (!value(a, v)) return false;
+            if (!ParseLong(v, c.frames) || c.frames < 0) {
+                *error = "--frames needs a whole number >= 0, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--seed") {
+            if (!value(a, v)) return false;
+            long s;
+            if (!ParseLong(v, s)) {
+                *error = "--seed needs a whole number, not '" + v + "'";
+                return false;
+            }
+            c.seed = uint64_t(s);
+        } else if (a == "--screen") {
+            if (!value(a, v)) return false;
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 16 || h < 16 ||
+                w > 16384 || h > 16384) {
+                *error = "--screen needs WxH, for example 1080x1920, not '" + v + "'";
+                return false;
+            }
+            c.screenWidth = w;
+            c.screenHeight = h;
+        } else if (a == "--input") {
+            if (!value(a, c.inputFile)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(a, c.dataDir)) return false;
+        } else if (a == "--log") {
+            if (!value(a, c.logFile)) return false;
+        } else if (a == "--summary") {
+            if (!value(a, c.summaryFile)) return false;
+        } else if (a == "--assets") {
+            if (!value(a, c.assetsDir)) return false;
+        } else if (a == "--remote-settings") {
+            if (!value(a, c.remoteSettings)) return false;
+        } else if (a == "--remote-config") {
+            if (!value(a, c.remoteConfig)) return false;
+        } else if (a == "--ads") {
+            if (!value(a, c.adsFile)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(a, c.screenshot)) return false;
+        } else if (a == "--record") {
+            if (!value(a, c.record)) return false;
+        } else if (a == "--replay") {
+            if (!value(a, c.replay)) return false;
+            c.headless = true;
+        } else {
+            *error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void AddSummaryField(const std::string& name, std::function<nlohmann::json()> value) {
+    for (auto& f : SummaryFields())
+        if (f.first == name) {
+            f.second = std::move(value);
+            return;
+        }
+    SummaryFields().emplace_back(name, std::move(value));
+}
+
+nlohmann::json BuildSummary() {
+    nlohmann::ordered_json out;
+    out["frames"] = engine::Time::frameCount;
+    out["time"] = engine::Time::time;
+    for (auto& [name, fn] : SummaryFields()) {
+        try {
+            out[name] = fn();
+        } catch (const std::exception& e) {
+            out[name] = nullptr;
+            engine::Log::Error("summary field '" + name + "' failed: " + e.what());
+        }
+    }
+    return out;
+}
+
+int RunSubCommand(const AppConfig& config);
+
+namespace {
+
+bool WriteFileAtomically(const std::string& path, const std::string& text) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << text;
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    return !ec;
+}
+
+int RunHeadless(const AppConfig& config, engine::InputScript* script) {
+    long frames = config.frames >= 0 ? config.frames : kDefaultHeadlessFrames;
+    auto& eng = engine::Engine::Get();
+    for (long f = 0; f < frames && !eng.QuitRequested(); ++f) {
+        engine::Input::BeginFrame();
+        if (script) script->Feed(engine::Time::time + kHeadlessFrame * engine::Time::timeScale);
+        BeforeFrame(config);
+        eng.Step(kHeadlessFrame);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    AppConfig config;
+    std::string error;
+    bool help = false;
+    if (!ParseCommandLine(args, config, &error, &help)) {
+        std::fprintf(stderr, "skybounce: %s\n\n%s", error.c_str(), Usage().c_str());
+        return 2;
+    }
+    if (help) {
+        std::fputs(Usage().c_str(), stdout);
+        return 0;
+    }
+    if (config.dataDir.empty()) config.dataDir = engine::DefaultDataDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(config.dataDir, ec);
+    if (!config.command.empty()) return RunSubCommand(config);
+
+    if (!config.assetsDir.empty()) engine::Resources::SetAssetsDir(config.assetsDir);
+    if (!config.logFile.empty() && !engine::Log::OpenFile(config.logFile)) {
+        std::fprintf(stderr, "skybounce: cannot write the log file %s\n", config.logFile.c_str());
+        return 2;
+    }
+    engine::Random::InitState(config.seed);
+    engine::Screen::width = config.screenWidth;
+    engine::Screen::height = config.screenHeight;
+    engine::Application::isEditor = config.editor;
+    engine::Application::persistentDataPath = config.dataDir;
+    engine::Dispatcher::Main().SetDeterministic(config.headless);
+    engine::Prefs().Open(config.dataDir);
+
+    std::unique_ptr<engine::InputScript> script;
+    if (!config.inputFile.empty()) {
+        script = std::make_unique<engine::InputScript>();
+        if (!script->Load(config.inputFile, &error)) {
+            engine::Log::Error(error);
+            std::fprintf(stderr, "skybounce: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    std::string scene = SetupGame(config);
+    if (scene.empty() || !engine::Engine::Get().LoadSceneNow(scene)) {
+        std::fprintf(stderr, "skybounce: the game cannot start; see the log\n");
+        engine::Log::CloseFile();
+        return 1;
+    }
+
+    int rc = 0;
+    if (!config.headless) {
+        // No window backend in this build: play headless and say so.
+        engine::Log::Info("No display backend available; running headless");
+    }
+    rc = RunHeadless(config, script.get());
+    engine::Dispatcher::Main().Drain();
+    if (!engine::Engine::Get().QuitRequested()) engine::Engine::Get().Quit();
+
+    nlohmann::json summary = BuildSummary();
+    if (!config.summaryFile.empty() && !WriteFileAtomically(config.summaryFile, summary.dump(2) + "\n")) {
+        engine::Log::Error("cannot write the summary " + config.summaryFile);
+        rc = rc ? rc : 1;
+    }
+    if (!config.headless || config.summaryFile.empty()) std::printf("%s\n", summary.dump(2).c_str());
+    ShutdownGame();
+    engine::Engine::Get().Reset();
+    engine::Prefs().Close();
+    engine::Log::CloseFile();
+    return rc;
+}
+
+int RunSubCommand(const AppConfig& config) {
+    const std::string& cmd = config.command[0];
+    std::fprintf(stderr, "skybounce: '%s' is not available in this build\n", cmd.c_str());
+    return 2;
+}
+
+}  // namespace skybounce

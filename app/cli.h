@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace skybounce {
+
+struct AppConfig {
+    bool headless = false;
+    long frames = -1;  // -1: until the app quits (windowed) or a default length (headless)
+    uint64_t seed = 1;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    std::string inputFile;
+    std::string dataDir;
+    std::string logFile;
+    std::string summaryFile;
+    std::string assetsDir;
+    bool editor = false;
+    bool autoplay = false;
+    std::string remoteSettings;  // empty: configured source; "none": no server
+    std::string remoteConfig;
+    std::string adsFile;
+    std::string screenshot;
+    std::string record;
+    std::string replay;
+    std::vector<std::string> command;  // sub-command and its arguments (prefs, manifest, events)
+};
+
+// False with *error on a bad command line; *help when --help was given.
+bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& config, std::string* error, bool* help);
+std::string Usage();
+
+// Extra fields of the run summary, added by the layers that own them.
+void AddSummaryField(const std::string& name, std::function<nlohmann::json()> value);
+nlohmann::json BuildSummary();
+
+int RunApp(int argc, char** argv);
+
+}  // namespace skybounce

@@ -1,0 +1,185 @@
+#include "app/manifest_command.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "kit/core/AndroidManifest.h"
+#include "platform/engine/log.h"
+
+namespace skybounce {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using PelmoraSDKSlim::AndroidManifest;
+using PelmoraSDKSlim::ManifestEdit;
+
+constexpr std::string_view k_Usage =
+    "usage: skybounce manifest fetch|set applovin|admob --project DIR [--settings FILE]"
+    " | skybounce manifest package --project DIR [--settings FILE]";
+
+struct Network {
+    std::string_view name;
+    std::string_view node;
+    std::string_view field;
+};
+constexpr Network k_Networks[] = {
+    {"applovin", AndroidManifest::k_AppLovinSDKKeyNode, "AppLovinSDKKey"},
+    {"admob", AndroidManifest::k_AdMobAppIdNode, "AdMobAppId"},
+};
+constexpr std::string_view k_AdsSection = "AdsMediation";
+constexpr std::string_view k_GeneralSection = "General";
+
+int UsageError(const std::string& why) {
+    engine::Log::Error("manifest: " + why + "; " + std::string(k_Usage));
+    return 2;
+}
+
+int Fail(const std::string& why) {
+    engine::Log::Error("manifest: " + why);
+    return 1;
+}
+
+struct Settings {
+    std::string path;
+    Json json;
+    int indent = 2;
+    bool finalNewline = true;
+};
+
+// The indentation of the first indented line, so a rewrite keeps the file's layout.
+int DetectIndent(std::string_view text) {
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        size_t n = 0;
+        while (at + 1 + n < text.size() && text[at + 1 + n] == ' ') ++n;
+        if (n > 0) return static_cast<int>(n);
+    }
+    return 2;
+}
+
+std::optional<Settings> LoadSettings(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the settings file " + path;
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    Settings s;
+    s.path = path;
+    s.json = Json::parse(text, nullptr, false);
+    if (s.json.is_discarded() || !s.json.is_object()) {
+        error = "the settings file " + path + " is not a JSON object";
+        return std::nullopt;
+    }
+    s.indent = DetectIndent(text);
+    s.finalNewline = !text.empty() && text.back() == '\n';
+    return s;
+}
+
+std::string FieldName(std::string_view section, std::string_view field) {
+    return "\"" + std::string(section) + "\".\"" + std::string(field) + "\"";
+}
+
+// A missing or null field is absent; anything but a string is an error too.
+std::optional<std::string> ReadString(const Settings& s, std::string_view section, std::string_view field,
+                                      std::string& error) {
+    auto sec = s.json.find(section);
+    if (sec != s.json.end() && sec->is_object()) {
+        auto value = sec->find(field);
+        if (value != sec->end() && value->is_string()) return value->get<std::string>();
+    }
+    error = "the settings file " + s.path + " has no string " + FieldName(section, field);
+    return std::nullopt;
+}
+
+bool StoreString(Settings& s, std::string_view section, std::string_view field, const std::string& value,
+                 std::string& error) {
+    Json& sec = s.json[std::string(section)];
+    if (sec.is_null()) sec = Json::object();
+    if (!sec.is_object()) {
+        error = "the settings file " + s.path + " has a \"" + std::string(section) + "\" that is not an object";
+        return false;
+    }
+    Json& slot = sec[std::string(field)];
+    if (slot.is_string() && slot.get<std::string>() == value) return true;
+    slot = value;
+    std::string text = s.json.dump(s.indent);
+    if (s.finalNewline) text += '\n';
+    std::string why;
+    if (PelmoraSDKSlim::FileExtensions::WriteFileAtomically(s.path, text, why)) return true;
+    error = "cannot save the settings file " + s.path + ": " + why;
+    return false;
+}
+
+int ExitCode(ManifestEdit edit, std::string_view unchangedNote) {
+    switch (edit) {
+        case ManifestEdit::Saved: return 0;
+        case ManifestEdit::NoChange: std::cout << "manifest unchanged: " << unchangedNote << '\n'; return 0;
+        case ManifestEdit::Failed: return 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int RunManifestCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> words;
+    std::string project;
+    std::string settingsPath = std::string(SKYBOUNCE_ASSETS_DIR) + "/GameSettings.json";
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--project" || a == "--settings") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(a + " needs a value");
+            (a == "--project" ? project : settingsPath) = args[++i];
+        } else if (a.starts_with("--")) {
+            return UsageError("unknown option " + a);
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (!words.empty() && words.front() == "manifest") words.erase(words.begin());
+    if (words.empty()) return UsageError("missing action");
+    if (project.empty()) return UsageError("missing --project");
+    const std::string dataFolder = (std::filesystem::path(project) / "Assets").string();
+    const std::string& action = words[0];
+
+    std::string error;
+    if (action == "package") {
+        if (words.size() != 1) return UsageError("package takes no network");
+        std::optional<Settings> settings = LoadSettings(settingsPath, error);
+        if (!settings) return Fail(error);
+        std::optional<std::string> name = ReadString(*settings, k_GeneralSection, "BundleIdentifier", error);
+        if (!name) return Fail(error);
+        return ExitCode(AndroidManifest::UpdateAndroidManifestPackageName(dataFolder, *name),
+                        "the root element has no package attribute");
+    }
+    if (action != "fetch" && action != "set") return UsageError("unknown action " + action);
+    if (words.size() != 2) return UsageError(action + " needs one network, applovin or admob");
+    const Network* network = nullptr;
+    for (const Network& n : k_Networks)
+        if (n.name == words[1]) network = &n;
+    if (!network) return UsageError("unknown network " + words[1]);
+
+    std::optional<Settings> settings = LoadSettings(settingsPath, error);
+    if (!settings) return Fail(error);
+    if (action == "fetch") {
+        std::optional<std::string> value =
+            AndroidManifest::FetchAndroidManifestData(dataFolder, network->node, AndroidManifest::k_ValueAttribute);
+        if (!value) return 1;
+        if (!StoreString(*settings, k_AdsSection, network->field, *value, error)) return Fail(error);
+        return 0;
+    }
+    std::optional<std::string> value = ReadString(*settings, k_AdsSection, network->field, error);
+    if (!value) return Fail(error);
+    return ExitCode(AndroidManifest::SaveAndroidManifestData(dataFolder, *value, network->node,
+                                                             AndroidManifest::k_ValueAttribute),
+                    "the meta-data node has no android:value");
+}
+
+}  // namespace skybounce
