@@ -1,0 +1,80 @@
+#pragma once
+// The analytics event journal: every call an analytics back-end receives is one
+// JSON line in <data dir>/analytics/events.jsonl (format: docs/journal.md).
+#include <cstdio>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine::sdk {
+
+class EventJournal {
+public:
+    using Clock = std::function<double()>;
+
+    // Where the journal of a data directory lives.
+    static std::string PathIn(const std::string& dataDir);
+
+    EventJournal() = default;
+    ~EventJournal();
+    EventJournal(const EventJournal&) = delete;
+    EventJournal& operator=(const EventJournal&) = delete;
+
+    // Game time stamped on every line; without a clock lines carry 0.
+    void SetClock(Clock clock);
+
+    // Creates <dataDir>/analytics and starts a fresh journal there. A journal
+    // that cannot be opened is one error line; the journal then stays silent.
+    bool OpenInDataDir(const std::string& dataDir);
+    bool OpenFile(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    const std::string& Path() const { return m_path; }
+
+    // One line: {"time", "backend", "call", then the fields in their order}.
+    // Safe from any thread; a failed write is one error line, then silence.
+    void Record(std::string_view backend, std::string_view call,
+                const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
+
+    // Every line passes to the listener too (e.g. the collector); empty = none.
+    void SetListener(std::function<void(const std::string& line)> listener);
+
+    // Test helper: keeps every line recorded since the last ClearCaptured, even
+    // without an open file.
+    void Capture(bool enabled);
+    std::vector<std::string> Captured() const;
+    void ClearCaptured();
+
+private:
+    mutable std::mutex m_mutex;
+    Clock m_clock;
+    FILE* m_file = nullptr;
+    std::string m_path;
+    bool m_capture = false;
+    std::vector<std::string> m_captured;
+    std::function<void(const std::string&)> m_listener;
+};
+
+// What `skybounce events` shows: lines per back-end and category.
+struct EventCounts {
+    std::map<std::pair<std::string, std::string>, int> perCategory;  // (backend, category) -> lines
+    int lines = 0;
+    int malformed = 0;
+};
+
+// The category of a line is its "event" when it has one, else its "call".
+EventCounts CountEvents(std::istream& journal);
+
+// `skybounce events [--data-dir DIR]`: prints the counts of the journal in
+// dataDir. Returns 0, or 1 when there is no readable journal.
+int RunEventsCommand(const std::string& dataDir);
+int RunEventsCommand(const std::string& dataDir, std::ostream& out, std::ostream& err);
+
+}  // namespace engine::sdk

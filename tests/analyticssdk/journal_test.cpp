@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+#include "fixture.h"
+
+using namespace engine::sdk;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+
+namespace sdktest {
+namespace {
+
+using JournalTest = SdkFixture;
+
+TEST_F(JournalTest, EachLineIsOnDiskOnceRecordedAndEachLaunchStartsFresh) {
+    {
+        EventJournal journal;
+        journal.SetClock(Clock());
+        ASSERT_TRUE(journal.OpenInDataDir(dataDir.string()));
+        journal.Record("UnityAnalytics", "CustomEvent", {{"event", "old"}});
+    }
+    EventJournal journal;
+    journal.SetClock(Clock());
+    ASSERT_TRUE(journal.OpenInDataDir(dataDir.string()));
+    EXPECT_THAT(JournalLines(), IsEmpty());
+    journal.Record("UnityAnalytics", "CustomEvent", {{"event", "a"}});
+    now = 10.1 + 0.2;  // not exactly representable
+    journal.Record("UnityAnalytics", "CustomEvent", {{"event", "b"}});
+    // Read while the journal is still open: every line is flushed.
+    EXPECT_THAT(JournalLines(),
+                ElementsAre(R"({"time":10.0,"backend":"UnityAnalytics","call":"CustomEvent","event":"a"})",
+                            R"({"time":10.3,"backend":"UnityAnalytics","call":"CustomEvent","event":"b"})"));
+}
+
+TEST_F(JournalTest, UnwritableJournalIsOneErrorThenSilence) {
+    std::ofstream(dataDir / "file") << "x";
+    struct Case {
+        const char* what;
+        std::function<bool(EventJournal&)> open;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"data dir below a file", [&](EventJournal& j) { return j.OpenInDataDir((dataDir / "file" / "d").string()); },
+         false},
+        {"directory as journal", [&](EventJournal& j) { return j.OpenFile(dataDir.string()); }, false},
+        {"full disk", [](EventJournal& j) { return j.OpenFile("/dev/full"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Log::ClearCaptured();
+        AnalyticsBackends sdk;
+        sdk.Journal().SetClock(Clock());
+        EXPECT_EQ(c.open(sdk.Journal()), c.opens);
+        sdk.BuiltIn().CustomEvent("LevelStarted", {{"LevelId", "0"}});
+        sdk.Tracker()->LogEvent("LevelStarted", "LevelId", "0", 0);
+        sdk.GameAnalytics().Initialize();
+        EXPECT_THAT(LogLines("Error"), ElementsAre(StartsWith("Error: EventJournal: cannot ")));
+        EXPECT_THAT(engine::Log::Captured(), SizeIs(1));
+        EXPECT_FALSE(sdk.Journal().IsOpen());
+        EXPECT_TRUE(sdk.GameAnalytics().IsInitialized()) << "the back-ends go on without the journal";
+    }
+}
+
+TEST_F(JournalTest, CaptureKeepsLinesWithoutAFile) {
+    EventJournal journal;
+    journal.Capture(true);
+    journal.Record("Facebook", "ActivateApp");
+    EXPECT_THAT(journal.Captured(), ElementsAre(R"({"time":0.0,"backend":"Facebook","call":"ActivateApp"})"));
+    journal.ClearCaptured();
+    EXPECT_THAT(journal.Captured(), IsEmpty());
+}
+
+TEST_F(JournalTest, EventsCommandCountsPerBackendAndCategory) {
+    {
+        AnalyticsBackends sdk;
+        Start(sdk);
+        sdk.AppAnalytics().CheckAndFixDependenciesAsync({});
+        At(now + kLatency);
+        for (const char* level : {"0", "1", "2"}) {
+            sdk.AppAnalytics().LogEvent("LevelStarted", {{"LevelId", level}});
+            sdk.Tracker()->LogEvent("LevelStarted", "LevelId", level, 0);
+        }
+        sdk.Tracker()->LogEvent("Ads", "UnityAds", "VideoRewarded", 0);
+        sdk.Tracker()->LogItem("tx", "gems", "0", "iAP", 1.5, 1);
+    }
+    std::ofstream(EventJournal::PathIn(dataDir.string()), std::ios::app)
+        << "\n"                                    // blank: ignored
+        << "{\"time\":1,\"backend\":\"Firebase\"\n"  // cut short
+        << "[1,2]\n"                               // not an object
+        << "{\"time\":1,\"call\":\"x\"}\n"         // no backend
+        << "{\"time\":1,\"backend\":\"Facebook\",\"call\":\"ActivateApp\"}\r\n";
+
+    std::ostringstream out, err;
+    EXPECT_EQ(RunEventsCommand(dataDir.string(), out, err), 0);
+    EXPECT_EQ(out.str(), "Analytics journal " + EventJournal::PathIn(dataDir.string()) + ": 14 lines\n" +
+                             "Backend          Category                 Count\n"
+                             "Facebook         ActivateApp              1\n"
+                             "Firebase         CheckAndFixDependencies  1\n"
+                             "Firebase         DependenciesChecked      1\n"
+                             "Firebase         LevelStarted             3\n"
+                             "GoogleAnalytics  Ads                      1\n"
+                             "GoogleAnalytics  LevelStarted             3\n"
+                             "GoogleAnalytics  LogItem                  1\n"
+                             "Malformed lines: 3\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(JournalTest, EventsCommandWithoutJournalOrEvents) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunEventsCommand((dataDir / "none").string(), out, err), 1);
+    EXPECT_THAT(err.str(), HasSubstr("No analytics journal at "));
+
+    EventJournal journal;
+    journal.OpenInDataDir(dataDir.string());
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunEventsCommand(dataDir.string(), out2, err2), 0);
+    EXPECT_THAT(out2.str(), HasSubstr(": 0 lines\nNo events.\n"));
+}
+
+}  // namespace
+}  // namespace sdktest
