@@ -135,7 +135,8 @@ int RunManifestCommand(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--project" || a == "--settings") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(a + " needs a value");
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
+                return UsageError(a + " needs a value");
             (a == "--project" ? project : settingsPath) = args[++i];
         } else if (a.starts_with("--")) {
             return UsageError("unknown option " + a);
