@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/manifest_command.h"
 #include "app/setup.h"
 #include "platform/engine/application.h"
 #include "platform/engine/dispatch.h"
@@ -15,6 +16,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/sdk/event_journal.h"
 
 namespace skybounce {
 namespace {
@@ -282,6 +284,8 @@ int RunApp(int argc, char** argv) {
 
 int RunSubCommand(const AppConfig& config) {
     const std::string& cmd = config.command[0];
+    if (cmd == "manifest") return RunManifestCommand(config.command);
+    if (cmd == "events") return engine::sdk::RunEventsCommand(config.dataDir);
     std::fprintf(stderr, "skybounce: '%s' is not available in this build\n", cmd.c_str());
     return 2;
 }
