@@ -1,0 +1,414 @@
+#include "platform/prefs/preference_store.h"
+
+#include <sqlite3.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "platform/engine/log.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int k_BusyTimeoutMs = 5000;
+
+constexpr const char* k_Schema =
+    "CREATE TABLE IF NOT EXISTS prefs("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " type INTEGER NOT NULL CHECK(type IN (0, 1, 2)),"
+    " value"
+    ") WITHOUT ROWID";
+
+// Indexed by PreferenceStore::Statement.
+constexpr const char* k_Sql[] = {
+    "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)",
+    "SELECT type, value FROM prefs WHERE key = ?1",
+    "SELECT 1 FROM prefs WHERE key = ?1",
+    "DELETE FROM prefs WHERE key = ?1",
+    "DELETE FROM prefs",
+    "SELECT key, type, value FROM prefs ORDER BY key",
+};
+
+// Keys and texts are bound without a copy; they only have to live until the
+// statement is reset, which happens before the call returns.
+void BindText(sqlite3_stmt* s, int index, std::string_view text) {
+    // A null pointer would bind SQL NULL, not an empty text.
+    sqlite3_bind_text(s, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+struct ResetOnExit {
+    sqlite3_stmt* s;
+    ~ResetOnExit() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+};
+
+std::string ColumnString(sqlite3_stmt* s, int column) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+std::string Quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    out += text;
+    out += '\'';
+    return out;
+}
+
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+constexpr const char* k_Companions[] = {"-wal", "-shm", "-journal"};
+
+// Renames the store and its companion files to "<path>.corrupt-N" (first free N).
+bool MoveAside(const std::string& path, std::string& aside, std::string& error) {
+    for (int n = 1;; ++n) {
+        aside = path + ".corrupt-" + std::to_string(n);
+        bool taken = Exists(aside);
+        for (const char* suffix : k_Companions) taken = taken || Exists(aside + suffix);
+        if (!taken) break;
+        if (n == 100000) {
+            error = "no free name to move it to";
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    // A journal left beside a fresh file would be replayed into it, so a
+    // companion that cannot be moved stops the fresh start.
+    for (const char* suffix : k_Companions) {
+        if (!Exists(path + suffix)) continue;
+        fs::rename(path + suffix, aside + suffix, ec);
+        if (ec) {
+            error = "moved the store to " + Quoted(aside) + " but not " + Quoted(path + suffix) + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Failure {
+    int code = SQLITE_OK;
+    std::string message;
+    explicit operator bool() const { return code != SQLITE_OK; }
+};
+
+Failure LastError(sqlite3* db) { return {sqlite3_extended_errcode(db), sqlite3_errmsg(db)}; }
+
+// The first column of the first row of `sql`, if any.
+Failure QueryText(sqlite3* db, const char* sql, std::string& out) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        out = text ? text : "";
+    }
+    Failure failure = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? Failure{} : LastError(db);
+    sqlite3_finalize(s);
+    return failure;
+}
+
+// Reads only, so that a file that is then moved aside is kept as it was found.
+Failure CheckStore(sqlite3* db) {
+    std::string verdict;
+    if (Failure f = QueryText(db, "PRAGMA quick_check", verdict)) return f;
+    if (verdict != "ok") {
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+        if (verdict.size() > 160) verdict = verdict.substr(0, 160) + "...";
+        return {SQLITE_CORRUPT, "integrity check: " + verdict};
+    }
+    std::string table;
+    if (Failure f = QueryText(db, "SELECT name FROM sqlite_schema WHERE name = 'prefs'", table)) return f;
+    if (table.empty()) return {};
+    Failure f = QueryText(db, "SELECT key, type, value FROM prefs LIMIT 0", table);
+    if ((f.code & 0xff) == SQLITE_ERROR) return {SQLITE_NOTADB, "not a preference store: " + f.message};
+    return f;
+}
+
+// WAL with synchronous=FULL: a commit appends checksummed frames to the
+// write-ahead log and fsyncs it before the call returns. A process killed
+// mid-commit leaves a torn frame that the next open ignores, so every write
+// that returned is kept, even across a power cut (NORMAL would keep them
+// across a kill but could lose the last ones on power loss). WAL also lets
+// another process read while one writes; writers wait on the busy timeout.
+Failure Configure(sqlite3* db) {
+    std::string mode;
+    if (Failure f = QueryText(db, "PRAGMA journal_mode=WAL", mode)) return f;
+    if (mode != "wal") return {SQLITE_CANTOPEN, "cannot use a write-ahead log (journal mode " + mode + ")"};
+    if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    if (sqlite3_exec(db, k_Schema, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    return {};
+}
+
+}  // namespace
+
+std::string DefaultDataDirectory() {
+    // Relative values are invalid by the XDG base directory rules.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return (fs::path(xdg) / "skybounce").string();
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) {
+        const passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (home && home[0]) return (fs::path(home) / ".local" / "share" / "skybounce").string();
+    return "skybounce";
+}
+
+const char* PreferenceStore::TypeName(Type type) {
+    switch (type) {
+        case Type::Int: return "Int";
+        case Type::Float: return "Float";
+        case Type::String: return "String";
+    }
+    return "Int";
+}
+
+PreferenceStore::~PreferenceStore() { Close(); }
+
+bool PreferenceStore::Open(const std::string& dataDir) {
+    Close();
+    if (dataDir.empty()) return FallBackToMemory("no data directory given");
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) return FallBackToMemory("cannot create the data directory " + Quoted(dataDir) + " (" + ec.message() + ")");
+
+    std::string path = (fs::path(dataDir) / k_FileName).string();
+    std::string error;
+    OpenResult result = OpenFile(path, error);
+    if (result == OpenResult::Unreadable) {
+        std::string aside, moveError;
+        if (!MoveAside(path, aside, moveError))
+            return FallBackToMemory("the store " + Quoted(path) + " is unreadable (" + error +
+                                    ") and cannot be moved aside (" + moveError + ")");
+        Log::Error("PreferenceStore: the store " + Quoted(path) + " is unreadable (" + error + "); moved it to " +
+                   Quoted(aside) + " and started a fresh store");
+        result = OpenFile(path, error);
+    }
+    if (result != OpenResult::Ok) return FallBackToMemory("cannot open the store " + Quoted(path) + " (" + error + ")");
+    m_path = std::move(path);
+    return true;
+}
+
+bool PreferenceStore::FallBackToMemory(const std::string& reason) {
+    Log::Error("PreferenceStore: " + reason + "; preferences are kept in memory only");
+    OpenInMemory();
+    return false;
+}
+
+PreferenceStore::OpenResult PreferenceStore::OpenFile(const std::string& path, std::string& error) {
+    const bool existed = Exists(path);
+    Failure failure;
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        failure = m_db ? LastError(m_db) : Failure{SQLITE_NOMEM, "out of memory"};
+    } else {
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, k_BusyTimeoutMs);
+        failure = CheckStore(m_db);
+    }
+    if (!failure) failure = Configure(m_db);
+    if (!failure && !Prepare(failure.message)) failure.code = sqlite3_extended_errcode(m_db);
+    if (!failure) return OpenResult::Ok;
+
+    error = failure.message;
+    // Closing the last connection would otherwise checkpoint the log into the
+    // file and delete it; a store that is moved aside keeps both as found.
+    if (m_db) sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Release();
+    if (!existed) return OpenResult::Failed;
+    const int primary = failure.code & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return OpenResult::Unreadable;
+    // A file this process may not read or write, in a directory it may change.
+    const bool accessProblem = primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_READONLY;
+    std::string dir = fs::path(path).parent_path().string();
+    if (accessProblem && access(path.c_str(), R_OK | W_OK) != 0 &&
+        access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0)
+        return OpenResult::Unreadable;
+    // Busy, full disk, I/O errors: leave the file alone for the next launch.
+    return OpenResult::Failed;
+}
+
+bool PreferenceStore::Prepare(std::string& error) {
+    for (int i = 0; i < k_StatementCount; ++i) {
+        if (sqlite3_prepare_v3(m_db, k_Sql[i], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[i], nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(m_db);
+            return false;
+        }
+    }
+    return true;
+}
+
+void PreferenceStore::OpenInMemory() {
+    Close();
+    std::string error;
+    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK &&
+        sqlite3_exec(m_db, k_Schema, nullptr, nullptr, nullptr) == SQLITE_OK && Prepare(error))
+        return;
+    if (error.empty()) error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    Release();
+    Log::Error("PreferenceStore: cannot create an in-memory store (" + error + "); preferences are not kept");
+}
+
+void PreferenceStore::Release() {
+    for (sqlite3_stmt*& s : m_statements) {
+        sqlite3_finalize(s);
+        s = nullptr;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void PreferenceStore::Close() {
+    Release();
+    m_path.clear();
+}
+
+void PreferenceStore::Write(Statement which, std::string_view key, const char* what) {
+    sqlite3_stmt* s = m_statements[which];
+    ResetOnExit reset{s};
+    if (which != k_DeleteAll) BindText(s, 1, key);
+    if (sqlite3_step(s) == SQLITE_DONE) return;
+    std::string target = which == k_DeleteAll ? std::string("every key") : Quoted(key);
+    Log::Error(std::string("PreferenceStore: cannot ") + what + " " + target + " in " +
+               (m_path.empty() ? std::string("the in-memory store") : Quoted(m_path)) + " (" + sqlite3_errmsg(m_db) +
+               ")");
+}
+
+bool PreferenceStore::Lookup(sqlite3_stmt* s, std::string_view key) const {
+    BindText(s, 1, key);
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Log::Error("PreferenceStore: cannot read " + Quoted(key) + " (" + sqlite3_errmsg(m_db) + ")");
+    return rc == SQLITE_ROW;
+}
+
+bool PreferenceStore::Find(sqlite3_stmt* get, std::string_view key, Type type) const {
+    return Lookup(get, key) && sqlite3_column_int(get, 0) == static_cast<int>(type);
+}
+
+void PreferenceStore::SetInt(std::string_view key, int value) {
+    if (!m_db) return Log::Warning("PreferenceStore: not open; " + Quoted(key) + " is not stored");
+    sqlite3_stmt* s = m_statements[k_Set];
+    sqlite3_bind_int(s, 2, static_cast<int>(Type::Int));
+    sqlite3_bind_int(s, 3, value);
+    Write(k_Set, key, "store");
+}
+
+void PreferenceStore::SetFloat(std::string_view key, float value) {
+    if (!m_db) return Log::Warning("PreferenceStore: not open; " + Quoted(key) + " is not stored");
+    sqlite3_stmt* s = m_statements[k_Set];
+    sqlite3_bind_int(s, 2, static_cast<int>(Type::Float));
+    sqlite3_bind_double(s, 3, value);  // NaN binds as NULL and reads back as NaN
+    Write(k_Set, key, "store");
+}
+
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    if (!m_db) return Log::Warning("PreferenceStore: not open; " + Quoted(key) + " is not stored");
+    sqlite3_stmt* s = m_statements[k_Set];
+    sqlite3_bind_int(s, 2, static_cast<int>(Type::String));
+    BindText(s, 3, value);
+    Write(k_Set, key, "store");
+}
+
+int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
+    if (!m_db) return defaultValue;
+    sqlite3_stmt* s = m_statements[k_Get];
+    ResetOnExit reset{s};
+    return Find(s, key, Type::Int) ? sqlite3_column_int(s, 1) : defaultValue;
+}
+
+float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const {
+    if (!m_db) return defaultValue;
+    sqlite3_stmt* s = m_statements[k_Get];
+    ResetOnExit reset{s};
+    if (!Find(s, key, Type::Float)) return defaultValue;
+    if (sqlite3_column_type(s, 1) == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(sqlite3_column_double(s, 1));
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    if (!m_db) return std::string(defaultValue);
+    sqlite3_stmt* s = m_statements[k_Get];
+    ResetOnExit reset{s};
+    if (!Find(s, key, Type::String)) return std::string(defaultValue);
+    return ColumnString(s, 1);
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const {
+    if (!m_db) return false;
+    sqlite3_stmt* s = m_statements[k_Has];
+    ResetOnExit reset{s};
+    return Lookup(s, key);
+}
+
+void PreferenceStore::DeleteKey(std::string_view key) {
+    if (!m_db) return Log::Warning("PreferenceStore: not open; " + Quoted(key) + " is not deleted");
+    Write(k_Delete, key, "delete");
+}
+
+void PreferenceStore::DeleteAll() {
+    if (!m_db) return Log::Warning("PreferenceStore: not open; nothing is deleted");
+    Write(k_DeleteAll, {}, "delete");
+}
+
+std::vector<PreferenceStore::Entry> PreferenceStore::All() const {
+    std::vector<Entry> entries;
+    if (!m_db) return entries;
+    sqlite3_stmt* s = m_statements[k_All];
+    ResetOnExit reset{s};
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Entry e;
+        e.key = ColumnString(s, 0);
+        e.type = static_cast<Type>(sqlite3_column_int(s, 1));
+        switch (e.type) {
+            case Type::Int: e.value = std::to_string(sqlite3_column_int(s, 2)); break;
+            case Type::Float: {
+                float f = sqlite3_column_type(s, 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                                                   : static_cast<float>(sqlite3_column_double(s, 2));
+                char buf[32];
+                auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+                e.value.assign(buf, end);
+                break;
+            }
+            case Type::String: e.value = ColumnString(s, 2); break;
+        }
+        entries.push_back(std::move(e));
+    }
+    if (rc != SQLITE_DONE)
+        Log::Error("PreferenceStore: cannot list the store (" + std::string(sqlite3_errmsg(m_db)) + ")");
+    return entries;
+}
+
+PreferenceStore& Prefs() {
+    static PreferenceStore store;
+    static const bool opened = [] {
+        store.OpenInMemory();
+        return true;
+    }();
+    (void)opened;
+    return store;
+}
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+#pragma once
+// The engine's typed key-value preference store: int, float and string values
+// under text keys, kept in one SQLite file in the app's data directory.
+//
+// Every Set* and Delete* is committed and on disk before it returns. A read of
+// a missing key, or of a key stored with another type, answers the default.
+// Failures are logged and never thrown; when no file can be used the store
+// keeps working in memory. Main thread only (one store per process; several
+// processes may share a data directory).
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// $XDG_DATA_HOME/skybounce, else $HOME/.local/share/skybounce.
+std::string DefaultDataDirectory();
+
+class PreferenceStore {
+public:
+    enum class Type { Int = 0, Float = 1, String = 2 };
+    static const char* TypeName(Type type);  // "Int", "Float", "String"
+
+    struct Entry {
+        std::string key;
+        Type type = Type::Int;
+        std::string value;  // as text: "42", "0.5", or the string itself
+    };
+
+    // File name of the store inside the data directory.
+    static constexpr const char* k_FileName = "prefs.sqlite";
+
+    PreferenceStore() = default;
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    // Opens <dataDir>/prefs.sqlite, creating the directory and the file as
+    // needed. A corrupt or unreadable file is moved aside and replaced by a
+    // fresh one. Returns false when the store had to fall back to memory.
+    bool Open(const std::string& dataDir);
+    // A store that lives only as long as this process.
+    void OpenInMemory();
+    void Close();
+
+    bool IsOpen() const { return m_db != nullptr; }
+    bool InMemory() const { return m_db != nullptr && m_path.empty(); }
+    // The store's file; empty when closed or in memory.
+    const std::string& Path() const { return m_path; }
+
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+
+    int GetInt(std::string_view key, int defaultValue = 0) const;
+    float GetFloat(std::string_view key, float defaultValue = 0.f) const;
+    std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+
+    bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // Every entry, sorted by key (byte order).
+    std::vector<Entry> All() const;
+
+private:
+    enum Statement { k_Set, k_Get, k_Has, k_Delete, k_DeleteAll, k_All, k_StatementCount };
+
+    enum class OpenResult { Ok, Unreadable, Failed };
+    OpenResult OpenFile(const std::string& path, std::string& error);
+    bool FallBackToMemory(const std::string& reason);
+    bool Prepare(std::string& error);
+    void Release();
+    // Binds the key and steps once: true when a row was found.
+    bool Lookup(sqlite3_stmt* s, std::string_view key) const;
+    // As Lookup, and the row holds a value of `type`.
+    bool Find(sqlite3_stmt* get, std::string_view key, Type type) const;
+    void Write(Statement which, std::string_view key, const char* what);
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statements[k_StatementCount] = {};
+    std::string m_path;
+};
+
+// The process-wide store. It starts in memory; the engine opens it on the
+// data directory at start-up.
+PreferenceStore& Prefs();
+
+}  // namespace engine
