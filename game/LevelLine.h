@@ -1,0 +1,32 @@
+#pragma once
+// The line across the climb at the end of each level: it carries the next
+// level's number and bursts into falling pieces when the ball crosses it.
+#include <vector>
+
+#include "platform/engine/object.h"
+
+namespace engine {
+class Text;
+}
+
+namespace skybounce {
+
+class LevelLine : public engine::Component {
+public:
+    static constexpr const char* k_Tag = "levelLine";
+
+    // The pieces; not dynamic until the line explodes.
+    std::vector<engine::Rigidbody2D*> lines;
+    bool exploded = false;
+
+    // Label = "LEVEL" followed by the live controller's level + 1.
+    void SetLevelLineText();
+    void Explode();
+
+    void Awake() override;
+
+private:
+    engine::Text* m_Label = nullptr;
+};
+
+}  // namespace skybounce
