@@ -16,6 +16,8 @@
 // pooled, and getters, setters and callbacks are stored in place (capture a
 // few pointers or numbers at most).
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "platform/engine/inplace_function.h"
 #include "platform/engine/math.h"
@@ -44,10 +46,20 @@ enum class LoopType : uint8_t { Restart, Yoyo };
 inline constexpr int kInfiniteLoops = -1;
 
 using TweenCallback = InplaceFunction<void(), 32>;
-template <class T>
-using TweenGetter = InplaceFunction<T(), 32>;
-template <class T>
-using TweenSetter = InplaceFunction<void(T), 32>;
+
+namespace tween_detail {
+// Getters and setters are kept as plain arrays of up to four floats.
+using ValueGet = InplaceFunction<void(float*), 32>;
+using ValueSet = InplaceFunction<void(const float*), 32>;
+inline void Store(float* o, float v) { o[0] = v; }
+inline void Store(float* o, Vec3 v) { o[0] = v.x; o[1] = v.y; o[2] = v.z; }
+inline void Store(float* o, Color c) { o[0] = c.r; o[1] = c.g; o[2] = c.b; o[3] = c.a; }
+template <class T> T Load(const float* v);
+template <> inline float Load<float>(const float* v) { return v[0]; }
+template <> inline Vec3 Load<Vec3>(const float* v) { return {v[0], v[1], v[2]}; }
+template <> inline Color Load<Color>(const float* v) { return {v[0], v[1], v[2], v[3]}; }
+template <class T> inline constexpr int kComponents = sizeof(T) / sizeof(float);
+}  // namespace tween_detail
 
 class Sequence;
 
@@ -57,11 +69,24 @@ class Tween {
 public:
     Tween() = default;
 
-    // Generic tweens toward `to` over `duration` seconds.
-    static Tween Float(Object* target, TweenGetter<float> get, TweenSetter<float> set, float to, float duration);
-    static Tween To(Object* target, TweenGetter<float> get, TweenSetter<float> set, float to, float duration);
-    static Tween To(Object* target, TweenGetter<Vec3> get, TweenSetter<Vec3> set, Vec3 to, float duration);
-    static Tween To(Object* target, TweenGetter<Color> get, TweenSetter<Color> set, Color to, float duration);
+    // Generic tweens toward `to` over `duration` seconds. The getter returns
+    // the value (float, Vec3 or Color), the setter takes it.
+    template <class G, class S>
+    static Tween Float(Object* target, G&& get, S&& set, float to, float duration) {
+        return Make<float>(target, std::forward<G>(get), std::forward<S>(set), to, duration);
+    }
+    template <class G, class S>
+    static Tween To(Object* target, G&& get, S&& set, float to, float duration) {
+        return Make<float>(target, std::forward<G>(get), std::forward<S>(set), to, duration);
+    }
+    template <class G, class S>
+    static Tween To(Object* target, G&& get, S&& set, Vec3 to, float duration) {
+        return Make<Vec3>(target, std::forward<G>(get), std::forward<S>(set), to, duration);
+    }
+    template <class G, class S>
+    static Tween To(Object* target, G&& get, S&& set, Color to, float duration) {
+        return Make<Color>(target, std::forward<G>(get), std::forward<S>(set), to, duration);
+    }
 
     // Transform tweens. Rotations are in degrees and turn the shortest way.
     static Tween Move(Transform* t, Vec3 to, float duration);
@@ -116,6 +141,24 @@ private:
     friend class Sequence;
     friend class TweenSystem;
     Tween(uint32_t index, uint32_t generation) : m_index(index), m_generation(generation) {}
+
+    template <class T, class G, class S>
+    static Tween Make(Object* target, G&& get, S&& set, T to, float duration) {
+        static_assert(std::is_invocable_r_v<T, std::decay_t<G>&>, "the getter must return the tweened value");
+        static_assert(std::is_invocable_v<std::decay_t<S>&, T>, "the setter must take the tweened value");
+        float end[4] = {};
+        tween_detail::Store(end, to);
+        return Start(target,
+                     tween_detail::ValueGet([g = std::forward<G>(get)](float* out) mutable {
+                         tween_detail::Store(out, T(g()));
+                     }),
+                     tween_detail::ValueSet([s = std::forward<S>(set)](const float* v) mutable {
+                         s(tween_detail::Load<T>(v));
+                     }),
+                     tween_detail::kComponents<T>, end, duration);
+    }
+    static Tween Start(Object* target, tween_detail::ValueGet get, tween_detail::ValueSet set, int components,
+                       const float* to, float duration);
 
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     uint32_t m_index = kNone;
