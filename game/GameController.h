@@ -5,13 +5,12 @@
 // settings panel and the sound, music and vibration toggles (SettingsPanel.cpp).
 #include <string>
 
+#include "platform/engine/audio.h"
 #include "platform/engine/object.h"
 #include "platform/engine/render.h"
 #include "platform/engine/resources.h"
 
 namespace engine {
-class AudioSource;
-class AudioClip;
 class Button;
 class Image;
 class RectTransform;
@@ -76,9 +75,9 @@ public:
     engine::Sprite vibrationOnSprite, vibrationOffSprite;
     engine::Sprite musicOnSprite, musicOffSprite;
     engine::AudioSource* SFX = nullptr;
-    const engine::AudioClip* loseClip = nullptr;
-    const engine::AudioClip* levelCompletedClip = nullptr;
-    const engine::AudioClip* buttonTappedClip = nullptr;
+    engine::AudioClip loseClip;
+    engine::AudioClip levelCompletedClip;
+    engine::AudioClip buttonTappedClip;
     Player* thePlayer = nullptr;
     engine::Text* diamondText = nullptr;
     engine::Text* levelText = nullptr;
@@ -138,7 +137,7 @@ private:
     void FirstTouch();
     void OnRewardedVideoSuccess();
     void FadeOutAndReload();
-    void PlayClip(const engine::AudioClip* clip);
+    void PlayClip(engine::AudioClip clip);
     engine::Button* settingsButton() const;
 
     CameraController* m_Camera = nullptr;
