@@ -1,6 +1,7 @@
 #include "platform/engine/dispatch.h"
 
-#include <algorithm>
+#include <exception>
+#include <string>
 
 #include "platform/engine/log.h"
 
@@ -12,8 +13,19 @@ Dispatcher& Dispatcher::Main() {
 }
 
 Dispatcher::~Dispatcher() {
-    for (auto& job : m_jobs)
+    for (auto& job : m_jobs) {
+        Open(*job->gate, true);
         if (job->thread.joinable()) job->thread.join();
+    }
+}
+
+void Dispatcher::Open(Gate& gate, bool drop) {
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        if (gate.open || gate.dropped) return;
+        (drop ? gate.dropped : gate.open) = true;
+    }
+    gate.cv.notify_one();
 }
 
 void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMain) {
@@ -21,9 +33,14 @@ void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMa
     job->onMain = std::move(onMain);
     job->due = m_now + m_latency;
     job->seq = m_seq++;
-    job->done = std::make_shared<std::atomic<bool>>(false);
-    auto done = job->done;
-    job->thread = std::thread([work = std::move(work), done] {
+    job->gate = std::make_shared<Gate>();
+    if (!m_deterministic) job->gate->open = true;
+    job->thread = std::thread([work = std::move(work), gate = job->gate] {
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->cv.wait(lock, [&] { return gate->open || gate->dropped; });
+            if (gate->dropped) return;
+        }
         try {
             if (work) work();
         } catch (const std::exception& e) {
@@ -31,49 +48,40 @@ void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMa
         } catch (...) {
             Log::Error("Worker job failed");
         }
-        done->store(true, std::memory_order_release);
+        gate->done.store(true, std::memory_order_release);
     });
     m_jobs.push_back(std::move(job));
 }
 
 void Dispatcher::Finish(Job& job) {
+    Open(*job.gate);
     if (job.thread.joinable()) job.thread.join();
     if (!job.onMain) return;
     try {
         job.onMain();
     } catch (const std::exception& e) {
         Log::Exception(e.what(), Log::StackTrace());
+    } catch (...) {
+        Log::Exception("unknown exception", Log::StackTrace());
     }
 }
 
 void Dispatcher::Pump(double now) {
     m_now = now;
-    if (m_jobs.empty()) return;
-    // Jobs are handed over in the order they were started.
-    while (!m_jobs.empty()) {
-        auto it = std::min_element(m_jobs.begin(), m_jobs.end(),
-                                   [](const auto& a, const auto& b) { return a->seq < b->seq; });
-        Job& job = **it;
-        bool ready = m_deterministic ? now >= job.due : job.done->load(std::memory_order_acquire);
+    if (!m_deterministic)
+        for (auto& job : m_jobs) Open(*job->gate);  // the mode may have changed since the start
+    size_t i = 0;
+    while (i < m_jobs.size()) {
+        Job& job = *m_jobs[i];
+        bool ready = m_deterministic ? now >= job.due : job.gate->done.load(std::memory_order_acquire);
         if (!ready) {
-            if (m_deterministic) break;
-            // In realtime mode a later job may already be done; hand over every finished one.
-            bool any = false;
-            for (auto j = m_jobs.begin(); j != m_jobs.end(); ++j) {
-                if ((*j)->done->load(std::memory_order_acquire)) {
-                    auto owned = std::move(*j);
-                    m_jobs.erase(j);
-                    Finish(*owned);
-                    any = true;
-                    break;
-                }
-            }
-            if (!any) break;
+            if (m_deterministic) break;  // later jobs are due later
+            ++i;                         // realtime: a later job may already be done
             continue;
         }
-        auto owned = std::move(*it);
-        m_jobs.erase(it);
-        Finish(*owned);
+        auto owned = std::move(m_jobs[i]);
+        m_jobs.erase(m_jobs.begin() + static_cast<std::ptrdiff_t>(i));
+        Finish(*owned);  // may start new jobs; they join the end of the list
     }
 }
 

@@ -1,9 +1,17 @@
 #pragma once
 // Worker threads whose results reach the main thread at a known game time.
+//
 // Deterministic mode (headless): a job is handed over exactly `latency` seconds
-// of game time after it started, and the main thread waits for it then if it is
-// not finished. Realtime mode (windowed): a job is handed over on the first
-// frame after it finished.
+// of game time after it started. Its worker thread is created at once but runs
+// its work only at the hand-over, while the main thread waits for it; so the
+// work's log lines, its reads of game time and everything it hands to other
+// threads land at the same point of the run every time.
+// Realtime mode (windowed): the work runs at once and the job is handed over on
+// the first frame after it finished.
+//
+// All members are for the main thread only. In deterministic mode jobs are
+// handed over in the order they were started. An exception from `work` or
+// `onMain` is logged and stops nothing else.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,29 +32,39 @@ public:
     void SetLatency(double seconds) { m_latency = seconds; }
     double Latency() const { return m_latency; }
 
-    // Main thread. `work` runs on a new worker thread; `onMain` (may be empty)
-    // runs on the main thread inside Pump once the job is handed over.
+    // `work` runs on a new worker thread; `onMain` (may be empty) runs on the
+    // main thread inside Pump once the job is handed over.
     void RunAsync(std::function<void()> work, std::function<void()> onMain = {});
 
-    // Main thread, once per frame, with the current game time.
+    // Once per frame, with the current game time.
     void Pump(double now);
-    // Waits for every job and hands all of them over (end of a run, tests).
+    // Runs and hands over every job now, in order (end of a run, tests).
     void Drain();
     size_t Pending() const { return m_jobs.size(); }
 
+    // Jobs not handed over yet are dropped: work that has not begun never runs.
     ~Dispatcher();
 
 private:
+    // Lets the worker begin (deterministic mode holds it until the hand-over).
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+        bool dropped = false;
+        std::atomic<bool> done{false};
+    };
     struct Job {
         std::thread thread;
         std::function<void()> onMain;
         double due = 0;
         uint64_t seq = 0;
-        std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<Gate> gate;
     };
+    static void Open(Gate& gate, bool drop = false);
     void Finish(Job& job);
 
-    std::vector<std::unique_ptr<Job>> m_jobs;
+    std::vector<std::unique_ptr<Job>> m_jobs;  // in start order
     double m_now = 0;
     double m_latency = 0.1;
     bool m_deterministic = true;

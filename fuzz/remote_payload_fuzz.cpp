@@ -1,0 +1,20 @@
+// libFuzzer target for the two remote answer parsers. Built on its own:
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
+//     fuzz/remote_payload_fuzz.cpp platform/sdk/remote_payload.cpp -o remote_payload_fuzz
+//   ./remote_payload_fuzz fuzz/corpus/remote_payload
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/sdk/remote_payload.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view body(reinterpret_cast<const char*>(data), size);
+
+    engine::sdk::Payload settings = engine::sdk::ParsePayload(body);
+    if (!settings.ok && (!settings.values.empty() || settings.error.empty())) __builtin_trap();
+
+    engine::sdk::ConfigPayload config = engine::sdk::ParseConfigPayload(body);
+    if (config.ok != settings.ok || config.values.size() != settings.values.size()) __builtin_trap();
+    return 0;
+}

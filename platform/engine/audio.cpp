@@ -1,0 +1,154 @@
+#include "platform/engine/audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/named.h"
+
+namespace engine {
+namespace {
+
+struct ClipInfo {
+    float length = 0;
+};
+
+NamedTable<ClipInfo>& Clips() {
+    static NamedTable<ClipInfo> table;
+    return table;
+}
+
+std::vector<AudioSource*>& Sources() {
+    static std::vector<AudioSource*> all;
+    return all;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- clips
+
+AudioClip AudioClip::Create(std::string_view name, float length) {
+    AudioClip c;
+    c.m_id = Clips().Intern(name);
+    if (c.m_id != 0) Clips().At(c.m_id).length = std::isfinite(length) && length > 0 ? length : 0.f;
+    return c;
+}
+
+AudioClip AudioClip::Find(std::string_view name) {
+    AudioClip c;
+    c.m_id = Clips().Find(name);
+    return c;
+}
+
+const std::string& AudioClip::name() const { return Clips().Name(m_id); }
+float AudioClip::length() const { return Clips().At(m_id).length; }
+
+// ---------------------------------------------------------------- sources
+
+AudioSource::AudioSource() { Sources().push_back(this); }
+AudioSource::~AudioSource() { std::erase(Sources(), this); }
+const std::vector<AudioSource*>& AudioSource::All() { return Sources(); }
+
+std::vector<AudioSource*> AudioSource::FindAll(bool includeInactive) {
+    return Engine::Get().FindObjectsOfType<AudioSource>(includeInactive);
+}
+
+void AudioSource::SetVolume(float v) { m_volume = std::isfinite(v) ? Clamp(v, 0, 1) : 0.f; }
+
+void AudioSource::Play() {
+    if (!clip) {
+        Log::Warning("AudioSource.Play(): no clip on " + gameObject()->name());
+        return;
+    }
+    if (!isActiveAndEnabled()) {
+        Log::Warning("AudioSource.Play(): can not play a disabled audio source on " + gameObject()->name());
+        return;
+    }
+    m_playing = true;
+    m_startTime = Time::unscaledTime;
+    m_playingClip = clip;
+    ++m_playCount;
+}
+
+void AudioSource::Stop() { m_playing = false; }
+
+bool AudioSource::isPlaying() const {
+    if (!m_playing) return false;
+    if (loop) return m_playingClip.length() > 0;
+    return Time::unscaledTime - m_startTime < double(m_playingClip.length()) - 1e-9;
+}
+
+float AudioSource::time() const {
+    if (!isPlaying()) return 0;
+    double t = Time::unscaledTime - m_startTime;
+    return float(loop ? std::fmod(t, double(m_playingClip.length())) : t);
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+// ---------------------------------------------------------------- haptics
+
+const char* HapticTypeName(HapticType type) {
+    switch (type) {
+        case HapticType::LightImpact: return "LightImpact";
+        case HapticType::MediumImpact: return "MediumImpact";
+        case HapticType::HeavyImpact: return "HeavyImpact";
+    }
+    return "Unknown";
+}
+
+void RecordingHaptics::Record(Entry e) {
+    if (m_entries.size() < kMaxEntries) m_entries.push_back(e);
+}
+
+void RecordingHaptics::Prepare() {
+    m_prepared = true;
+    Record({Entry::Prepare, HapticType::LightImpact, false, Time::time});
+}
+
+void RecordingHaptics::Release() {
+    m_prepared = false;
+    Record({Entry::Release, HapticType::LightImpact, false, Time::time});
+}
+
+void RecordingHaptics::Pulse(HapticType type, bool fallbackToVibrate) {
+    ++m_pulses;
+    ++m_pulsesByType[int(type)];
+    Record({Entry::Pulse, type, fallbackToVibrate, Time::time});
+}
+
+void RecordingHaptics::Clear() {
+    m_entries.clear();
+    m_pulses = 0;
+    for (int& n : m_pulsesByType) n = 0;
+    m_prepared = false;
+}
+
+namespace {
+HapticsBackend*& CurrentHaptics() {
+    static HapticsBackend* backend = nullptr;
+    return backend;
+}
+}  // namespace
+
+RecordingHaptics& Haptics::recorder() {
+    static RecordingHaptics recorder;
+    return recorder;
+}
+
+HapticsBackend& Haptics::backend() {
+    HapticsBackend* b = CurrentHaptics();
+    return b ? *b : recorder();
+}
+
+void Haptics::SetBackend(HapticsBackend* b) { CurrentHaptics() = b; }
+void Haptics::Prepare() { backend().Prepare(); }
+void Haptics::Release() { backend().Release(); }
+void Haptics::Pulse(HapticType type, bool fallbackToVibrate) { backend().Pulse(type, fallbackToVibrate); }
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+// Interned names behind lightweight asset handles (sprites, sound clips).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Id 0 is "none" and has the empty name. Ids stay valid for the whole process.
+template <class Info>
+class NamedTable {
+public:
+    NamedTable() { m_entries.push_back({}); }
+
+    uint32_t Intern(std::string_view name) {
+        if (name.empty()) return 0;
+        if (auto it = m_ids.find(name); it != m_ids.end()) return it->second;
+        uint32_t id = uint32_t(m_entries.size());
+        m_entries.push_back({std::string(name), Info{}});
+        m_ids.emplace(std::string(name), id);
+        return id;
+    }
+    // 0 when the name was never interned.
+    uint32_t Find(std::string_view name) const {
+        auto it = m_ids.find(name);
+        return it == m_ids.end() ? 0 : it->second;
+    }
+    const std::string& Name(uint32_t id) const { return Entry(id).name; }
+    const Info& At(uint32_t id) const { return Entry(id).info; }
+    Info& At(uint32_t id) { return id < m_entries.size() ? m_entries[id].info : m_entries[0].info; }
+
+private:
+    struct Item {
+        std::string name;
+        Info info{};
+    };
+    const Item& Entry(uint32_t id) const { return id < m_entries.size() ? m_entries[id] : m_entries[0]; }
+    std::vector<Item> m_entries;
+    std::map<std::string, uint32_t, std::less<>> m_ids;
+};
+
+}  // namespace engine

@@ -1,0 +1,245 @@
+#include "platform/engine/render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/named.h"
+#include "platform/engine/ui.h"
+
+namespace engine {
+namespace {
+
+struct NoInfo {};
+
+NamedTable<NoInfo>& SpriteNames() {
+    static NamedTable<NoInfo> table;
+    return table;
+}
+
+template <class T>
+std::vector<T*>& Registry() {
+    static std::vector<T*> all;
+    return all;
+}
+
+template <class T>
+void Unregister(T* t) {
+    std::erase(Registry<T>(), t);
+}
+
+bool Overlaps(const Rect& a, const Rect& b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+class RenderSystemImpl : public System {
+public:
+    void OnLateFrame() override { RenderSystem::RunVisibilityPass(); }
+};
+
+std::vector<Camera*>& CameraScratch() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- sprites
+
+Sprite Sprite::Named(std::string_view name) {
+    Sprite s;
+    s.m_id = SpriteNames().Intern(name);
+    return s;
+}
+
+const std::string& Sprite::name() const { return SpriteNames().Name(m_id); }
+
+// ---------------------------------------------------------------- camera
+
+Camera::Camera() {
+    Registry<Camera>().push_back(this);
+    RenderSystem::Install();
+}
+Camera::~Camera() { Unregister(this); }
+
+const std::vector<Camera*>& Camera::allCameras() { return Registry<Camera>(); }
+
+Camera* Camera::main() {
+    Camera* first = nullptr;
+    for (Camera* c : Registry<Camera>()) {
+        if (!c->gameObject() || !c->isActiveAndEnabled()) continue;
+        if (c->gameObject()->CompareTag("MainCamera")) return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+int Camera::pixelWidth() const { return Screen::width; }
+int Camera::pixelHeight() const { return Screen::height; }
+float Camera::aspect() const {
+    return pixelHeight() > 0 ? float(pixelWidth()) / float(pixelHeight()) : 1.f;
+}
+
+Vec3 Camera::ViewportToWorldPoint(Vec3 v) const {
+    const Transform* t = transform();
+    Vec3 eye = t->position();
+    Vec2 offset{(v.x * 2 - 1) * orthographicSize * aspect(), (v.y * 2 - 1) * orthographicSize};
+    offset = Rotate(offset, t->rotation());
+    return {eye.x + offset.x, eye.y + offset.y, eye.z + v.z};
+}
+
+Vec3 Camera::WorldToViewportPoint(Vec3 w) const {
+    const Transform* t = transform();
+    Vec3 eye = t->position();
+    Vec2 offset = Rotate(Vec2{w.x - eye.x, w.y - eye.y}, -t->rotation());
+    float halfH = orthographicSize;
+    float halfW = orthographicSize * aspect();
+    return {halfW != 0 ? (offset.x / halfW + 1) * 0.5f : 0.5f,
+            halfH != 0 ? (offset.y / halfH + 1) * 0.5f : 0.5f, w.z - eye.z};
+}
+
+Vec3 Camera::ScreenToViewportPoint(Vec3 s) const {
+    float w = float(pixelWidth()), h = float(pixelHeight());
+    return {w > 0 ? s.x / w : 0, h > 0 ? s.y / h : 0, s.z};
+}
+
+Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
+    return {v.x * float(pixelWidth()), v.y * float(pixelHeight()), v.z};
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+
+Rect Camera::WorldViewRect() const {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const Vec2 corners[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Vec3 p = ViewportToWorldPoint(Vec3(corners[i]));
+        if (i == 0 || p.x < minX) minX = p.x;
+        if (i == 0 || p.y < minY) minY = p.y;
+        if (i == 0 || p.x > maxX) maxX = p.x;
+        if (i == 0 || p.y > maxY) maxY = p.y;
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+// ---------------------------------------------------------------- sprite renderer
+
+SpriteRenderer::SpriteRenderer() {
+    Registry<SpriteRenderer>().push_back(this);
+    RenderSystem::Install();
+}
+SpriteRenderer::~SpriteRenderer() { Unregister(this); }
+const std::vector<SpriteRenderer*>& SpriteRenderer::All() { return Registry<SpriteRenderer>(); }
+
+Rect SpriteRenderer::WorldBounds() const {
+    const Transform* t = transform();
+    Vec3 c = t->position();
+    Vec3 s = t->lossyScale();
+    float hw = std::abs(size.x * s.x) * 0.5f, hh = std::abs(size.y * s.y) * 0.5f;
+    float deg = t->rotation();
+    if (deg != 0) {
+        float cs = std::abs(std::cos(deg * kDeg2Rad)), sn = std::abs(std::sin(deg * kDeg2Rad));
+        float w = hw * cs + hh * sn, h = hw * sn + hh * cs;
+        hw = w;
+        hh = h;
+    }
+    return {c.x - hw, c.y - hh, hw * 2, hh * 2};
+}
+
+// ---------------------------------------------------------------- light
+
+Light2D::Light2D() { Registry<Light2D>().push_back(this); }
+Light2D::~Light2D() { Unregister(this); }
+const std::vector<Light2D*>& Light2D::All() { return Registry<Light2D>(); }
+
+// ---------------------------------------------------------------- draw lists
+
+void CollectCameras(std::vector<Camera*>& out) {
+    out.clear();
+    for (Camera* c : Registry<Camera>())
+        if (c->gameObject() && c->isActiveAndEnabled()) out.push_back(c);
+    // Registry order is creation order; a stable insertion keeps it among equal depths.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j - 1]->depth > out[j]->depth; --j) std::swap(out[j - 1], out[j]);
+}
+
+void CollectWorldDrawList(const Camera& camera, std::vector<WorldDrawItem>& out) {
+    out.clear();
+    Rect view = camera.WorldViewRect();
+    for (SpriteRenderer* r : Registry<SpriteRenderer>()) {
+        if (!r->gameObject() || !r->isActiveAndEnabled() || !camera.DrawsLayer(r->gameObject()->layer())) continue;
+        if (!Overlaps(view, r->WorldBounds())) continue;
+        out.push_back({r, nullptr, r->sortingLayer, r->sortingOrder});
+    }
+    // World texts are few and small; they are not culled by bounds.
+    for (Text* t : Text::All()) {
+        if (!t->gameObject() || !t->isActiveAndEnabled() || t->canvas()) continue;
+        if (!camera.DrawsLayer(t->gameObject()->layer())) continue;
+        out.push_back({nullptr, t, 0, t->sortingOrder});
+    }
+    auto creation = [](const WorldDrawItem& i) {
+        return i.sprite ? i.sprite->gameObject()->creationOrder() : i.text->gameObject()->creationOrder();
+    };
+    std::sort(out.begin(), out.end(), [&](const WorldDrawItem& a, const WorldDrawItem& b) {
+        if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        uint64_t ca = creation(a), cb = creation(b);
+        if (ca != cb) return ca < cb;
+        return a.sprite != nullptr && b.sprite == nullptr;
+    });
+}
+
+void CollectLights(const Camera& camera, std::vector<Light2D*>& out) {
+    out.clear();
+    Rect view = camera.WorldViewRect();
+    for (Light2D* l : Registry<Light2D>()) {
+        if (!l->gameObject() || !l->isActiveAndEnabled() || !camera.DrawsLayer(l->gameObject()->layer())) continue;
+        Vec3 p = l->transform()->position();
+        float r = std::abs(l->outerRadius);
+        if (!Overlaps(view, {p.x - r, p.y - r, r * 2, r * 2})) continue;
+        out.push_back(l);
+    }
+}
+
+// ---------------------------------------------------------------- visibility
+
+void RenderSystem::Install() {
+    static RenderSystemImpl system;
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Engine::Get().AddSystem(&system);
+}
+
+void RenderSystem::RunVisibilityPass() {
+    auto& cameras = CameraScratch();
+    CollectCameras(cameras);
+    auto& renderers = Registry<SpriteRenderer>();
+    // Callbacks may add renderers; walk by index.
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        SpriteRenderer* r = renderers[i];
+        if (!r->gameObject()) continue;
+        bool visible = false;
+        if (r->isActiveAndEnabled()) {
+            Rect bounds = r->WorldBounds();
+            for (Camera* c : cameras)
+                if (c->DrawsLayer(r->gameObject()->layer()) && Overlaps(c->WorldViewRect(), bounds)) {
+                    visible = true;
+                    break;
+                }
+        }
+        bool became = visible && !r->m_visible;
+        r->m_visible = visible;
+        if (!became) continue;
+        // Destruction is deferred, so the renderer and its object outlive these calls.
+        auto& comps = r->gameObject()->components();
+        for (size_t k = 0; k < comps.size(); ++k) {
+            Component* c = comps[k].get();
+            if (c->isActiveAndEnabled()) Engine::Get().Call(c, "OnBecameVisible", [&] { c->OnBecameVisible(); });
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+#pragma once
+// What the world looks like: cameras, sprites, sprite renderers and 2D lights.
+// Drawing is the backend's job; it walks the state kept here (see the
+// Collect* functions) after each Engine::Step.
+//
+// Plain data is kept in public fields; values with a rule (a clamp, a change
+// counter) go through accessors.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+
+namespace engine {
+
+class Text;
+
+// A named picture. The backend knows how to draw each name; the handle is an id.
+class Sprite {
+public:
+    Sprite() = default;
+    // The sprite of that name (interned on first use); the empty name is no sprite.
+    static Sprite Named(std::string_view name);
+    const std::string& name() const;
+    uint32_t id() const { return m_id; }
+    explicit operator bool() const { return m_id != 0; }
+    bool operator==(const Sprite&) const = default;
+
+private:
+    uint32_t m_id = 0;
+};
+
+// Layer masks: bit n stands for layer n.
+constexpr int kEverythingMask = -1;
+constexpr int LayerBit(int layer) { return (layer >= 0 && layer < 32) ? int(1u << layer) : 0; }
+
+// An orthographic camera looking along +z at the plane of its transform.
+// It covers the whole screen; screen points are pixels from the bottom-left.
+class Camera : public Component {
+public:
+    Camera();
+    ~Camera() override;
+
+    // The first active camera tagged "MainCamera", else the first active camera, else null.
+    static Camera* main();
+    // Every live camera, in creation order (inactive ones included).
+    static const std::vector<Camera*>& allCameras();
+
+    float orthographicSize = 5;  // half the view's height in world units
+    Color backgroundColor = Color::RGBA8(49, 77, 121);
+    int cullingMask = kEverythingMask;  // layers this camera draws
+    float depth = 0;                    // cameras draw from low to high depth
+
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float aspect() const;
+    bool DrawsLayer(int layer) const { return (cullingMask & LayerBit(layer)) != 0; }
+
+    // screen.z / the returned z: distance in front of the camera.
+    Vec3 ScreenToWorldPoint(Vec3 screen) const;
+    Vec3 WorldToScreenPoint(Vec3 world) const;
+    // Viewport: (0,0) bottom-left to (1,1) top-right.
+    Vec3 ViewportToWorldPoint(Vec3 viewport) const;
+    Vec3 WorldToViewportPoint(Vec3 world) const;
+    Vec3 ScreenToViewportPoint(Vec3 screen) const;
+    Vec3 ViewportToScreenPoint(Vec3 viewport) const;
+    // The world rectangle in view (axis-aligned bounds when the camera is rotated).
+    Rect WorldViewRect() const;
+};
+
+// A sprite drawn in the world at its transform.
+class SpriteRenderer : public Component {
+public:
+    SpriteRenderer();
+    ~SpriteRenderer() override;
+    static const std::vector<SpriteRenderer*>& All();
+
+    Sprite sprite;
+    Color color = Color::White();  // tint; color.a is the alpha
+    bool flipX = false, flipY = false;
+    int sortingLayer = 0;  // drawn from low to high layer, then order
+    int sortingOrder = 0;
+    Vec2 size{1, 1};  // world units before the transform's scale
+
+    // Axis-aligned world bounds of the drawn quad.
+    Rect WorldBounds() const;
+    // Seen by an active camera at the last visibility pass.
+    bool isVisible() const { return m_visible; }
+
+private:
+    friend class RenderSystem;
+    bool m_visible = false;
+};
+
+// A round 2D light: full intensity inside innerRadius, fading to nothing at outerRadius.
+class Light2D : public Component {
+public:
+    Light2D();
+    ~Light2D() override;
+    static const std::vector<Light2D*>& All();
+
+    Color color = Color::White();
+    float intensity = 1;
+    float innerRadius = 0;  // world units
+    float outerRadius = 5;
+};
+
+// One world item to draw, in back-to-front order.
+struct WorldDrawItem {
+    SpriteRenderer* sprite = nullptr;  // exactly one of sprite and text is set
+    Text* text = nullptr;
+    int sortingLayer = 0;
+    int sortingOrder = 0;
+};
+
+// Sprites and world-space texts the camera draws (active, enabled, on a drawn
+// layer, overlapping the view), sorted by layer, order, then creation. `out` is
+// cleared and refilled, so a kept buffer stops allocating once warm.
+void CollectWorldDrawList(const Camera& camera, std::vector<WorldDrawItem>& out);
+// Active, enabled lights on a drawn layer whose reach overlaps the view.
+void CollectLights(const Camera& camera, std::vector<Light2D*>& out);
+// Active, enabled cameras in draw order (depth, then creation).
+void CollectCameras(std::vector<Camera*>& out);
+
+// After each frame's late step: marks which sprite renderers an active camera
+// sees and calls OnBecameVisible on the components of an object whose renderer
+// just came into view. Installed when the first camera or sprite renderer is made.
+class RenderSystem {
+public:
+    static void Install();
+    static void RunVisibilityPass();
+};
+
+}  // namespace engine

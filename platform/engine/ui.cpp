@@ -1,0 +1,441 @@
+#include "platform/engine/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+
+namespace engine {
+namespace {
+
+// A rectangle's placement in canvas units: its pivot's canvas point, the scale
+// accumulated down the hierarchy, its own size and pivot.
+struct Frame {
+    Vec2 origin;
+    Vec2 scale{1, 1};
+    Vec2 size;
+    Vec2 pivot{0.5f, 0.5f};
+};
+
+Rect CanvasRectOf(const Frame& f) {
+    float w = f.size.x * f.scale.x, h = f.size.y * f.scale.y;
+    float x = f.origin.x - f.pivot.x * w, y = f.origin.y - f.pivot.y * h;
+    if (w < 0) { x += w; w = -w; }
+    if (h < 0) { y += h; h = -h; }
+    return {x, y, w, h};
+}
+
+Rect Scaled(const Rect& r, float s) { return {r.x * s, r.y * s, r.width * s, r.height * s}; }
+
+Frame ScreenFrame(Vec2 size) { return {size * 0.5f, {1, 1}, size, {0.5f, 0.5f}}; }
+
+Frame ChildFrame(const Frame& p, const GameObject* go) {
+    Vec3 ls = go->transform()->localScale();
+    const RectTransform* rt = go->GetComponent<RectTransform>();
+    if (!rt) return {p.origin, {p.scale.x * ls.x, p.scale.y * ls.y}, p.size, p.pivot};
+    Vec2 parentMin{-p.pivot.x * p.size.x, -p.pivot.y * p.size.y};
+    Vec2 aMin{parentMin.x + p.size.x * rt->anchorMin.x, parentMin.y + p.size.y * rt->anchorMin.y};
+    Vec2 aMax{parentMin.x + p.size.x * rt->anchorMax.x, parentMin.y + p.size.y * rt->anchorMax.y};
+    Vec2 span = aMax - aMin;
+    Vec2 reference{aMin.x + span.x * rt->pivot.x, aMin.y + span.y * rt->pivot.y};
+    Vec2 pivotLocal = reference + rt->anchoredPosition;
+    Frame f;
+    f.origin = {p.origin.x + p.scale.x * pivotLocal.x, p.origin.y + p.scale.y * pivotLocal.y};
+    f.scale = {p.scale.x * ls.x, p.scale.y * ls.y};
+    f.size = span + rt->sizeDelta;
+    f.pivot = rt->pivot;
+    return f;
+}
+
+// The frame of `go` and the root canvas it lives in (null: the bare screen at scale 1).
+Frame FrameOf(const GameObject* go, Canvas** root) {
+    Transform* parent = go->transform()->parent();
+    if (Canvas* c = go->GetComponent<Canvas>(); c && c->isRootCanvas()) {
+        *root = c;
+        return ScreenFrame(c->size());
+    }
+    if (!parent) {
+        *root = nullptr;
+        return ChildFrame(ScreenFrame({float(Screen::width), float(Screen::height)}), go);
+    }
+    return ChildFrame(FrameOf(parent->gameObject(), root), go);
+}
+
+float ScaleOf(const Canvas* c) { return c ? c->scaleFactor() : 1.f; }
+
+template <class T>
+std::vector<T*>& Registry() {
+    static std::vector<T*> all;
+    return all;
+}
+
+Graphic* EnabledGraphic(const GameObject* go) {
+    for (auto& c : go->components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) return g;
+    return nullptr;
+}
+
+Button* EnabledButton(const GameObject* go) {
+    for (auto& c : go->components())
+        if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled()) return b;
+    return nullptr;
+}
+
+CanvasGroup::State Apply(CanvasGroup::State s, const CanvasGroup& g) {
+    if (g.ignoreParentGroups) s = {};
+    s.alpha *= g.alpha();
+    s.interactable = s.interactable && g.interactable;
+    s.blocksRaycasts = s.blocksRaycasts && g.blocksRaycasts;
+    return s;
+}
+
+void Visit(GameObject* go, const Frame& parent, CanvasGroup::State state, Canvas* root, float scale, bool isRoot,
+           std::vector<UIDrawItem>& out) {
+    if (!go->activeSelf() || go->destroyed()) return;
+    Frame f = isRoot ? parent : ChildFrame(parent, go);
+    for (auto& c : go->components())
+        if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled()) state = Apply(state, *g);
+    Graphic* graphic = EnabledGraphic(go);
+    Button* button = EnabledButton(go);
+    if (graphic || button) {
+        UIDrawItem item;
+        item.gameObject = go;
+        item.canvas = root;
+        item.graphic = graphic;
+        item.button = button;
+        item.screenRect = Scaled(CanvasRectOf(f), scale);
+        item.alpha = (graphic ? graphic->color.a : 1.f) * state.alpha;
+        item.blocksRaycasts = state.blocksRaycasts;
+        item.interactable = state.interactable;
+        out.push_back(item);
+    }
+    for (Transform* child : go->transform()->children()) Visit(child->gameObject(), f, state, root, scale, false, out);
+}
+
+std::vector<Canvas*>& RootScratch() {
+    static std::vector<Canvas*> roots;
+    return roots;
+}
+
+std::vector<UIDrawItem>& HitScratch() {
+    static std::vector<UIDrawItem> items;
+    return items;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rectangles
+
+void RectTransform::Stretch() {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    sizeDelta = {0, 0};
+    anchoredPosition = {0, 0};
+}
+
+Rect RectTransform::rect() const {
+    Canvas* root = nullptr;
+    Frame f = FrameOf(gameObject(), &root);
+    return {-f.pivot.x * f.size.x, -f.pivot.y * f.size.y, f.size.x, f.size.y};
+}
+
+Rect RectTransform::GetCanvasRect() const {
+    Canvas* root = nullptr;
+    return CanvasRectOf(FrameOf(gameObject(), &root));
+}
+
+Rect RectTransform::GetScreenRect() const {
+    Canvas* root = nullptr;
+    Frame f = FrameOf(gameObject(), &root);
+    return Scaled(CanvasRectOf(f), ScaleOf(root));
+}
+
+Canvas* RectTransform::canvas() const {
+    Canvas* found = nullptr;
+    for (const Transform* t = transform(); t; t = t->parent())
+        if (Canvas* c = t->gameObject()->GetComponent<Canvas>()) found = c;
+    return found;
+}
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform* rt, Vec2 screen, Vec2* local) {
+    if (!rt) return false;
+    Canvas* root = nullptr;
+    Frame f = FrameOf(rt->gameObject(), &root);
+    if (f.scale.x == 0 || f.scale.y == 0) return false;
+    Vec2 c = screen / ScaleOf(root);
+    if (local) *local = {(c.x - f.origin.x) / f.scale.x, (c.y - f.origin.y) / f.scale.y};
+    return true;
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform* rt, Vec2 screen) {
+    Vec2 local;
+    if (!ScreenPointToLocalPointInRectangle(rt, screen, &local)) return false;
+    return rt->rect().Contains(local);
+}
+
+Vec2 RectTransformUtility::LocalPointToScreenPoint(const RectTransform* rt, Vec2 local) {
+    if (!rt) return {};
+    Canvas* root = nullptr;
+    Frame f = FrameOf(rt->gameObject(), &root);
+    Vec2 c{f.origin.x + local.x * f.scale.x, f.origin.y + local.y * f.scale.y};
+    return c * ScaleOf(root);
+}
+
+// ---------------------------------------------------------------- canvas
+
+Canvas::Canvas() {
+    Registry<Canvas>().push_back(this);
+    EventSystem::Install();
+}
+Canvas::~Canvas() { std::erase(Registry<Canvas>(), this); }
+const std::vector<Canvas*>& Canvas::All() { return Registry<Canvas>(); }
+
+float Canvas::scaleFactor() const {
+    if (scaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1.f;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || Screen::width <= 0 || Screen::height <= 0)
+        return 1.f;
+    float logW = std::log2(float(Screen::width) / referenceResolution.x);
+    float logH = std::log2(float(Screen::height) / referenceResolution.y);
+    return std::exp2(Lerp(logW, logH, Clamp(matchWidthOrHeight, 0, 1)));
+}
+
+Vec2 Canvas::size() const {
+    float s = scaleFactor();
+    return {float(Screen::width) / s, float(Screen::height) / s};
+}
+
+bool Canvas::isRootCanvas() const {
+    for (const Transform* t = transform()->parent(); t; t = t->parent())
+        if (t->gameObject()->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+Vec2 Canvas::ScreenToCanvasPoint(Vec2 screen) const { return screen / scaleFactor() - size() * 0.5f; }
+Vec2 Canvas::CanvasToScreenPoint(Vec2 p) const { return (p + size() * 0.5f) * scaleFactor(); }
+
+CanvasGroup::State CanvasGroup::Combined(const GameObject* go) {
+    // Collected bottom-up; a group that ignores its parents ends the walk.
+    State s;
+    for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
+        const CanvasGroup* g = t->gameObject()->GetComponent<CanvasGroup>();
+        if (!g || !g->enabled()) continue;
+        s.alpha *= g->alpha();
+        s.interactable = s.interactable && g->interactable;
+        s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts;
+        if (g->ignoreParentGroups) break;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- graphics
+
+RectTransform* Graphic::rectTransform() const { return gameObject()->GetComponent<RectTransform>(); }
+
+Canvas* Graphic::canvas() const {
+    Canvas* found = nullptr;
+    for (const Transform* t = transform(); t; t = t->parent())
+        if (Canvas* c = t->gameObject()->GetComponent<Canvas>()) found = c;
+    return found;
+}
+
+Text::Text() { Registry<Text>().push_back(this); }
+Text::~Text() { std::erase(Registry<Text>(), this); }
+const std::vector<Text*>& Text::All() { return Registry<Text>(); }
+
+void Text::SetText(std::string_view text) {
+    if (text == m_text) return;
+    m_text.assign(text);
+    ++m_version;
+}
+void Text::SetFontSize(int size) { Change(m_fontSize, size); }
+void Text::SetAlignment(TextAnchor a) { Change(m_alignment, a); }
+void Text::SetBold(bool bold) { Change(m_bold, bold); }
+
+// ---------------------------------------------------------------- buttons
+
+int UIEvent::AddListener(Listener fn) {
+    int id = m_nextId++;
+    m_entries.push_back({id, std::move(fn)});
+    return id;
+}
+void UIEvent::RemoveListener(int id) {
+    std::erase_if(m_entries, [id](const Entry& e) { return e.id == id; });
+}
+void UIEvent::RemoveAllListeners() { m_entries.clear(); }
+size_t UIEvent::listenerCount() const { return m_entries.size(); }
+
+void UIEvent::Invoke(Component* owner, const char* name) {
+    // Taps are rare; a copy keeps the calls safe while listeners change the list.
+    std::vector<Entry> snapshot = m_entries;
+    for (auto& e : snapshot)
+        if (e.fn) Engine::Get().Call(owner, name, [&] { e.fn(); });
+}
+
+bool Button::IsInteractable() const {
+    return interactable && isActiveAndEnabled() && CanvasGroup::Combined(gameObject()).interactable;
+}
+
+void Button::Click() {
+    onClick.Invoke(this, "onClick");
+}
+
+// ---------------------------------------------------------------- draw list
+
+void CollectCanvasDrawList(std::vector<UIDrawItem>& out) {
+    out.clear();
+    auto& roots = RootScratch();
+    roots.clear();
+    for (Canvas* c : Registry<Canvas>())
+        if (c->gameObject() && c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && roots[j - 1]->sortingOrder > roots[j]->sortingOrder; --j)
+            std::swap(roots[j - 1], roots[j]);
+    for (Canvas* c : roots) {
+        Frame root = ScreenFrame(c->size());
+        // Groups above the canvas still apply to it.
+        CanvasGroup::State above = CanvasGroup::Combined(c->transform()->parent() ? c->transform()->parent()->gameObject() : nullptr);
+        Visit(c->gameObject(), root, above, c, c->scaleFactor(), true, out);
+    }
+}
+
+// ---------------------------------------------------------------- event system
+
+namespace {
+
+struct EventState {
+    Ref<Button> pressed;
+    uint64_t processedFrame = ~uint64_t(0);
+    uint64_t overFrame = ~uint64_t(0);
+    Vec2 overPosition;
+    bool over = false;
+};
+
+EventState& Events() {
+    static EventState state;
+    return state;
+}
+
+class EventSystemImpl : public System {
+public:
+    void OnFrameStep(float) override { EventSystem::Process(); }
+    void OnSceneLoaded() override { Events().pressed.reset(); }
+};
+
+bool PointerActive() {
+    return Input::GetMouseButton(0) || Input::GetMouseButtonDown(0) || Input::GetMouseButtonUp(0);
+}
+
+}  // namespace
+
+void EventSystem::Install() {
+    static EventSystemImpl system;
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Engine::Get().AddSystem(&system);
+}
+
+bool EventSystem::Raycast(Vec2 screen, Button** button) {
+    if (button) *button = nullptr;
+    auto& items = HitScratch();
+    CollectCanvasDrawList(items);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->blocksRaycasts) continue;
+        bool target = (it->graphic && it->graphic->raycastTarget) || it->button;
+        if (!target || !it->screenRect.Contains(screen)) continue;
+        for (const Transform* t = it->gameObject->transform(); t; t = t->parent()) {
+            Button* b = EnabledButton(t->gameObject());
+            if (!b) continue;
+            if (button && b->IsInteractable()) *button = b;
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool EventSystem::IsPointerOverUI() {
+    if (!PointerActive()) return false;
+    EventState& s = Events();
+    Vec2 pos = Input::mousePosition();
+    if (s.overFrame != Time::frameCount || !(s.overPosition == pos)) {
+        s.over = Raycast(pos, nullptr);
+        s.overFrame = Time::frameCount;
+        s.overPosition = pos;
+    }
+    return s.over;
+}
+
+Button* EventSystem::pressedButton() { return Events().pressed.get(); }
+
+void EventSystem::Process() {
+    EventState& s = Events();
+    if (s.processedFrame == Time::frameCount) return;
+    s.processedFrame = Time::frameCount;
+    Vec2 pos = Input::mousePosition();
+    if (Input::GetMouseButtonDown(0)) {
+        Button* hit = nullptr;
+        Raycast(pos, &hit);
+        s.pressed = hit;
+    }
+    if (Input::GetMouseButtonUp(0)) {
+        Button* pressed = s.pressed.get();
+        s.pressed.reset();
+        if (!pressed) return;
+        Button* hit = nullptr;
+        Raycast(pos, &hit);
+        if (hit == pressed) pressed->Click();
+    } else if (!Input::GetMouseButton(0)) {
+        s.pressed.reset();
+    }
+}
+
+// ---------------------------------------------------------------- immediate-mode GUI
+
+namespace {
+
+struct LabelList {
+    std::vector<GUILabelItem> items;
+    size_t count = 0;
+};
+
+LabelList& Labels() {
+    static LabelList list;
+    return list;
+}
+
+class GUISystem : public System {
+public:
+    // The late step runs just before the frame's OnGUI pass.
+    void OnLateFrame() override { Labels().count = 0; }
+};
+
+}  // namespace
+
+int GUI::depth = 0;
+
+void GUI::Label(Rect position, std::string_view text, const GUIStyle& style) {
+    static GUISystem system;
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        Engine::Get().AddSystem(&system);
+    }
+    LabelList& list = Labels();
+    if (list.count == list.items.size()) list.items.emplace_back();
+    GUILabelItem& item = list.items[list.count++];
+    item.position = position;
+    item.text.assign(text);
+    item.style = style;
+    item.depth = depth;
+}
+
+void GUI::Label(Rect position, std::string_view text) { Label(position, text, GUIStyle{}); }
+
+std::span<const GUILabelItem> GUI::labels() {
+    const LabelList& list = Labels();
+    return {list.items.data(), list.count};
+}
+
+}  // namespace engine

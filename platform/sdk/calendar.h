@@ -1,0 +1,43 @@
+#pragma once
+// The calendar clock that remote services stamp their fetches with.
+// Simulated (headless, the default): a fixed start plus game time, so a run's
+// fetch times, throttle windows and their log lines replay exactly.
+// Real: the system clock (windowed play).
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace engine::sdk {
+
+using CalendarTime = std::chrono::sys_time<std::chrono::milliseconds>;
+
+class Calendar {
+public:
+    // 2026-01-01T00:00:00Z.
+    static CalendarTime DefaultStart();
+    static Calendar& Main();
+
+    Calendar() = default;
+
+    // `gameTime` gives seconds of game time; empty = the engine's Time::time.
+    void UseSimulated(CalendarTime start = DefaultStart(), std::function<double()> gameTime = {});
+    void UseRealClock();
+    bool IsSimulated() const;
+
+    // Main thread (the simulated clock reads game time).
+    CalendarTime Now() const;
+
+    // "2026-01-01T00:00:00Z" (seconds, UTC).
+    static std::string Format(CalendarTime time);
+    static long long ToMillis(CalendarTime time) { return time.time_since_epoch().count(); }
+    static CalendarTime FromMillis(long long ms) { return CalendarTime(std::chrono::milliseconds(ms)); }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_simulated = true;
+    CalendarTime m_start = DefaultStart();
+    std::function<double()> m_gameTime;
+};
+
+}  // namespace engine::sdk
