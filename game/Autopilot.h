@@ -3,6 +3,7 @@
 // engine's pointer input (a press low on the screen, then moves) to steer the
 // ball toward the platform it should land on next.
 #include "platform/engine/math.h"
+#include "platform/engine/object.h"
 
 namespace skybounce {
 
@@ -16,7 +17,11 @@ public:
     float targetX() const { return m_TargetX; }
 
 private:
+    void ChooseTarget(engine::Vec3 ballPosition, float vy, float gravityScale);
+
     bool m_Down = false;
+    bool m_Rising = false;
+    engine::Ref<engine::GameObject> m_Target;
     int m_SceneLoads = -1;
     double m_PressAt = 0;
     float m_TargetX = 0;
