@@ -81,7 +81,7 @@ TEST_F(BackendsTest, TextsThatAreNotUtf8AreJournaledNotThrown) {
     EXPECT_EQ(entry["event"], "Bad\xef\xbf\xbd");
 }
 
-TEST_F(BackendsTest, DependencyCheckRunsOnWorkerAndAnswersAtFixedLatency) {
+TEST_F(BackendsTest, DependencyCheckRunsOnWorkerThreadAndAnswersAtFixedLatency) {
     Start(sdk);
     const auto mainThread = std::this_thread::get_id();
     std::atomic<bool> checkedOnWorker{false};
@@ -145,7 +145,7 @@ TEST_F(BackendsTest, DependencyCheckFailsWhenConfigured) {
     EXPECT_FALSE(ParseDependencyStatus("available").has_value());
 }
 
-TEST_F(BackendsTest, AnswerForDestroyedBackendIsDropped) {
+TEST_F(BackendsTest, AnswerFromWorkerThreadForDestroyedBackendIsDropped) {
     bool called = false;
     {
         AnalyticsBackends shortLived;
@@ -173,7 +173,7 @@ TEST_F(BackendsTest, TrackerInstanceFollowsItsSetting) {
     EXPECT_EQ(sdk.Tracker(), nullptr) << "Reset keeps the settings";
 }
 
-TEST_F(BackendsTest, SocialSdkInitialisesAfterLatencyAndCallsBackOnce) {
+TEST_F(BackendsTest, SocialSdkInitialisesThroughDispatcherThreadAfterLatency) {
     Start(sdk);
     int completions = 0;
     sdk.Social().ActivateApp();
