@@ -38,9 +38,14 @@ public:
     void OnLateFrame() override { RenderSystem::RunVisibilityPass(); }
 };
 
-std::vector<Camera*>& CameraScratch() {
-    static std::vector<Camera*> cameras;
-    return cameras;
+struct VisibilityScratch {
+    std::vector<Camera*> cameras;
+    std::vector<Rect> views;
+};
+
+VisibilityScratch& Scratch() {
+    static VisibilityScratch scratch;
+    return scratch;
 }
 
 }  // namespace
@@ -214,8 +219,11 @@ void RenderSystem::Install() {
 }
 
 void RenderSystem::RunVisibilityPass() {
-    auto& cameras = CameraScratch();
+    auto& cameras = Scratch().cameras;
+    auto& views = Scratch().views;
     CollectCameras(cameras);
+    views.clear();
+    for (Camera* c : cameras) views.push_back(c->WorldViewRect());
     auto& renderers = Registry<SpriteRenderer>();
     // Callbacks may add renderers; walk by index.
     for (size_t i = 0; i < renderers.size(); ++i) {
@@ -224,8 +232,8 @@ void RenderSystem::RunVisibilityPass() {
         bool visible = false;
         if (r->isActiveAndEnabled()) {
             Rect bounds = r->WorldBounds();
-            for (Camera* c : cameras)
-                if (c->DrawsLayer(r->gameObject()->layer()) && Overlaps(c->WorldViewRect(), bounds)) {
+            for (size_t k = 0; k < cameras.size(); ++k)
+                if (cameras[k]->DrawsLayer(r->gameObject()->layer()) && Overlaps(views[k], bounds)) {
                     visible = true;
                     break;
                 }

@@ -30,9 +30,8 @@ Rect Scaled(const Rect& r, float s) { return {r.x * s, r.y * s, r.width * s, r.h
 
 Frame ScreenFrame(Vec2 size) { return {size * 0.5f, {1, 1}, size, {0.5f, 0.5f}}; }
 
-Frame ChildFrame(const Frame& p, const GameObject* go) {
+Frame ChildFrame(const Frame& p, const GameObject* go, const RectTransform* rt) {
     Vec3 ls = go->transform()->localScale();
-    const RectTransform* rt = go->GetComponent<RectTransform>();
     if (!rt) return {p.origin, {p.scale.x * ls.x, p.scale.y * ls.y}, p.size, p.pivot};
     Vec2 parentMin{-p.pivot.x * p.size.x, -p.pivot.y * p.size.y};
     Vec2 aMin{parentMin.x + p.size.x * rt->anchorMin.x, parentMin.y + p.size.y * rt->anchorMin.y};
@@ -57,9 +56,10 @@ Frame FrameOf(const GameObject* go, Canvas** root) {
     }
     if (!parent) {
         *root = nullptr;
-        return ChildFrame(ScreenFrame({float(Screen::width), float(Screen::height)}), go);
+        return ChildFrame(ScreenFrame({float(Screen::width), float(Screen::height)}), go,
+                          go->GetComponent<RectTransform>());
     }
-    return ChildFrame(FrameOf(parent->gameObject(), root), go);
+    return ChildFrame(FrameOf(parent->gameObject(), root), go, go->GetComponent<RectTransform>());
 }
 
 float ScaleOf(const Canvas* c) { return c ? c->scaleFactor() : 1.f; }
@@ -70,16 +70,38 @@ std::vector<T*>& Registry() {
     return all;
 }
 
-Graphic* EnabledGraphic(const GameObject* go) {
-    for (auto& c : go->components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) return g;
-    return nullptr;
-}
+// A node's UI components, found in one pass: its rectangle and its first
+// enabled graphic, button and canvas group.
+struct NodeParts {
+    const RectTransform* rect = nullptr;
+    Graphic* graphic = nullptr;
+    Button* button = nullptr;
+    const CanvasGroup* group = nullptr;
+};
 
-Button* EnabledButton(const GameObject* go) {
-    for (auto& c : go->components())
-        if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled()) return b;
-    return nullptr;
+NodeParts PartsOf(const GameObject* go) {
+    NodeParts p;
+    for (auto& c : go->components()) {
+        auto* ui = dynamic_cast<UIBehaviour*>(c.get());
+        if (!ui) continue;
+        bool on = ui->isActiveAndEnabled();
+        switch (ui->uiKind()) {
+            case UIBehaviour::Kind::Rect:
+                if (!p.rect) p.rect = static_cast<const RectTransform*>(ui);
+                break;
+            case UIBehaviour::Kind::Graphic:
+                if (!p.graphic && on) p.graphic = static_cast<Graphic*>(ui);
+                break;
+            case UIBehaviour::Kind::Button:
+                if (!p.button && on) p.button = static_cast<Button*>(ui);
+                break;
+            case UIBehaviour::Kind::Group:
+                if (!p.group && on) p.group = static_cast<const CanvasGroup*>(ui);
+                break;
+            case UIBehaviour::Kind::Canvas: break;
+        }
+    }
+    return p;
 }
 
 CanvasGroup::State Apply(CanvasGroup::State s, const CanvasGroup& g) {
@@ -93,19 +115,17 @@ CanvasGroup::State Apply(CanvasGroup::State s, const CanvasGroup& g) {
 void Visit(GameObject* go, const Frame& parent, CanvasGroup::State state, Canvas* root, float scale, bool isRoot,
            std::vector<UIDrawItem>& out) {
     if (!go->activeSelf() || go->destroyed()) return;
-    Frame f = isRoot ? parent : ChildFrame(parent, go);
-    for (auto& c : go->components())
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled()) state = Apply(state, *g);
-    Graphic* graphic = EnabledGraphic(go);
-    Button* button = EnabledButton(go);
-    if (graphic || button) {
+    NodeParts parts = PartsOf(go);
+    Frame f = isRoot ? parent : ChildFrame(parent, go, parts.rect);
+    if (parts.group) state = Apply(state, *parts.group);
+    if (parts.graphic || parts.button) {
         UIDrawItem item;
         item.gameObject = go;
         item.canvas = root;
-        item.graphic = graphic;
-        item.button = button;
+        item.graphic = parts.graphic;
+        item.button = parts.button;
         item.screenRect = Scaled(CanvasRectOf(f), scale);
-        item.alpha = (graphic ? graphic->color.a : 1.f) * state.alpha;
+        item.alpha = (parts.graphic ? parts.graphic->color.a : 1.f) * state.alpha;
         item.blocksRaycasts = state.blocksRaycasts;
         item.interactable = state.interactable;
         out.push_back(item);
@@ -345,7 +365,7 @@ bool EventSystem::Raycast(Vec2 screen, Button** button) {
         bool target = (it->graphic && it->graphic->raycastTarget) || it->button;
         if (!target || !it->screenRect.Contains(screen)) continue;
         for (const Transform* t = it->gameObject->transform(); t; t = t->parent()) {
-            Button* b = EnabledButton(t->gameObject());
+            Button* b = PartsOf(t->gameObject()).button;
             if (!b) continue;
             if (button && b->IsInteractable()) *button = b;
             break;

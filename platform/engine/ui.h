@@ -28,9 +28,18 @@ class Graphic;
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
-// A UI element's placement inside its parent's rectangle.
-class RectTransform : public Component {
+// Base of the UI components; the canvas walk sorts a node's components with
+// one type test each.
+class UIBehaviour : public Component {
 public:
+    enum class Kind { Rect, Canvas, Group, Graphic, Button };
+    virtual Kind uiKind() const = 0;
+};
+
+// A UI element's placement inside its parent's rectangle.
+class RectTransform : public UIBehaviour {
+public:
+    Kind uiKind() const override { return Kind::Rect; }
     Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent rectangle
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};      // fraction of this rectangle
@@ -65,8 +74,9 @@ public:
 };
 
 // A screen-space root of UI, drawn over the world.
-class Canvas : public Component {
+class Canvas : public UIBehaviour {
 public:
+    Kind uiKind() const override { return Kind::Canvas; }
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
     Canvas();
@@ -93,8 +103,9 @@ public:
 };
 
 // Fades and gates a whole subtree of UI.
-class CanvasGroup : public Component {
+class CanvasGroup : public UIBehaviour {
 public:
+    Kind uiKind() const override { return Kind::Group; }
     float alpha() const { return m_alpha; }
     void SetAlpha(float a) { m_alpha = Clamp(a, 0, 1); }
     bool interactable = true;
@@ -114,8 +125,9 @@ private:
 };
 
 // Base of everything a canvas draws.
-class Graphic : public Component {
+class Graphic : public UIBehaviour {
 public:
+    Kind uiKind() const override { return Kind::Graphic; }
     Color color = Color::White();  // tint; color.a is the alpha
     bool raycastTarget = true;     // receives (and so blocks) taps
 
@@ -205,8 +217,9 @@ private:
 
 // A tappable rectangle: the object's RectTransform. It also takes taps on the
 // graphics below it in the hierarchy.
-class Button : public Component {
+class Button : public UIBehaviour {
 public:
+    Kind uiKind() const override { return Kind::Button; }
     bool interactable = true;
     UIEvent onClick;
 
