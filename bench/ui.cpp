@@ -4,31 +4,15 @@
 // allocations per frame once warm; the goal is 0.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
-
-namespace {
-size_t g_allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -44,6 +28,7 @@ struct FpsLabel : Component {
 
 struct Scene {
     Camera* camera = nullptr;
+    int clicks = 0;
     Scene() {
         Log::SetConsole(false);
         Engine::Get().Reset();
@@ -66,7 +51,7 @@ struct Scene {
                 rt->anchoredPosition = {float(i * 20 - 200), float(c * 300 - 300)};
                 rt->sizeDelta = {150, 80};
                 go->AddComponent<Image>();
-                if (i % 4 == 0) go->AddComponent<Button>()->onClick.AddListener([] {});
+                if (i % 4 == 0) go->AddComponent<Button>()->onClick.AddListener([this] { ++clicks; });
                 GameObject* label = GameObject::Create("label");
                 label->transform()->SetParent(go->transform(), false);
                 label->AddComponent<RectTransform>();
@@ -84,8 +69,8 @@ void BM_UiFrame(benchmark::State& state) {
     std::vector<WorldDrawItem> world;
     auto frame = [&](int i) {
         Input::BeginFrame();
-        // A finger held on a button, lifted and put down again every 60 frames.
-        if (i % 60 == 0) Input::PointerDown({540, 960});
+        // A finger held on the first button of the middle canvas, lifted and put down every 60 frames.
+        if (i % 60 == 0) Input::PointerDown({270, 960});
         if (i % 60 == 59) Input::PointerUp();
         Engine::Get().Step(1.f / 60.f);
         benchmark::DoNotOptimize(EventSystem::IsPointerOverUI());
@@ -99,6 +84,7 @@ void BM_UiFrame(benchmark::State& state) {
     for (auto _ : state) frame(frames++);
     state.counters["allocs/frame"] = double(g_allocations - before) / double(frames);
     state.counters["ui items"] = double(ui.size());
+    if (scene.clicks == 0) state.SkipWithError("the tap clicked nothing");
 }
 BENCHMARK(BM_UiFrame);
 

@@ -279,17 +279,37 @@ int UIEvent::AddListener(Listener fn) {
     m_entries.push_back({id, std::move(fn)});
     return id;
 }
+
 void UIEvent::RemoveListener(int id) {
-    std::erase_if(m_entries, [id](const Entry& e) { return e.id == id; });
+    for (auto& e : m_entries)
+        if (e.id == id) e.id = 0;
+    Compact();
 }
-void UIEvent::RemoveAllListeners() { m_entries.clear(); }
-size_t UIEvent::listenerCount() const { return m_entries.size(); }
+
+void UIEvent::RemoveAllListeners() {
+    for (auto& e : m_entries) e.id = 0;
+    Compact();
+}
+
+size_t UIEvent::listenerCount() const {
+    return size_t(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.id != 0; }));
+}
+
+// Removed entries are dropped once no call is running, so a listener that
+// removes itself is not destroyed while it runs.
+void UIEvent::Compact() {
+    if (m_invoking == 0) std::erase_if(m_entries, [](const Entry& e) { return e.id == 0; });
+}
 
 void UIEvent::Invoke(Component* owner, const char* name) {
-    // Taps are rare; a copy keeps the calls safe while listeners change the list.
-    std::vector<Entry> snapshot = m_entries;
-    for (auto& e : snapshot)
-        if (e.fn) Engine::Get().Call(owner, name, [&] { e.fn(); });
+    ++m_invoking;
+    const size_t n = m_entries.size();
+    for (size_t i = 0; i < n; ++i) {
+        Entry& e = m_entries[i];
+        if (e.id != 0 && e.fn) Engine::Get().Call(owner, name, [&] { e.fn(); });
+    }
+    --m_invoking;
+    Compact();
 }
 
 bool Button::IsInteractable() const {

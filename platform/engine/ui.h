@@ -10,6 +10,7 @@
 // UI rectangles do not rotate. A nested canvas draws as part of its root
 // canvas; only root canvases have a sort order of their own.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -194,9 +195,9 @@ private:
     uint32_t m_version = 1;
 };
 
-// Listeners called in the order added. A listener may add or remove listeners;
-// those take effect from the next call. A throwing listener is reported (as a
-// callback of `owner`) and the others still run.
+// Listeners called in the order added. A listener may add listeners (they run
+// from the next call) or remove them (at once, itself included). A throwing
+// listener is reported (as a callback of `owner`) and the others still run.
 class UIEvent {
 public:
     using Listener = std::function<void()>;
@@ -208,11 +209,14 @@ public:
 
 private:
     struct Entry {
-        int id;
+        int id;  // 0 once removed
         Listener fn;
     };
-    std::vector<Entry> m_entries;
+    void Compact();
+    // A deque keeps a running listener in place while others are added.
+    std::deque<Entry> m_entries;
     int m_nextId = 1;
+    int m_invoking = 0;
 };
 
 // A tappable rectangle: the object's RectTransform. It also takes taps on the

@@ -151,6 +151,23 @@ TEST_F(ButtonTest, ThrowingListenerIsReportedAndTheOthersStillRun) {
     EXPECT_EQ(front->onClick.listenerCount(), 1u);
 }
 
+TEST_F(ButtonTest, ListenersMayChangeTheListWhileTheyRun) {
+    front->onClick.RemoveAllListeners();
+    std::string log;
+    int once = 0;
+    once = front->onClick.AddListener([&] {
+        log += "once;";
+        front->onClick.RemoveListener(once);
+        front->onClick.AddListener([&] { log += "later;"; });
+    });
+    front->onClick.AddListener([&] { log += "always;"; });
+    Tap({540, 960});
+    EXPECT_EQ(log, "once;always;");
+    Tap({540, 960});
+    EXPECT_EQ(log, "once;always;always;later;");
+    EXPECT_EQ(front->onClick.listenerCount(), 2u);
+}
+
 TEST_F(ButtonTest, TapsFollowTheScaledScreen) {
     SetScreen(540, 960);
     // The front button spans canvas 340..740 = screen 170..370 horizontally.
