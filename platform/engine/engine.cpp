@@ -1,6 +1,7 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <typeinfo>
 
 #include "platform/engine/dispatch.h"
@@ -23,10 +24,15 @@ Engine& Engine::Get() {
     return engine;
 }
 
+namespace {
+// Workers log too; they read the frame's time from here, not from Time.
+std::atomic<double> g_logTime{0};
+}  // namespace
+
 Engine::Engine() {
     m_objects.reserve(1024);
     m_behaviours.reserve(2048);
-    Log::SetClock([] { return Time::time; });
+    Log::SetClock([] { return g_logTime.load(std::memory_order_relaxed); });
 }
 
 void ReportCallbackException(Component* c, const char* callback, const std::exception* e) {
@@ -246,6 +252,7 @@ void Engine::Reset() {
     m_paused = false;
     m_quit = false;
     Time::time = Time::unscaledTime = Time::fixedTime = 0;
+    g_logTime.store(0, std::memory_order_relaxed);
     Time::frameCount = 0;
     Time::timeScale = 1;
     Time::deltaTime = Time::unscaledDeltaTime = 0;
@@ -361,6 +368,7 @@ void Engine::Step(float dt) {
     Time::unscaledTime += dt;
     Time::time += Time::deltaTime;
     ++Time::frameCount;
+    g_logTime.store(Time::time, std::memory_order_relaxed);
 
     Dispatcher::Main().Pump(Time::time);
 
