@@ -11,7 +11,9 @@
 
 namespace engine {
 
-float Evaluate(Ease ease, float t) {
+namespace {
+
+inline float EvaluateInline(Ease ease, float t) {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
     constexpr float kPi = 3.14159265358979f;
@@ -42,6 +44,11 @@ float Evaluate(Ease ease, float t) {
     return t;
 }
 
+
+}  // namespace
+
+float Evaluate(Ease ease, float t) { return EvaluateInline(ease, t); }
+
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -56,6 +63,7 @@ struct Record {
     float elapsed = 0;   // local time, delay included
     float delay = 0;
     float duration = 0;  // one loop; for a sequence its whole timeline
+    float inverseDuration = 0;
     int32_t loops = 1;   // negative: forever
     uint32_t targetSlot = kNone;
     uint32_t targetGeneration = 0;
@@ -268,7 +276,7 @@ public:
         }
         if (r.loopType == LoopType::Yoyo && (loop & 1)) position = 1 - position;
         // Written so that the ends are exact: e = 0 gives from, e = 1 gives to.
-        float e = Evaluate(r.ease, position);
+        float e = EvaluateInline(r.ease, position);
         float value[4];
         for (int c = 0; c < r.components; ++c) value[c] = r.from[c] * (1 - e) + r.to[c] * e;
         if (!Guarded(i, "OnTweenUpdate", [&] { r.set(value); })) return true;
@@ -311,13 +319,44 @@ public:
         Release(i);
     }
 
+    // The common frame of a playing tween: inside its play time, no loop
+    // ends, no completion. False when the full step must run.
+    bool StepPlaying(uint32_t i, Record& r, float dt, const std::vector<HandleTable::Slot>& slots) {
+        if (r.kind != Kind::Value || !r.started || r.fresh || r.duration <= 0) return false;
+        float t = r.elapsed + dt;
+        float played = t - r.delay;
+        float loopsPlayed = played * r.inverseDuration;
+        if (r.loops >= 0 && loopsPlayed >= float(r.loops)) return false;
+        if (r.targetSlot != kNone) {
+            const HandleTable::Slot& slot = slots[r.targetSlot];
+            if (slot.generation != r.targetGeneration || !slot.ptr) return false;
+        }
+        r.elapsed = t;
+        float position = loopsPlayed;
+        if (r.loops != 1) {
+            float whole = std::floor(loopsPlayed);
+            position = loopsPlayed - whole;
+            if (r.loopType == LoopType::Yoyo && (int64_t(whole) & 1)) position = 1 - position;
+        }
+        float e = EvaluateInline(r.ease, position);
+        float value[4];
+        if (r.components == 1) {
+            value[0] = r.from[0] * (1 - e) + r.to[0] * e;
+        } else {
+            for (int c = 0; c < r.components; ++c) value[c] = r.from[c] * (1 - e) + r.to[c] * e;
+        }
+        Guarded(i, "OnTweenUpdate", [&] { r.set(value); });
+        return true;
+    }
+
     void OnFrameStep(float dt) override {
+        const auto& slots = HandleTable::Slots();
         size_t n = active.size();
         size_t w = 0;
         for (size_t k = 0; k < n; ++k) {
             uint32_t i = active[k];
             Record& r = At(i);
-            if (r.state == State::Running && !r.inSequence) {
+            if (r.state == State::Running && !r.inSequence && !StepPlaying(i, r, dt, slots)) {
                 float step = dt;
                 if (r.fresh) {
                     r.fresh = false;
@@ -394,6 +433,7 @@ Tween Tween::Start(Object* target, tween_detail::ValueGet get, tween_detail::Val
     r.components = uint8_t(components);
     std::copy(to, to + components, r.to);
     r.duration = std::max(0.f, duration);
+    r.inverseDuration = r.duration > 0 ? 1 / r.duration : 0;
     sys.List(i);
     return Tween(i, r.generation);
 }
