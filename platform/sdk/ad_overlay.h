@@ -20,7 +20,9 @@
 //                 and "Close".
 // Buttons are engine UI buttons, so a tap is the pointer pressed and released
 // over them (engine::EventSystem); a simulated user (see AdsSettings) clicks
-// the same buttons a while after they appear.
+// the same buttons a while after they appear. On the 1080 x 1920 screen (the
+// layout scales with the screen width) "Close" spans x 910-1040, y 1750-1880,
+// "Skip" x 740-1040, y 80-190, and the banner is 150 pixels high.
 #include <functional>
 #include <string>
 #include <vector>

@@ -9,9 +9,12 @@
 //
 //   {
 //     "seed": 1,                       fill decisions replay from this seed
-//     "simulateUser": "none",          "none" | "watch" | "skip": presses on the
-//     "simulateAfter": 1.0,              house ads' buttons, this long after each
-//                                        button appears (headless demos)
+//     "simulateUser": "none",          a pretend viewer for headless demos, who
+//     "simulateAfter": 1.0,              clicks a house ad's button this long after
+//                                        it appears: "watch" closes interstitials
+//                                        and the test suite and lets videos run
+//                                        out; "skip" also taps a video's "Skip";
+//                                        "none" touches nothing
 //     "mediation": {
 //       "networks": [ { "name": "house", "interstitial": 1.0, "video": 1.0, "banner": 1.0 } ],
 //       "loadDelay": 1.0,              seconds from a fetch to its answer

@@ -154,8 +154,11 @@ TEST_F(Interstitial, CloseAppearsAfterThreeSecondsAndATapClosesIt) {
     Run(2.9);
     EXPECT_FALSE(ad->CloseVisible());
     const Rect close = ad->CloseRect();
-    EXPECT_GT(close.x, 540);
-    EXPECT_GT(close.y, 960);
+    // Where input scripts tap it (the top-right corner).
+    EXPECT_EQ(close.x, 910);
+    EXPECT_EQ(close.y, 1750);
+    EXPECT_EQ(close.width, 130);
+    EXPECT_EQ(close.height, 130);
     Tap(close);  // where the button will be: nothing there yet
     EXPECT_EQ(mediation.ShownAd(), ad);
     Run(0.1);
@@ -256,6 +259,8 @@ TEST_F(IncentivizedVideo, FinishesAfterTheFiveSecondCountdownOrEndsWhenSkipIsTap
         EXPECT_EQ(ad->gameObject()->name(), "house_video");
         EXPECT_EQ(ad->CountdownText(), "5");
         EXPECT_TRUE(ad->SkipVisible());
+        EXPECT_EQ(ad->SkipRect().x, 740);
+        EXPECT_EQ(ad->SkipRect().y, 80);
         Step();  // the overlay's first frame
         if (c.tapSkipAt >= 0) {
             Run(c.tapSkipAt - adsdktest::kFrame);
