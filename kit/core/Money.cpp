@@ -1,0 +1,56 @@
+#include "kit/core/Money.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace PelmoraSDKSlim {
+
+Money::Money(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e16) return;
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (ec != std::errc()) return;
+    if (std::optional<Money> m = Parse(std::string_view(buf, size_t(end - buf)))) *this = *m;
+}
+
+std::optional<Money> Money::Parse(std::string_view text) {
+    bool negative = false;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t cents = 0;
+    size_t digits = 0;
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        if (cents > kLimit) return std::nullopt;
+        cents = cents * 10 + (text[i] - '0');
+    }
+    cents *= 100;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        int place = 0;
+        bool roundUp = false;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++place, ++digits) {
+            const int d = text[i] - '0';
+            if (place == 0) cents += d * 10;
+            else if (place == 1) cents += d;
+            else if (place == 2) roundUp = d >= 5;
+        }
+        if (roundUp) ++cents;
+    }
+    if (digits == 0 || i != text.size()) return std::nullopt;
+    Money m;
+    m.m_Cents = negative ? -cents : cents;
+    return m;
+}
+
+std::string Money::ToString() const {
+    const int64_t magnitude = m_Cents < 0 ? -m_Cents : m_Cents;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", m_Cents < 0 ? "-" : "", static_cast<long long>(magnitude / 100),
+                  static_cast<long long>(magnitude % 100));
+    return buf;
+}
+
+}  // namespace PelmoraSDKSlim

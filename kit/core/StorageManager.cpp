@@ -1,0 +1,22 @@
+#include "kit/core/StorageManager.h"
+
+#include "platform/prefs/preference_store.h"
+
+namespace PelmoraSDKSlim {
+
+using engine::Prefs;
+
+float StorageManager::BestDistance() const { return Prefs().GetFloat(k_BestDistanceKey, 0.f); }
+void StorageManager::SetBestDistance(float value) { Prefs().SetFloat(k_BestDistanceKey, value); }
+int StorageManager::BestLevel() const { return Prefs().GetInt(k_BestLevelKey, 0); }
+void StorageManager::SetBestLevel(int value) { Prefs().SetInt(k_BestLevelKey, value); }
+int StorageManager::Diamonds() const { return Prefs().GetInt(k_DiamondsKey, 0); }
+void StorageManager::SetDiamonds(int value) { Prefs().SetInt(k_DiamondsKey, value); }
+
+engine::GameObject* StorageManager::BuildTemplate() {
+    engine::GameObject* go = engine::GameObject::Create("StorageManager");
+    go->AddComponent<StorageManager>();
+    return go;
+}
+
+}  // namespace PelmoraSDKSlim

@@ -1,0 +1,27 @@
+#pragma once
+// The game's storage service: the kit's values plus the game's progress.
+#include "kit/core/StorageManagerBase.h"
+
+namespace PelmoraSDKSlim {
+
+class StorageManager : public StorageManagerBase {
+public:
+    static constexpr const char* k_BestDistanceKey = "BestDistance";
+    static constexpr const char* k_BestLevelKey = "BestLevel";
+    static constexpr const char* k_DiamondsKey = "Diamonds";
+
+    float BestDistance() const;
+    void SetBestDistance(float value);
+    int BestLevel() const;
+    void SetBestLevel(int value);
+    int Diamonds() const;
+    void SetDiamonds(int value);
+
+    // In memory only: the last run's distance.
+    float CurrentDistance = 0.f;
+
+    // The object the "StorageManager" template builds.
+    static engine::GameObject* BuildTemplate();
+};
+
+}  // namespace PelmoraSDKSlim

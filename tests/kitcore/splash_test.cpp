@@ -1,0 +1,143 @@
+#include <fstream>
+
+#include "kit_fixture.h"
+
+namespace kittest {
+namespace {
+
+using namespace PelmoraSDKSlim;
+
+class SplashTest : public KitTest {
+protected:
+    // An assets folder whose splash settings file holds `text`.
+    void SplashSettings(const std::string& text) {
+        const fs::path assets = m_dir / "assets";
+        fs::create_directories(assets);
+        std::ofstream(assets / "SplashScreenManager.json") << text;
+        engine::Resources::SetAssetsDir(assets.string());
+    }
+    static SplashScreenManager& Splash() { return *SplashScreenManager::Instance(); }
+    // Frames until game time reaches `t` seconds.
+    static void RunTo(double t) {
+        while (engine::Time::time + 1e-6 < t) Frame();
+    }
+};
+
+TEST_F(SplashTest, TimetableHoldsWithDefaultAndWithALongerBackgroundDelay) {
+    struct Case {
+        const char* settings;  // null: the shipped asset
+        double before, after;  // IsFinished turns true between these times
+        double hideBefore, hideAfter;
+    };
+    const Case cases[] = {
+        {nullptr, 3.3, 3.4, 3.98, 4.02},
+        {R"({"ShowSplash": true, "BackgroundFadeDelay": 0.5})", 3.85, 3.9, 4.48, 4.52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings ? c.settings : "shipped settings");
+        if (c.settings) SplashSettings(c.settings);
+        const int collections = engine::Application::garbageCollections;
+        Launch();
+        SplashScreenManager& splash = Splash();
+        ASSERT_TRUE(splash.SplashCanvas() && splash.SplashBackground() && splash.SplashLogo());
+        EXPECT_EQ(splash.SplashBackground()->sprite.name(), "splash_background");
+        EXPECT_EQ(splash.SplashLogo()->sprite.name(), "splash_logo");
+        EXPECT_FALSE(splash.IsFinished);
+        EXPECT_TRUE(splash.SplashBackground()->gameObject()->activeInHierarchy());
+
+        RunTo(0.98);
+        EXPECT_EQ(splash.SplashLogo()->alpha(), 1.f);
+        RunTo(2.0);
+        EXPECT_GT(splash.SplashLogo()->alpha(), 0.f);
+        EXPECT_LT(splash.SplashLogo()->alpha(), 1.f);
+        EXPECT_EQ(engine::Application::garbageCollections, collections);
+        RunTo(2.77);
+        EXPECT_EQ(splash.SplashLogo()->alpha(), 0.f);
+        EXPECT_EQ(engine::Application::garbageCollections, collections + 1);
+
+        RunTo(c.before);
+        EXPECT_FALSE(splash.IsFinished);
+        EXPECT_GT(splash.SplashBackground()->alpha(), 0.f);
+        RunTo(c.after);
+        EXPECT_TRUE(splash.IsFinished);
+        RunTo(c.hideBefore);
+        EXPECT_TRUE(splash.SplashCanvas()->gameObject()->activeSelf());
+        RunTo(c.hideAfter);
+        EXPECT_FALSE(splash.SplashCanvas()->gameObject()->activeSelf());
+        EXPECT_EQ(splash.SplashBackground()->alpha(), 0.f);
+        EXPECT_TRUE(splash.IsFinished);
+
+        // A reload keeps the finished splash: it plays once per launch.
+        Managers::Instance()->ReloadScene();
+        Frames(2);
+        EXPECT_TRUE(Splash().IsFinished);
+        EXPECT_EQ(&Splash(), &splash);
+        EXPECT_FALSE(LoggedContaining("Error"));
+    }
+}
+
+TEST_F(SplashTest, ShowsOnlyWhenEnabledForWhereItRuns) {
+    struct Case {
+        bool editor, onDevice, onEditor, shown;
+    };
+    const Case cases[] = {
+        {false, false, true, false},
+        {false, true, false, true},
+        {true, true, false, false},
+        {true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "editor " << c.editor << " device " << c.onDevice << " editor flag "
+                                        << c.onEditor);
+        SplashSettings(nlohmann::json{{"ShowSplash", c.onDevice}, {"ShowSplashOnEditor", c.onEditor}}.dump());
+        engine::Application::isEditor = c.editor;
+        Launch();
+        EXPECT_EQ(Splash().IsFinished, !c.shown);
+        EXPECT_EQ(Splash().SplashBackground()->gameObject()->activeInHierarchy(), c.shown);
+        EXPECT_EQ(engine::Tween::ActiveCount(), c.shown ? 1 : 0);
+    }
+    engine::Application::isEditor = false;
+}
+
+TEST_F(SplashTest, BadSettingsFileIsLoggedWithItsNameAndLeavesTheSplashOff) {
+    struct Case {
+        const char* text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {nullptr, "SplashScreenManager.json: file not found"},
+        {"{\"ShowSplash\": tru", "SplashScreenManager.json: malformed JSON"},
+        {"[1]", "SplashScreenManager.json: the top level is not a JSON object"},
+        {R"({"ShowSplash": "yes", "LogoFadeDelay": 2})",
+         "SplashScreenManager.json: \"ShowSplash\" is not a boolean; keeping the default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        SplashSettings(c.text ? c.text : "");
+        if (!c.text) fs::remove(m_dir / "assets" / "SplashScreenManager.json");
+        engine::Log::ClearCaptured();
+        Launch();
+        EXPECT_TRUE(LoggedContaining(c.error)) << testing::PrintToString(engine::Log::Captured());
+        EXPECT_TRUE(Splash().IsFinished);
+        ASSERT_TRUE(Managers::Instance()->Storage);  // the game goes on
+    }
+}
+
+TEST_F(SplashTest, MissingImagesAreReportedAndIsFinishedStillComesOnTime) {
+    engine::Resources::RegisterTemplate("SplashScreenManager", [] {
+        engine::GameObject* go = engine::GameObject::Create("SplashScreenManager");
+        go->AddComponent<SplashScreenManager>()->ShowSplash = true;
+        return go;
+    });
+    Launch();
+    EXPECT_TRUE(Logged("Error: FindDeepChild didn't find: 'SplashBackground' on GameObject: 'SplashScreenManager'"));
+    EXPECT_TRUE(Logged("Error: FindDeepChild didn't find: 'SplashLogo' on GameObject: 'SplashScreenManager'"));
+    EXPECT_FALSE(Splash().IsFinished);
+    RunTo(3.35);
+    EXPECT_FALSE(Splash().IsFinished);
+    RunTo(3.4);
+    EXPECT_TRUE(Splash().IsFinished);
+}
+
+}  // namespace
+}  // namespace kittest
