@@ -243,6 +243,13 @@ void AnalyticsBackends::Start(const std::string& dataDir, EventJournal::Clock cl
     m_journal.SetClock(std::move(clock));
     m_journal.OpenInDataDir(dataDir);
     Apply(settings);
+    m_collector.reset();
+    if (!settings.collectorUrl.empty()) {
+        EventCollector::Options options;
+        options.url = settings.collectorUrl;
+        m_collector = std::make_unique<EventCollector>(options);
+        if (!m_collector->Start(m_journal)) m_collector.reset();
+    }
 }
 
 }  // namespace engine::sdk

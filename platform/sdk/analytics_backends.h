@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sdk/event_collector.h"
 #include "platform/sdk/event_journal.h"
 
 namespace engine::sdk {
@@ -209,6 +210,7 @@ struct AnalyticsSdkSettings {
     DependencyStatus dependencyStatus = DependencyStatus::Available;  // what the dependency check answers
     bool trackerPresent = true;                                       // the tracker's scene object exists
     std::optional<std::string> facebookAppId;                         // the social SDK's app ids
+    std::string collectorUrl;  // when set, journal lines are also posted there (EventCollector)
 };
 
 // All back-ends of one run and their shared journal.
@@ -221,13 +223,14 @@ public:
     AnalyticsBackends& operator=(const AnalyticsBackends&) = delete;
 
     // Start-up, main thread: stamps lines with `clock` (game time), starts the
-    // journal in dataDir and applies the settings.
+    // journal in dataDir, applies the settings and starts the collector if one is set.
     void Start(const std::string& dataDir, EventJournal::Clock clock, const AnalyticsSdkSettings& settings = {});
     void Apply(const AnalyticsSdkSettings& settings);
     // Fresh back-ends (nothing initialised, last settings) on the same journal; for tests.
     void Reset();
 
     EventJournal& Journal() { return m_journal; }
+    EventCollector* Collector() { return m_collector.get(); }
     AppAnalyticsSdk& AppAnalytics() { return *m_appAnalytics; }
     // The tracker's shared instance; null while it is missing.
     WebAnalyticsTracker* Tracker() { return m_trackerPresent ? m_tracker.get() : nullptr; }
@@ -239,6 +242,7 @@ public:
 
 private:
     EventJournal m_journal;
+    std::unique_ptr<EventCollector> m_collector;  // after the journal: it detaches from it first
     std::unique_ptr<AppAnalyticsSdk> m_appAnalytics;
     std::unique_ptr<WebAnalyticsTracker> m_tracker;
     std::unique_ptr<SocialSdk> m_social;

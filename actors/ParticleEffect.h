@@ -1,0 +1,98 @@
+#pragma once
+// Sprite particles for the ball's trails and weather, the bounce dust, the
+// diamond's burst and spark. Every particle is a child object with a sprite
+// renderer, built once when the effect is created; emitting and simulating
+// allocate nothing. Particles move in world space, so a trail stays behind a
+// moving emitter.
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+#include "platform/engine/render.h"
+
+namespace skybounce {
+
+struct ParticleSettings {
+    engine::Sprite sprite;
+    int maxParticles = 16;
+    int burst = 0;             // emitted at each enable
+    float rate = 0;            // per second while the effect is active (0: bursts only)
+    float lifetimeMin = 0.5f, lifetimeMax = 1.0f;
+    engine::Vec2 emitBox;      // half extents of the emission area around the emitter
+    engine::Vec2 velocityMin, velocityMax;  // start velocity, drawn per axis
+    engine::Vec2 acceleration;              // gravity, wind
+    float drag = 0;                         // per second
+    float sizeStart = 0.2f, sizeEnd = 0.1f; // world units
+    float spinMin = 0, spinMax = 0;         // degrees per second
+    engine::Color colorStart = engine::Color::White();
+    engine::Color colorEnd = {1, 1, 1, 0};
+    int sortingLayer = 0;
+    int sortingOrder = 0;
+    // When the last particle of a burst-only effect dies, the object goes back
+    // to its pool.
+    bool returnToPool = false;
+};
+
+class ParticleEffect : public engine::Component {
+public:
+    ParticleSettings settings;
+
+    int aliveCount() const { return m_alive; }
+    // Emits `count` particles now (as many as are free).
+    void Emit(int count);
+    // Kills every particle at once.
+    void Clear();
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    struct Particle {
+        engine::Transform* transform = nullptr;
+        engine::SpriteRenderer* renderer = nullptr;
+        engine::Vec2 position, velocity;
+        float age = 0, lifetime = 0, rotation = 0, spin = 0;
+        bool alive = false;
+    };
+    void Kill(Particle& p);
+    void Draw(Particle& p, float t);
+
+    std::vector<Particle> m_particles;
+    int m_alive = 0;
+    float m_emitDebt = 0;
+    bool m_emitted = false;
+};
+
+// Turns its object around its parent's centre (the orbs around the ball).
+class Orbit : public engine::Component {
+public:
+    float radius = 0.5f;
+    float degreesPerSecond = 240;
+    float phase = 0;  // degrees
+
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    void Place();
+};
+
+// A confetti piece: flutters down, spins, fades and returns to its pool.
+class ConfettiPiece : public engine::Component {
+public:
+    float lifetime = 1.6f;
+
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    engine::SpriteRenderer* m_Renderer = nullptr;
+    engine::Vec2 m_Velocity;
+    float m_Age = 0, m_Spin = 0, m_SwayPhase = 0;
+    engine::Color m_Color;
+};
+
+}  // namespace skybounce

@@ -1,0 +1,48 @@
+#pragma once
+// Platforms: bounce counting, the ghost pulse, the centre-hit decision and the
+// up-and-down sweep of moving platforms (Platform); the return of a pooled
+// platform to its pool (PlatformDespawn); the breaking cracked platform that
+// bursts its pieces apart (CrackedPlatformActivated).
+#include "platform/engine/object.h"
+#include "platform/engine/render.h"
+
+namespace skybounce {
+
+class Platform : public engine::Component {
+public:
+    int ballCollisions = 0;
+    bool isMovingPlatform = false;
+    bool hasChanged = false;
+    bool firstBounce = false;
+    engine::SpriteRenderer* myRenderer = nullptr;
+    engine::GameObject* ghost = nullptr;
+    engine::Sprite full;
+    engine::Sprite empty;
+    float feverPoint = 0;
+
+    // `collisionPoint`: horizontal distance of the ball's centre from the
+    // platform's centre at the bounce (never negative).
+    void IncreaseBounces(float collisionPoint);
+    void DisableGhost();
+
+    void Awake() override;
+    void OnEnable() override;
+};
+
+class PlatformDespawn : public engine::Component {
+public:
+    int myID = 0;
+
+    void Despawn();
+};
+
+class CrackedPlatformActivated : public engine::Component {
+public:
+    void Explode();
+
+    void Start() override;
+    // Removes the emptied holder once the down wall has taken every piece.
+    void LateUpdate() override;
+};
+
+}  // namespace skybounce
