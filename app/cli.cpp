@@ -8,6 +8,7 @@
 
 #include "app/manifest_command.h"
 #include "app/setup.h"
+#include "kit/core/PrefsCommand.h"
 #include "platform/engine/application.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
@@ -284,6 +285,7 @@ int RunApp(int argc, char** argv) {
 
 int RunSubCommand(const AppConfig& config) {
     const std::string& cmd = config.command[0];
+    if (cmd == "prefs") return PelmoraSDKSlim::RunPrefsCommand(config.command, config.dataDir);
     if (cmd == "manifest") return RunManifestCommand(config.command);
     if (cmd == "events") return engine::sdk::RunEventsCommand(config.dataDir);
     std::fprintf(stderr, "skybounce: '%s' is not available in this build\n", cmd.c_str());

@@ -133,12 +133,14 @@ void Engine::Activate(Component* c) {
 
 void Engine::EndConstruct() {
     if (--m_constructDepth > 0) return;
-    // Components added by these steps join the list and run too.
-    for (size_t i = 0; i < m_pendingAwake.size(); ++i) {
-        Component* c = m_pendingAwake[i];
-        if (c->m_gameObject->activeInHierarchy()) Activate(c);
+    // A creation step may build more objects; those form their own batch and
+    // must not run the rest of this one early.
+    std::vector<Component*> batch;
+    batch.swap(m_pendingAwake);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Component* c = batch[i];
+        if (c && !c->m_destroyed && c->m_gameObject->activeInHierarchy()) Activate(c);
     }
-    m_pendingAwake.clear();
 }
 
 void Engine::OnActiveChanged(GameObject* go, bool nowActive) {

@@ -220,3 +220,30 @@ TEST_F(SceneTest, TemplatesInstantiateWithCopySuffixAsChildKeepingWorldPosition)
 }
 
 }  // namespace
+
+namespace {
+
+struct Spawner : Recorder {
+    void Awake() override {
+        Recorder::Awake();
+        GameObject* made = Instantiate(*Resources::FindTemplate("Child"), {0, 0, 0}, 0);
+        (void)made;
+    }
+};
+
+TEST_F(SceneTest, InstantiatingDuringACreationStepDoesNotRunTheRestOfTheSceneEarly) {
+    Resources::RegisterTemplate("Child", [] {
+        GameObject* go = GameObject::Create("Child");
+        go->AddComponent<Recorder>()->id = "child";
+        return go;
+    });
+    Engine::Get().RegisterScene("S", [] {
+        GameObject::Create("s")->AddComponent<Spawner>()->id = "s";
+        Make("late");
+    });
+    Engine::Get().LoadSceneNow("S");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"s.Awake", "child.Awake", "child.OnEnable", "s.OnEnable",
+                                                 "late.Awake", "late.OnEnable"}));
+}
+
+}  // namespace
