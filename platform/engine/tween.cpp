@@ -58,12 +58,12 @@ constexpr uint32_t kChunkSize = 1u << kChunkBits;
 enum class Kind : uint8_t { Value, Callback, Sequence };
 enum class State : uint8_t { Free, Running, Dead };
 
-struct Record {
+struct alignas(64) Record {
     // Read every frame.
-    float elapsed = 0;   // local time, delay included
+    double elapsed = 0;  // local time, delay included; double so that endless loops keep time
     float delay = 0;
     float duration = 0;  // one loop; for a sequence its whole timeline
-    float inverseDuration = 0;
+    double inverseDuration = 0;
     int32_t loops = 1;   // negative: forever
     uint32_t targetSlot = kNone;
     uint32_t targetGeneration = 0;
@@ -87,7 +87,6 @@ struct Record {
     TweenCallback onComplete;
     double createdAt = 0;
     // Sequence tree.
-    uint32_t parent = kNone;
     uint32_t firstChild = kNone;
     uint32_t lastChild = kNone;
     uint32_t next = kNone;
@@ -121,7 +120,8 @@ public:
             capacity += kChunkSize;
         }
         if (free.capacity() < capacity) free.reserve(capacity);
-        if (active.capacity() < count) active.reserve(count);
+        // Killed tweens stay listed until the next frame step: leave room for restarts.
+        if (active.capacity() < count * 2) active.reserve(count * 2);
     }
 
     uint32_t Allocate() {
@@ -230,7 +230,7 @@ public:
     // Moves record i to local time t. With finish, a tween that loops forever
     // ends at the end of its current loop. Returns true once the record is
     // done: completed, stopped (destroyed target) or ended by a callback.
-    bool Advance(uint32_t i, float t, bool finish = false) {
+    bool Advance(uint32_t i, double t, bool finish = false) {
         Record& r = At(i);
         uint32_t generation = r.generation;
         if (!TargetAlive(r)) {
@@ -250,7 +250,7 @@ public:
         return true;
     }
 
-    bool AdvanceValue(uint32_t i, float t, bool finish, uint32_t generation) {
+    bool AdvanceValue(uint32_t i, double t, bool finish, uint32_t generation) {
         Record& r = At(i);
         if (t < r.delay && !finish) return false;
         if (!r.started) {
@@ -262,15 +262,15 @@ public:
                 r.to[0] = r.from[0] + d;
             }
         }
-        float played = std::max(0.f, t - r.delay);
+        double played = std::max(0.0, t - r.delay);
         float position = 1;
         bool done = true;
-        int loop = std::max(r.loops, 1) - 1;
-        if (r.duration > 0 && !(r.loops >= 0 && (finish || played >= r.duration * float(r.loops)))) {
-            float whole = std::floor(played / r.duration);
-            loop = int(whole);
+        int64_t loop = std::max(r.loops, 1) - 1;
+        if (r.duration > 0 && !(r.loops >= 0 && (finish || played >= double(r.duration) * r.loops))) {
+            double whole = std::floor(played / r.duration);
+            loop = int64_t(whole);
             if (!finish) {
-                position = (played - whole * r.duration) / r.duration;
+                position = float((played - whole * r.duration) / r.duration);
                 done = false;
             }
         }
@@ -286,12 +286,12 @@ public:
         return true;
     }
 
-    bool AdvanceSequence(uint32_t i, float t, bool finish, uint32_t generation) {
+    bool AdvanceSequence(uint32_t i, double t, bool finish, uint32_t generation) {
         Record& r = At(i);
         if (finish) t = r.delay + r.duration;
         if (t < r.delay) return false;
         r.started = true;
-        float local = t - r.delay;
+        double local = t - r.delay;
         for (uint32_t c = r.firstChild; c != kNone;) {
             Record& child = At(c);
             uint32_t next = child.next;
@@ -312,7 +312,7 @@ public:
         if (r.state != State::Running) return;
         if (complete && !r.completed) {
             uint32_t generation = r.generation;
-            float end = r.kind == Kind::Sequence ? r.delay + r.duration : r.elapsed;
+            double end = r.kind == Kind::Sequence ? double(r.delay) + r.duration : r.elapsed;
             Advance(i, end, true);
             if (r.generation != generation) return;
         }
@@ -323,19 +323,18 @@ public:
     // ends, no completion. False when the full step must run.
     bool StepPlaying(uint32_t i, Record& r, float dt, const std::vector<HandleTable::Slot>& slots) {
         if (r.kind != Kind::Value || !r.started || r.fresh || r.duration <= 0) return false;
-        float t = r.elapsed + dt;
-        float played = t - r.delay;
-        float loopsPlayed = played * r.inverseDuration;
-        if (r.loops >= 0 && loopsPlayed >= float(r.loops)) return false;
+        double t = r.elapsed + dt;
+        double loopsPlayed = (t - r.delay) * r.inverseDuration;
+        if (r.loops >= 0 && loopsPlayed >= r.loops) return false;
         if (r.targetSlot != kNone) {
             const HandleTable::Slot& slot = slots[r.targetSlot];
             if (slot.generation != r.targetGeneration || !slot.ptr) return false;
         }
         r.elapsed = t;
-        float position = loopsPlayed;
+        float position = float(loopsPlayed);
         if (r.loops != 1) {
-            float whole = std::floor(loopsPlayed);
-            position = loopsPlayed - whole;
+            double whole = std::floor(loopsPlayed);
+            position = float(loopsPlayed - whole);
             if (r.loopType == LoopType::Yoyo && (int64_t(whole) & 1)) position = 1 - position;
         }
         float e = EvaluateInline(r.ease, position);
@@ -349,11 +348,19 @@ public:
         return true;
     }
 
+    // Records are visited in list order; fetching a few ahead hides memory latency.
+    static constexpr size_t kPrefetch = 8;
+
     void OnFrameStep(float dt) override {
         const auto& slots = HandleTable::Slots();
         size_t n = active.size();
         size_t w = 0;
         for (size_t k = 0; k < n; ++k) {
+            if (k + kPrefetch < n) {
+                const char* ahead = reinterpret_cast<const char*>(&At(active[k + kPrefetch]));
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
             uint32_t i = active[k];
             Record& r = At(i);
             if (r.state == State::Running && !r.inSequence && !StepPlaying(i, r, dt, slots)) {
@@ -380,8 +387,9 @@ public:
     template <class Match>
     int KillMatching(bool complete, Match match) {
         int killed = 0;
-        // Completions may start or kill tweens; the list only grows meanwhile.
-        for (size_t k = 0; k < active.size(); ++k) {
+        // Completions may start or kill tweens; the ones they start live on.
+        const size_t n = active.size();
+        for (size_t k = 0; k < n; ++k) {
             uint32_t i = active[k];
             Record& r = At(i);
             if (r.state != State::Running || r.inSequence || !match(r)) continue;
@@ -433,7 +441,7 @@ Tween Tween::Start(Object* target, tween_detail::ValueGet get, tween_detail::Val
     r.components = uint8_t(components);
     std::copy(to, to + components, r.to);
     r.duration = std::max(0.f, duration);
-    r.inverseDuration = r.duration > 0 ? 1 / r.duration : 0;
+    r.inverseDuration = r.duration > 0 ? 1.0 / r.duration : 0;
     sys.List(i);
     return Tween(i, r.generation);
 }
@@ -550,7 +558,7 @@ float Tween::Duration() const {
 
 float Tween::Elapsed() const {
     Record* r = Sys().Resolve(m_index, m_generation);
-    return r ? r->elapsed : 0;
+    return r ? float(r->elapsed) : 0;
 }
 
 void Tween::Kill(bool complete) {
@@ -626,7 +634,6 @@ void AddChild(uint32_t seqIndex, uint32_t child, float at) {
     Record& s = sys.At(seqIndex);
     Record& c = sys.At(child);
     c.inSequence = true;
-    c.parent = seqIndex;
     c.offset = std::max(0.f, at);
     c.next = kNone;
     if (s.lastChild == kNone)

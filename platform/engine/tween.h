@@ -139,7 +139,6 @@ public:
 
 private:
     friend class Sequence;
-    friend class TweenSystem;
     Tween(uint32_t index, uint32_t generation) : m_index(index), m_generation(generation) {}
 
     template <class T, class G, class S>

@@ -254,6 +254,25 @@ TEST_F(TweenTest, KillingAllWithCompleteFinishesSequencesAndDelayedCalls) {
     EXPECT_EQ(Tween::ActiveCount(), 0);
 }
 
+TEST_F(TweenTest, ATweenStartedByACompletionDuringKillLivesOn) {
+    // A pulse that restarts itself from its completion.
+    struct Pulse {
+        static void Start(Dial* d) {
+            Tween::Float(d, [d] { return d->value; }, [d](float v) { d->value = v; }, 1.f, 1.f).OnComplete([d] {
+                ++d->sets;
+                Start(d);
+            });
+        }
+    };
+    Pulse::Start(dial);
+    dial->sets = 0;
+    EXPECT_EQ(Tween::Kill(dial, true), 1);
+    EXPECT_EQ(dial->sets, 1);
+    EXPECT_TRUE(Tween::IsTweening(dial));
+    EXPECT_EQ(Tween::Kill(dial), 1);
+    EXPECT_FALSE(Tween::IsTweening(dial));
+}
+
 TEST_F(TweenTest, TransformTweensTargetTheGameObject) {
     GameObject* go = dial->gameObject();
     Transform* tr = go->transform();
