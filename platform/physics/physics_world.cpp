@@ -1,0 +1,694 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+#include "platform/engine/log.h"
+
+namespace engine {
+namespace {
+
+constexpr float kMinExtent = b2_linearSlop;
+// A kinematic body whose transform jumps further than this in one step is
+// placed there, not swept through everything in between.
+constexpr float kMaxDriveDistance = 1.0f;
+// Relative speed along a one-way collider's up that counts as rising through it.
+constexpr float kRiseTolerance = 0.05f;
+constexpr float kAngleEpsilon = 1e-6f;
+
+b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
+Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
+
+// Changes whenever the transform or one of its parents changes, or the chain
+// itself does; stop (exclusive) ends the walk early.
+uint64_t ChainStamp(const Transform* t, const Transform* stop = nullptr) {
+    uint64_t h = 1469598103934665603ull;
+    for (; t && t != stop; t = t->parent()) {
+        h = (h ^ t->version()) * 1099511628211ull;
+        h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(t))) * 1099511628211ull;
+    }
+    return h;
+}
+
+Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+
+int ClampLayer(int layer) { return layer >= 0 && layer < Physics2D::kLayerCount ? layer : 0; }
+
+void RefusePose(const GameObject* go) {
+    Log::Error("Physics2D refused the non-finite position of '" + go->name() + "'");
+}
+
+bool Live(const Collider2D* c) { return c && c->isActiveAndEnabled() && !c->gameObject()->destroyed(); }
+
+// Lowest point of a fixture along the direction up.
+float Lowest(const b2Fixture* f, b2Vec2 up) {
+    const b2Body* b = f->GetBody();
+    const b2Shape* s = f->GetShape();
+    if (s->GetType() == b2Shape::e_circle) {
+        auto* c = static_cast<const b2CircleShape*>(s);
+        return b2Dot(b->GetWorldPoint(c->m_p), up) - c->m_radius;
+    }
+    if (s->GetType() == b2Shape::e_polygon) {
+        auto* p = static_cast<const b2PolygonShape*>(s);
+        float lowest = b2Dot(b->GetWorldPoint(p->m_vertices[0]), up);
+        for (int32 i = 1; i < p->m_count; ++i) lowest = std::min(lowest, b2Dot(b->GetWorldPoint(p->m_vertices[i]), up));
+        return lowest - p->m_radius;
+    }
+    return b2Dot(b->GetPosition(), up);
+}
+
+}  // namespace
+
+PhysicsWorld& PhysicsWorld::Get() {
+    // Never destroyed: components may be torn down during static destruction.
+    static PhysicsWorld* world = [] {
+        auto* w = new PhysicsWorld();
+        Engine::Get().AddSystem(w);
+        return w;
+    }();
+    return *world;
+}
+
+PhysicsWorld::PhysicsWorld() {
+    m_layerMask.fill(0xFFFFFFFFu);
+    m_bodies.reserve(256);
+    m_colliders.reserve(256);
+    m_begins.reserve(256);
+    m_oneWay.reserve(64);
+}
+
+b2World& PhysicsWorld::world() {
+    EnsureWorld();
+    return *m_world;
+}
+
+void PhysicsWorld::EnsureWorld() {
+    if (m_world) return;
+    m_world = std::make_unique<b2World>(B2(m_gravity));
+    m_world->SetContactListener(this);
+    m_world->SetContactFilter(this);
+    m_world->SetAllowSleeping(true);
+    m_world->SetContinuousPhysics(true);
+    m_world->SetSubStepping(false);
+}
+
+// A fresh world once everything is gone, so that a scene behaves the same
+// whatever ran before it.
+void PhysicsWorld::DropWorldIfEmpty() {
+    if (m_stepping || !m_bodies.empty() || !m_colliders.empty()) return;
+    m_world.reset();
+    m_oneWay.clear();
+    m_begins.clear();
+}
+
+void PhysicsWorld::SetGravity(Vec2 gravity) {
+    m_gravity = gravity;
+    if (!m_world) return;
+    m_world->SetGravity(B2(gravity));
+    for (Rigidbody2D* rb : m_bodies)
+        if (rb->m_body && rb->m_body->GetType() == b2_dynamicBody) rb->m_body->SetAwake(true);
+}
+
+void PhysicsWorld::SetLayersMeet(int a, int b, bool meet) {
+    if (meet) {
+        m_layerMask[size_t(a)] |= 1u << b;
+        m_layerMask[size_t(b)] |= 1u << a;
+    } else {
+        m_layerMask[size_t(a)] &= ~(1u << b);
+        m_layerMask[size_t(b)] &= ~(1u << a);
+    }
+    for (Collider2D* c : m_colliders)
+        if (c->m_fixture) c->m_fixture->Refilter();
+}
+
+// ---------------------------------------------------------------- registry
+
+void PhysicsWorld::Add(Rigidbody2D* rb) {
+    m_bodies.push_back(rb);
+    m_dirty = true;
+}
+
+void PhysicsWorld::Remove(Rigidbody2D* rb) {
+    auto it = std::find(m_bodies.begin(), m_bodies.end(), rb);
+    if (it == m_bodies.end()) return;
+    m_bodies.erase(it);
+    if (rb->m_body) {
+        // Its colliders find another host at the next step.
+        for (b2Fixture* f = rb->m_body->GetFixtureList(); f; f = f->GetNext())
+            if (Collider2D* c = ColliderOf(f)) c->m_fixture = nullptr;
+        m_world->DestroyBody(rb->m_body);
+        rb->m_body = nullptr;
+    }
+    for (Collider2D* c : m_colliders)
+        if (c->m_attached == rb) c->m_attached = nullptr;
+    m_dirty = true;
+    DropWorldIfEmpty();
+}
+
+void PhysicsWorld::Add(Collider2D* c) {
+    m_colliders.push_back(c);
+    m_dirty = true;
+}
+
+void PhysicsWorld::Remove(Collider2D* c) {
+    auto it = std::find(m_colliders.begin(), m_colliders.end(), c);
+    if (it == m_colliders.end()) return;
+    m_colliders.erase(it);
+    Detach(c);
+    DropWorldIfEmpty();
+}
+
+// ---------------------------------------------------------------- bodies and colliders
+
+void PhysicsWorld::CreateBody(Rigidbody2D* rb) {
+    Transform* t = rb->transform();
+    Vec3 p = t->position();
+    float rot = t->rotation();
+    if (!p.IsFinite() || !std::isfinite(rot)) {
+        RefusePose(rb->gameObject());
+        p = {};
+        rot = 0;
+    }
+    b2BodyDef d;
+    d.type = ToBox2D(rb->m_type);
+    d.position = {p.x, p.y};
+    d.angle = rot * kDeg2Rad;
+    d.linearVelocity = B2(rb->m_velocity);
+    d.angularVelocity = rb->m_angularVelocity * kDeg2Rad;
+    d.linearDamping = rb->m_drag;
+    d.angularDamping = rb->m_angularDrag;
+    d.gravityScale = rb->m_gravityScale;
+    d.fixedRotation = rb->m_freezeRotation;
+    d.userData.pointer = reinterpret_cast<uintptr_t>(rb);
+    rb->m_body = m_world->CreateBody(&d);
+    rb->m_stamp = ChainStamp(t);
+    rb->m_scale = t->lossyScale();
+    rb->m_massDirty = true;
+    rb->m_jumpNext = false;
+}
+
+void PhysicsWorld::ApplyMass(Rigidbody2D* rb) {
+    rb->m_massDirty = false;
+    b2Body* b = rb->m_body;
+    if (!b || b->GetType() != b2_dynamicBody) return;
+    // Shapes give the centre and the spread of the mass; the body's mass is its own.
+    b->ResetMassData();
+    b2MassData md;
+    b->GetMassData(&md);
+    float c2 = b2Dot(md.center, md.center);
+    float centred = md.mass > 0 ? (md.I - md.mass * c2) * (rb->m_mass / md.mass) : 0.f;
+    md.mass = rb->m_mass;
+    md.I = centred > 0 ? centred + md.mass * c2 : 0.f;
+    b->SetMassData(&md);
+}
+
+bool PhysicsWorld::ComputeGeometry(const Collider2D* c, const Transform* host, Collider2D::Geometry& g) const {
+    const Transform* t = c->transform();
+    Vec3 s = t->lossyScale();
+    if (host && host != t) {
+        Vec3 world = t->TransformPoint({c->m_offset.x, c->m_offset.y, 0});
+        Vec3 hp = host->position();
+        float hr = host->rotation();
+        g.center = Rotate({world.x - hp.x, world.y - hp.y}, -hr);
+        g.angle = (t->rotation() - hr) * kDeg2Rad;
+    } else {
+        g.center = {c->m_offset.x * s.x, c->m_offset.y * s.y};
+        g.angle = 0;
+    }
+    float ax = std::fabs(s.x), ay = std::fabs(s.y);
+    if (c->m_shape == Collider2D::Shape::Box) {
+        Vec2 size = static_cast<const BoxCollider2D*>(c)->m_size;
+        g.half = {std::max(kMinExtent, 0.5f * std::fabs(size.x) * ax), std::max(kMinExtent, 0.5f * std::fabs(size.y) * ay)};
+        g.radius = 0;
+    } else {
+        float r = static_cast<const CircleCollider2D*>(c)->m_radius;
+        g.radius = std::max(kMinExtent, std::fabs(r) * std::max(ax, ay));
+        g.half = {};
+    }
+    return g.center.IsFinite() && g.half.IsFinite() && std::isfinite(g.angle) && std::isfinite(g.radius);
+}
+
+void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
+    Transform* t = c->transform();
+    bool own = c->m_isTrigger || !rb;
+    Collider2D::Geometry g;
+    if (!ComputeGeometry(c, own ? nullptr : rb->transform(), g)) {
+        RefusePose(c->gameObject());
+        g = Collider2D::Geometry{};
+        g.half = {kMinExtent, kMinExtent};
+        g.radius = kMinExtent;
+    }
+    b2Body* host;
+    if (own) {
+        // Triggers ride on a weightless dynamic carrier that follows their
+        // transform, so they meet static and kinematic colliders too.
+        Vec3 p = t->position();
+        float rot = t->rotation();
+        if (!p.IsFinite() || !std::isfinite(rot)) {
+            RefusePose(c->gameObject());
+            p = {};
+            rot = 0;
+        }
+        b2BodyDef d;
+        d.type = c->m_isTrigger ? b2_dynamicBody : b2_staticBody;
+        d.position = {p.x, p.y};
+        d.angle = rot * kDeg2Rad;
+        d.gravityScale = 0;
+        d.fixedRotation = true;
+        host = m_world->CreateBody(&d);
+        c->m_ownBody = host;
+        if (!c->m_isTrigger) m_wakeCarriers = true;
+    } else {
+        host = rb->m_body;
+        rb->m_massDirty = true;
+    }
+    b2PolygonShape box;
+    b2CircleShape circle;
+    b2FixtureDef fd;
+    if (c->m_shape == Collider2D::Shape::Box) {
+        box.SetAsBox(g.half.x, g.half.y, B2(g.center), g.angle);
+        fd.shape = &box;
+    } else {
+        circle.m_p = B2(g.center);
+        circle.m_radius = g.radius;
+        fd.shape = &circle;
+    }
+    fd.density = own ? 0.f : 1.f;
+    fd.friction = c->m_friction;
+    fd.restitution = c->m_bounciness;
+    fd.isSensor = c->m_isTrigger;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(c);
+    c->m_attached = rb;
+    c->m_layer = ClampLayer(c->gameObject()->layer());
+    c->m_fixture = host->CreateFixture(&fd);
+    c->m_geom = g;
+    c->m_geomDirty = false;
+    c->m_stamp = own ? ChainStamp(t) : ChainStamp(t, rb->transform());
+}
+
+void PhysicsWorld::Detach(Collider2D* c) {
+    if (c->m_ownBody) {
+        m_world->DestroyBody(c->m_ownBody);
+        c->m_ownBody = nullptr;
+    } else if (c->m_fixture) {
+        c->m_fixture->GetBody()->DestroyFixture(c->m_fixture);
+        if (c->m_attached) c->m_attached->m_massDirty = true;
+    }
+    c->m_fixture = nullptr;
+    c->m_attached = nullptr;
+}
+
+void PhysicsWorld::ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g) {
+    // In place, so contacts under way carry on.
+    b2Shape* shape = c->m_fixture->GetShape();
+    if (c->m_shape == Collider2D::Shape::Box) {
+        static_cast<b2PolygonShape*>(shape)->SetAsBox(g.half.x, g.half.y, B2(g.center), g.angle);
+    } else {
+        auto* circle = static_cast<b2CircleShape*>(shape);
+        circle->m_p = B2(g.center);
+        circle->m_radius = g.radius;
+    }
+    c->m_geom = g;
+    b2Body* b = c->m_fixture->GetBody();
+    b->SetTransform(b->GetPosition(), b->GetAngle());  // refreshes the broad-phase bounds
+    if (!c->m_ownBody && c->m_attached) c->m_attached->m_massDirty = true;
+}
+
+void PhysicsWorld::Reconcile() {
+    m_dirty = false;
+    EnsureWorld();
+    for (Rigidbody2D* rb : m_bodies) {
+        if (!rb->gameObject()) continue;
+        bool live = rb->isActiveAndEnabled();
+        if (live && !rb->m_body) {
+            CreateBody(rb);
+        } else if (rb->m_body && rb->m_body->IsEnabled() != live) {
+            rb->m_body->SetEnabled(live);
+            if (live) rb->m_jumpNext = true;
+        }
+    }
+    for (Collider2D* c : m_colliders) {
+        if (!c->gameObject()) continue;
+        bool live = c->isActiveAndEnabled();
+        Rigidbody2D* rb = nullptr;
+        if (live)
+            for (Transform* t = c->transform(); t && !rb; t = t->parent())
+                if (auto* found = t->gameObject()->GetComponent<Rigidbody2D>(); found && found->m_body && found->isActiveAndEnabled())
+                    rb = found;
+        bool wantOwn = c->m_isTrigger || !rb;
+        bool fits = c->m_fixture && !c->m_rebuild && c->m_fixture->IsSensor() == c->m_isTrigger &&
+                    (wantOwn ? c->m_ownBody != nullptr : (!c->m_ownBody && c->m_attached == rb));
+        if (live && fits) {
+            if (c->m_attached != rb) {  // a trigger's body, for filtering and delivery
+                c->m_attached = rb;
+                c->m_fixture->Refilter();
+            }
+            continue;
+        }
+        if (!live && !c->m_fixture) continue;
+        Detach(c);
+        c->m_rebuild = false;
+        if (live) Attach(c, rb);
+    }
+}
+
+// ---------------------------------------------------------------- the step
+
+void PhysicsWorld::SyncBody(Rigidbody2D* rb, float dt) {
+    b2Body* b = rb->m_body;
+    Transform* t = rb->transform();
+    uint64_t stamp = ChainStamp(t);
+    bool transformMoved = stamp != rb->m_stamp;
+    if (transformMoved || rb->m_hasMoveTarget) {
+        rb->m_stamp = stamp;
+        b2Vec2 pos = b->GetPosition();
+        float angle = b->GetAngle();
+        b2Vec2 target = pos;
+        float targetAngle = angle;
+        if (transformMoved) {
+            Vec3 p = t->position();
+            float rot = t->rotation();
+            if (p.IsFinite() && std::isfinite(rot)) {
+                target = {p.x, p.y};
+                targetAngle = rot * kDeg2Rad;
+            } else {
+                RefusePose(rb->gameObject());
+            }
+            Vec3 s = t->lossyScale();
+            if (!(s == rb->m_scale)) {
+                rb->m_scale = s;
+                for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+                    if (Collider2D* c = ColliderOf(f)) c->m_geomDirty = true;
+            }
+        }
+        bool writes = rb->m_hasMoveTarget;
+        if (rb->m_hasMoveTarget) {
+            target = B2(rb->m_moveTarget);
+            rb->m_hasMoveTarget = false;
+        }
+        b2Vec2 d = target - pos;
+        float da = targetAngle - angle;
+        if (std::fabs(da) < kAngleEpsilon) da = 0;
+        if (d.x != 0 || d.y != 0 || da != 0) {
+            if (b->GetType() == b2_kinematicBody && !rb->m_jumpNext && d.Length() <= kMaxDriveDistance) {
+                // Driven over the step so that contacts see it move.
+                if (!rb->m_driven) {
+                    rb->m_savedVelocity = V2(b->GetLinearVelocity());
+                    rb->m_savedAngular = b->GetAngularVelocity();
+                }
+                b->SetLinearVelocity((1.f / dt) * d);
+                b->SetAngularVelocity(da / dt);
+                rb->m_driven = true;
+                rb->m_driveWrites = writes;
+            } else {
+                b->SetTransform(target, angle + da);
+                if (b->GetType() != b2_staticBody) b->SetAwake(true);
+            }
+        }
+    }
+    rb->m_jumpNext = false;
+    rb->m_prePosition = V2(b->GetPosition());
+    rb->m_preAngle = b->GetAngle();
+    if (rb->m_hasForce) {
+        if (b->GetType() == b2_dynamicBody) b->ApplyForceToCenter(B2(rb->m_pendingForce), true);
+        rb->m_pendingForce = {};
+        rb->m_hasForce = false;
+    }
+}
+
+void PhysicsWorld::SyncCollider(Collider2D* c) {
+    int layer = ClampLayer(c->gameObject()->layer());
+    if (layer != c->m_layer) {
+        c->m_layer = layer;
+        c->m_fixture->Refilter();
+    }
+    Transform* t = c->transform();
+    const Transform* host = c->m_ownBody ? nullptr : c->m_attached->transform();
+    uint64_t stamp = ChainStamp(t, host);
+    if (stamp == c->m_stamp && !c->m_geomDirty) return;
+    bool moved = stamp != c->m_stamp;
+    c->m_stamp = stamp;
+    c->m_geomDirty = false;
+    if (moved && c->m_ownBody) {
+        Vec3 p = t->position();
+        float rot = t->rotation();
+        if (p.IsFinite() && std::isfinite(rot)) {
+            b2Vec2 pos = c->m_ownBody->GetPosition();
+            float angle = rot * kDeg2Rad;
+            if (pos.x != p.x || pos.y != p.y || std::fabs(angle - c->m_ownBody->GetAngle()) >= kAngleEpsilon) {
+                c->m_ownBody->SetTransform({p.x, p.y}, angle);
+                Placed(c);
+            }
+        } else {
+            RefusePose(c->gameObject());
+        }
+    }
+    Collider2D::Geometry g;
+    if (!ComputeGeometry(c, host, g)) {
+        RefusePose(c->gameObject());
+        return;
+    }
+    if (!(g == c->m_geom)) {
+        ApplyGeometry(c, g);
+        if (c->m_ownBody) Placed(c);
+    }
+}
+
+// A sleeping trigger carrier and a static collider never update their contact,
+// so a static collider placed anew, or a carrier moved, wakes the carriers.
+void PhysicsWorld::Placed(Collider2D* c) {
+    if (c->m_isTrigger) {
+        c->m_ownBody->SetAwake(true);
+    } else {
+        m_wakeCarriers = true;
+    }
+}
+
+// Ends a drive and tells whether the body's transform takes part in the
+// write-back: -1 if not, else its depth below its root. moved: the step moved it.
+int PhysicsWorld::WriteDepth(Rigidbody2D* rb, bool& moved) {
+    moved = false;
+    b2Body* b = rb->m_body;
+    if (!b || !b->IsEnabled()) return -1;
+    if (rb->m_driven) {
+        b->SetLinearVelocity(B2(rb->m_savedVelocity));
+        b->SetAngularVelocity(rb->m_savedAngular);
+        rb->m_driven = false;
+        if (!rb->m_driveWrites) return -1;  // its transform already says where it is
+    }
+    moved = b->GetType() != b2_staticBody && b->IsAwake() &&
+            !(V2(b->GetPosition()) == rb->m_prePosition && b->GetAngle() == rb->m_preAngle);
+    int depth = 0;
+    for (const Transform* t = rb->transform()->parent(); t; t = t->parent()) ++depth;
+    return depth;
+}
+
+void PhysicsWorld::WriteBack(Rigidbody2D* rb) {
+    b2Body* b = rb->m_body;
+    Transform* t = rb->transform();
+    b2Vec2 p = b->GetPosition();
+    t->SetPosition({p.x, p.y, t->position().z});
+    t->SetRotation(b->GetAngle() * kRad2Deg);
+    rb->m_stamp = ChainStamp(t);
+}
+
+void PhysicsWorld::WriteBackAll() {
+    // Parents first; a body whose parent's write moved it is put back where
+    // its own body is.
+    int deepest = -1;
+    for (Rigidbody2D* rb : m_bodies) {
+        bool moved;
+        rb->m_writeDepth = WriteDepth(rb, moved);
+        rb->m_moved = moved;
+        deepest = std::max(deepest, rb->m_writeDepth);
+    }
+    for (int depth = 0; depth <= deepest; ++depth)
+        for (Rigidbody2D* rb : m_bodies)
+            if (rb->m_writeDepth == depth && (rb->m_moved || (depth > 0 && ChainStamp(rb->transform()) != rb->m_stamp)))
+                WriteBack(rb);
+}
+
+void PhysicsWorld::Simulate(float dt) {
+    if (m_stepping) {
+        Log::Error("Physics2D.Simulate called during a physics step; ignored");
+        return;
+    }
+    if (m_bodies.empty() && m_colliders.empty()) return;
+    m_stepping = true;
+    if (m_dirty) Reconcile();
+    for (Rigidbody2D* rb : m_bodies)
+        if (rb->m_body && rb->m_body->IsEnabled()) SyncBody(rb, dt);
+    for (Collider2D* c : m_colliders)
+        if (c->m_fixture) SyncCollider(c);
+    if (m_wakeCarriers) {
+        m_wakeCarriers = false;
+        for (Collider2D* c : m_colliders)
+            if (c->m_isTrigger && c->m_ownBody) c->m_ownBody->SetAwake(true);
+    }
+    for (Rigidbody2D* rb : m_bodies)
+        if (rb->m_massDirty && rb->m_body) ApplyMass(rb);
+    // Bodies that jumped meet what they landed next to in this step, not the next.
+    const_cast<b2ContactManager&>(m_world->GetContactManager()).FindNewContacts();
+
+    m_stepDt = dt;
+    m_begins.clear();
+    m_world->Step(dt, Physics2D::kVelocityIterations, Physics2D::kPositionIterations);
+    WriteBackAll();
+    Deliver();
+    m_stepping = false;
+    DropWorldIfEmpty();
+}
+
+// ---------------------------------------------------------------- contacts
+
+bool PhysicsWorld::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
+    const Collider2D* a = ColliderOf(fa);
+    const Collider2D* b = ColliderOf(fb);
+    if (!a || !b) return false;
+    const void* ownerA = a->m_attached ? static_cast<const void*>(a->m_attached) : a->gameObject();
+    const void* ownerB = b->m_attached ? static_cast<const void*>(b->m_attached) : b->gameObject();
+    if (ownerA == ownerB) return false;
+    // An object's own parts do not trigger each other.
+    if ((a->m_isTrigger || b->m_isTrigger) &&
+        (a->transform()->IsChildOf(b->transform()) || b->transform()->IsChildOf(a->transform())))
+        return false;
+    return LayersMeet(a->m_layer, b->m_layer);
+}
+
+void PhysicsWorld::BeginContact(b2Contact* contact) {
+    Collider2D* a = ColliderOf(contact->GetFixtureA());
+    Collider2D* b = ColliderOf(contact->GetFixtureB());
+    if (!a || !b) return;
+    bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    if (!trigger && (a->m_oneWay || b->m_oneWay)) {
+        // Reported at the first step the one-way rule lets it act.
+        m_oneWay.push_back({contact, false});
+        return;
+    }
+    Record(contact, a, b, trigger);
+}
+
+void PhysicsWorld::EndContact(b2Contact* contact) {
+    for (size_t i = 0; i < m_oneWay.size(); ++i)
+        if (m_oneWay[i].contact == contact) {
+            m_oneWay[i] = m_oneWay.back();
+            m_oneWay.pop_back();
+            return;
+        }
+}
+
+void PhysicsWorld::PreSolve(b2Contact* contact, const b2Manifold*) {
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    Collider2D* a = ColliderOf(fa);
+    Collider2D* b = ColliderOf(fb);
+    if (!a || !b || !(a->m_oneWay || b->m_oneWay)) return;
+    OneWayContact* entry = nullptr;
+    for (auto& e : m_oneWay)
+        if (e.contact == contact) entry = &e;
+    if (!entry) return;
+    bool allows = (!a->m_oneWay || OneWayAllows(a, fa, fb)) && (!b->m_oneWay || OneWayAllows(b, fb, fa));
+    if (!allows) {
+        contact->SetEnabled(false);
+        return;
+    }
+    if (!entry->reported) {
+        entry->reported = true;
+        Record(contact, a, b, false);
+    }
+}
+
+// The other side may touch the one-way collider when it is not rising
+// through it and its lowest point is not below the collider's top surface.
+bool PhysicsWorld::OneWayAllows(const Collider2D* platform, b2Fixture* pf, b2Fixture* other) const {
+    const b2Body* pb = pf->GetBody();
+    const b2Body* ob = other->GetBody();
+    const Collider2D::Geometry& g = platform->m_geom;
+    float angle = pb->GetAngle() + g.angle;
+    b2Vec2 up(-std::sin(angle), std::cos(angle));
+    float extent = platform->m_shape == Collider2D::Shape::Box ? g.half.y + b2_polygonRadius : g.radius;
+    float top = b2Dot(pb->GetWorldPoint(B2(g.center)), up) + extent;
+    float rise = b2Dot(ob->GetLinearVelocity() - pb->GetLinearVelocity(), up);
+    if (rise > kRiseTolerance) return false;
+    // A fall may sink in by up to one step's travel before it is seen.
+    float tolerance = 3 * b2_linearSlop + std::max(0.f, -rise) * m_stepDt;
+    return Lowest(other, up) >= top - tolerance;
+}
+
+void PhysicsWorld::Record(b2Contact* contact, Collider2D* a, Collider2D* b, bool trigger) {
+    bool aFirst = a->m_order < b->m_order;
+    Begin e;
+    e.first = aFirst ? a : b;
+    e.second = aFirst ? b : a;
+    e.firstOrder = aFirst ? a->m_order : b->m_order;
+    e.secondOrder = aFirst ? b->m_order : a->m_order;
+    e.seq = uint32_t(m_begins.size());
+    e.trigger = trigger;
+    if (!trigger) {
+        b2WorldManifold wm;
+        contact->GetWorldManifold(&wm);
+        int32 n = contact->GetManifold()->pointCount;
+        b2Vec2 point = n >= 2 ? 0.5f * (wm.points[0] + wm.points[1]) : wm.points[0];
+        // wm.normal points from A to B.
+        b2Vec2 towardFirst = aFirst ? -wm.normal : wm.normal;
+        const b2Body* bodyFirst = (aFirst ? contact->GetFixtureA() : contact->GetFixtureB())->GetBody();
+        const b2Body* bodySecond = (aFirst ? contact->GetFixtureB() : contact->GetFixtureA())->GetBody();
+        e.point = n > 0 ? V2(point) : Vec2{};
+        e.normal = V2(towardFirst);
+        e.firstVelocity = V2(bodyFirst->GetLinearVelocity());
+        e.secondVelocity = V2(bodySecond->GetLinearVelocity());
+    }
+    m_begins.push_back(e);
+}
+
+void PhysicsWorld::Deliver() {
+    if (m_begins.empty()) return;
+    std::sort(m_begins.begin(), m_begins.end(), [](const Begin& x, const Begin& y) {
+        return std::tie(x.firstOrder, x.secondOrder, x.seq) < std::tie(y.firstOrder, y.secondOrder, y.seq);
+    });
+    // Callbacks may load a scene, which empties the list.
+    for (size_t i = 0; i < m_begins.size(); ++i) {
+        Begin e = m_begins[i];
+        DeliverSide(e, true);
+        DeliverSide(e, false);
+    }
+    m_begins.clear();
+}
+
+void PhysicsWorld::DeliverSide(const Begin& e, bool firstSide) {
+    const Ref<Collider2D>& selfRef = firstSide ? e.first : e.second;
+    const Ref<Collider2D>& otherRef = firstSide ? e.second : e.first;
+    Collider2D* self = selfRef.get();
+    if (!Live(self) || !Live(otherRef.get())) return;
+    Ref<GameObject> targets[2] = {self->gameObject(), nullptr};
+    if (Rigidbody2D* rb = self->m_attached; rb && rb->gameObject() != self->gameObject()) targets[1] = rb->gameObject();
+    for (const Ref<GameObject>& target : targets) {
+        for (size_t k = 0;; ++k) {
+            Collider2D* me = selfRef.get();
+            Collider2D* other = otherRef.get();
+            GameObject* go = target.get();
+            if (!go || !Live(me) || !Live(other) || !go->activeInHierarchy() || go->destroyed()) break;
+            const auto& components = go->components();
+            if (k >= components.size()) break;
+            Component* c = components[k].get();
+            if (!c->isActiveAndEnabled()) continue;
+            if (e.trigger) {
+                Engine::Get().Call(c, "OnTriggerEnter2D", [&] { c->OnTriggerEnter2D(other); });
+                continue;
+            }
+            Collision2D col;
+            col.rigidbody = other->m_attached;
+            col.gameObject = col.rigidbody ? col.rigidbody->gameObject() : other->gameObject();
+            col.collider = other;
+            col.otherCollider = me;
+            col.point = e.point;
+            col.normal = firstSide ? e.normal : e.normal * -1.f;
+            col.relativeVelocity = firstSide ? e.secondVelocity - e.firstVelocity : e.firstVelocity - e.secondVelocity;
+            Engine::Get().Call(c, "OnCollisionEnter2D", [&] { c->OnCollisionEnter2D(col); });
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// The physics system behind Rigidbody2D, the colliders and Physics2D: owns the
+// Box2D world, keeps bodies and transforms in step and delivers notifications.
+#include <box2d/box2d.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/physics/physics2d.h"
+
+namespace engine {
+
+inline b2BodyType ToBox2D(RigidbodyType2D t) {
+    switch (t) {
+        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
+        case RigidbodyType2D::Static: return b2_staticBody;
+        case RigidbodyType2D::Dynamic: break;
+    }
+    return b2_dynamicBody;
+}
+
+class PhysicsWorld final : public System, b2ContactListener, b2ContactFilter {
+public:
+    // Installs the system with the engine on first use.
+    static PhysicsWorld& Get();
+
+    b2World& world();
+    Vec2 gravity() const { return m_gravity; }
+    void SetGravity(Vec2 gravity);
+    void SetLayersMeet(int a, int b, bool meet);
+    bool LayersMeet(int a, int b) const { return (m_layerMask[size_t(a)] >> b) & 1u; }
+
+    void Add(Rigidbody2D* rb);
+    void Remove(Rigidbody2D* rb);
+    void Add(Collider2D* c);
+    void Remove(Collider2D* c);
+    // Something that decides which bodies and colliders exist changed.
+    void MarkDirty() { m_dirty = true; }
+    void ApplyMass(Rigidbody2D* rb);
+
+    void Simulate(float dt);
+    void OnFixedStep(float dt) override { Simulate(dt); }
+
+private:
+    PhysicsWorld();
+
+    struct Begin {
+        Ref<Collider2D> first;   // the older collider
+        Ref<Collider2D> second;
+        uint64_t firstOrder, secondOrder;
+        uint32_t seq;
+        bool trigger;
+        Vec2 point;
+        Vec2 normal;             // from second toward first
+        Vec2 firstVelocity, secondVelocity;
+    };
+    struct OneWayContact {
+        b2Contact* contact;
+        bool reported;
+    };
+
+    // b2ContactListener / b2ContactFilter
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+
+    void EnsureWorld();
+    void DropWorldIfEmpty();
+    void Reconcile();
+    void CreateBody(Rigidbody2D* rb);
+    void Attach(Collider2D* c, Rigidbody2D* rb);
+    void Detach(Collider2D* c);
+    void SyncBody(Rigidbody2D* rb, float dt);
+    void SyncCollider(Collider2D* c);
+    void ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g);
+    void Placed(Collider2D* c);
+    // host null: the collider's own body, placed at its transform.
+    bool ComputeGeometry(const Collider2D* c, const Transform* host, Collider2D::Geometry& out) const;
+    int WriteDepth(Rigidbody2D* rb, bool& moved);
+    void WriteBack(Rigidbody2D* rb);
+    void WriteBackAll();
+    void Record(b2Contact* contact, Collider2D* a, Collider2D* b, bool trigger);
+    bool OneWayAllows(const Collider2D* platform, b2Fixture* platformFixture, b2Fixture* other) const;
+    void Deliver();
+    void DeliverSide(const Begin& e, bool firstSide);
+
+    std::unique_ptr<b2World> m_world;
+    Vec2 m_gravity{0, -9.81f};
+    std::array<uint32_t, Physics2D::kLayerCount> m_layerMask;
+    std::vector<Rigidbody2D*> m_bodies;      // registration order
+    std::vector<Collider2D*> m_colliders;    // registration order
+    std::vector<Begin> m_begins;
+    std::vector<OneWayContact> m_oneWay;
+    float m_stepDt = 0;
+    bool m_dirty = false;
+    bool m_wakeCarriers = false;
+    bool m_stepping = false;
+};
+
+}  // namespace engine
