@@ -1,0 +1,17 @@
+#pragma once
+// Follow only: each physics step the ball covers a fraction of the way to the
+// finger's X, at most MaxMove; it stops with its edge at a wall.
+#include "steering/MovementXBase.h"
+
+namespace skybounce {
+
+class MovementXDamping : public MovementXBase {
+public:
+    void FixedUpdate() override;
+
+private:
+    float m_X = 0;
+    float m_MoveX = 0;
+};
+
+}  // namespace skybounce
