@@ -145,8 +145,11 @@ void Engine::EndConstruct() {
 
 void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
     if (m_constructDepth > 0 && nowActive) {
+        // The scope's end runs the creation and enable steps (both skip what already ran).
+        for (auto& c : go->m_components)
+            if (!c->m_destroyed) m_pendingAwake.push_back(c.get());
         for (System* s : m_systems) s->OnObjectActiveChanged(go);
-        return;  // the scope's end runs the creation steps
+        return;
     }
     auto& comps = go->m_components;
     for (size_t i = 0; i < comps.size(); ++i) {

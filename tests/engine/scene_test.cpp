@@ -247,3 +247,25 @@ TEST_F(SceneTest, InstantiatingDuringACreationStepDoesNotRunTheRestOfTheSceneEar
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneTest, ReactivationInsideAConstructionScopeEnablesAtTheScopesEnd) {
+    GameObject* pooled = GameObject::Create("pooled");
+    pooled->SetActive(false);
+    {
+        ConstructScope scope;
+        pooled->AddComponent<Recorder>()->id = "p";
+    }
+    pooled->SetActive(true);
+    pooled->SetActive(false);
+    g_calls.clear();
+    {
+        ConstructScope scope;
+        pooled->SetActive(true);
+        EXPECT_TRUE(g_calls.empty());
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnEnable"}));
+}
+
+}  // namespace
