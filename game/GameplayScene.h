@@ -12,6 +12,7 @@ inline constexpr const char* k_LevelLineTemplate = "LevelLine";
 inline constexpr const char* k_HighscoreLineTemplate = "HighscoreLine";
 inline constexpr const char* k_TextEffectTemplate = "TextEffect";
 inline constexpr const char* k_BackgroundMusicTemplate = "BackgroundMusic";
+inline constexpr const char* k_EnemyTemplate = "Enemy";
 
 // Screen layout of the HUD, in canvas units of a 1080 x 1920 reference canvas
 // (scaled by width), from the canvas's top edge: the settings button and its
