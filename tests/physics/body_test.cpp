@@ -170,6 +170,29 @@ TEST_F(PhysicsTest, DeactivationDisablesTheBodyKeepingItsStateAndDestructionRemo
     EXPECT_EQ(Physics2D::world()->GetBodyCount(), bodies - 1);
 }
 
+TEST_F(PhysicsTest, CollidersMoveOntoABodyAddedLaterAndBackToStaticWhenItGoes) {
+    GameObject* go = Object("Crate", {0, 5});
+    BoxCollider2D* box = Box(go, {1, 1});
+    Steps(5);
+    EXPECT_EQ(box->attachedRigidbody(), nullptr);
+    EXPECT_EQ(box->transform()->position().y, 5) << "a collider without a body is static";
+
+    Rigidbody2D* rb = Body(go);
+    Steps(5);
+    EXPECT_EQ(box->attachedRigidbody(), rb);
+    EXPECT_EQ(box->fixture()->GetBody(), rb->body());
+    EXPECT_LT(go->transform()->position().y, 5);
+
+    Engine::Get().Destroy(rb);
+    Steps(2);
+    float y = go->transform()->position().y;
+    Steps(5);
+    EXPECT_EQ(box->attachedRigidbody(), nullptr);
+    ASSERT_NE(box->fixture(), nullptr);
+    EXPECT_EQ(box->fixture()->GetBody()->GetType(), b2_staticBody);
+    EXPECT_EQ(go->transform()->position().y, y);
+}
+
 TEST_F(PhysicsTest, NonFiniteInputIsRefusedWithAnErrorNamingTheObject) {
     Rigidbody2D* rb = Ball({1, 2}, "Hero");
     Steps(1);
