@@ -14,6 +14,11 @@
 //   confettiID                    k_ConfettiTemplate
 //   7866 (Player::k_DustPoolId)   k_BounceDustTemplate
 //
+// The ball's template carries the Player, its body and collider, the two audio
+// sources, one component of each steering variant, the light and the effect
+// objects (children, inactive). The down wall's template is one unit high
+// before its scale; the camera controller parents and places it.
+//
 // The broken cracked platform (k_CrackedPlatformActivatedTemplate) is created
 // and destroyed, not pooled: it is GameController::crackedPlatformActivated.
 namespace skybounce {
@@ -30,9 +35,11 @@ inline constexpr const char* k_DiamondSparkTemplate = "DiamondSpark";
 inline constexpr const char* k_ConfettiTemplate = "Confetti";
 inline constexpr const char* k_BounceDustTemplate = "DustPoof";
 
-// Physics layers: the pieces of a broken cracked platform never meet the ball.
+// Layers: the pieces of a broken cracked platform never meet the ball; the
+// ball's light sits on a layer of its own, so a culling mask can leave it out.
 inline constexpr int k_BallLayer = 8;
 inline constexpr int k_DebrisLayer = 9;
+inline constexpr int k_LightLayer = 10;
 
 // Names of the bounce and diamond sounds on the ball's template.
 inline constexpr const char* k_JumpClip = "jump";

@@ -7,6 +7,8 @@ namespace skybounce {
 
 class Diamond : public engine::Component {
 public:
+    static constexpr const char* k_Tag = "diamond";
+
     engine::GameObject* textEffect = nullptr;
     int diamonds = 0;
     bool firstCollision = false;

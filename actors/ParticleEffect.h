@@ -18,7 +18,8 @@ struct ParticleSettings {
     int burst = 0;             // emitted at each enable
     float rate = 0;            // per second while the effect is active (0: bursts only)
     float lifetimeMin = 0.5f, lifetimeMax = 1.0f;
-    engine::Vec2 emitBox;      // half extents of the emission area around the emitter
+    engine::Vec2 emitOffset;   // centre of the emission area from the emitter
+    engine::Vec2 emitBox;      // half extents of the emission area
     engine::Vec2 velocityMin, velocityMax;  // start velocity, drawn per axis
     engine::Vec2 acceleration;              // gravity, wind
     float drag = 0;                         // per second
@@ -37,6 +38,9 @@ class ParticleEffect : public engine::Component {
 public:
     ParticleSettings settings;
 
+    // Builds the particle objects (children of this object); the creation
+    // step does it when a template did not.
+    void Build();
     int aliveCount() const { return m_alive; }
     // Emits `count` particles now (as many as are free).
     void Emit(int count);
@@ -62,7 +66,6 @@ private:
     std::vector<Particle> m_particles;
     int m_alive = 0;
     float m_emitDebt = 0;
-    bool m_emitted = false;
 };
 
 // Turns its object around its parent's centre (the orbs around the ball).

@@ -8,6 +8,15 @@
 
 namespace skybounce {
 
+class Player;
+
+// Tags of plain and moving platforms, of cracked platforms and their pieces
+// (also part of a cracked platform's name), and of other climb objects the
+// down wall removes.
+inline constexpr const char* k_PlatformTag = "platform";
+inline constexpr const char* k_CrackedPlatformTag = "crackedPlatform";
+inline constexpr const char* k_LineTag = "line";
+
 class Platform : public engine::Component {
 public:
     int ballCollisions = 0;
@@ -27,6 +36,11 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+
+private:
+    Player* ball();
+    void StartGhostPulse();
+    engine::Ref<Player> m_Ball;
 };
 
 class PlatformDespawn : public engine::Component {
@@ -43,6 +57,9 @@ public:
     void Start() override;
     // Removes the emptied holder once the down wall has taken every piece.
     void LateUpdate() override;
+
+private:
+    bool m_Exploded = false;
 };
 
 }  // namespace skybounce

@@ -1,0 +1,24 @@
+#include "actors/DownWall.h"
+
+#include "actors/Platform.h"
+#include "game/GameController.h"
+#include "game/LevelLine.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics2d.h"
+
+namespace skybounce {
+
+void DownWall::OnTriggerEnter2D(engine::Collider2D* other) {
+    engine::GameObject* go = other ? other->gameObject() : nullptr;
+    if (!go) return;
+    if (go->CompareTag(k_PlatformTag)) {
+        // A moving platform's collider sits on a child of its pooled holder.
+        if (auto* despawn = go->GetComponentInParent<PlatformDespawn>()) despawn->Despawn();
+        GameController* gc = theGameController ? theGameController : GameController::instance.get();
+        if (gc) gc->SpawnPlatform();
+    } else if (go->CompareTag(k_LineTag) || go->CompareTag(k_CrackedPlatformTag) || go->CompareTag(LevelLine::k_Tag)) {
+        engine::Engine::Get().Destroy(go);
+    }
+}
+
+}  // namespace skybounce

@@ -1,0 +1,160 @@
+#include "actors/ParticleEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
+#include "platform/engine/random.h"
+
+namespace skybounce {
+
+using engine::Random;
+using engine::Vec2;
+
+// ---------------------------------------------------------------- ParticleEffect
+
+void ParticleEffect::Build() {
+    if (!m_particles.empty()) return;
+    m_particles.resize(size_t(std::max(settings.maxParticles, 0)));
+    for (Particle& p : m_particles) {
+        engine::GameObject* go = engine::GameObject::Create("particle");
+        go->SetLayer(gameObject()->layer());
+        go->transform()->SetParent(transform(), false);
+        p.transform = go->transform();
+        p.renderer = go->AddComponent<engine::SpriteRenderer>();
+        p.renderer->sprite = settings.sprite;
+        p.renderer->sortingLayer = settings.sortingLayer;
+        p.renderer->sortingOrder = settings.sortingOrder;
+        p.renderer->SetEnabled(false);
+    }
+}
+
+void ParticleEffect::Awake() { Build(); }
+
+void ParticleEffect::OnEnable() {
+    m_emitDebt = 0;
+    Emit(settings.burst);
+}
+
+void ParticleEffect::OnDisable() { Clear(); }
+
+void ParticleEffect::Emit(int count) {
+    if (count <= 0) return;
+    Vec2 at = transform()->position().xy() + settings.emitOffset;
+    for (Particle& p : m_particles) {
+        if (count == 0) break;
+        if (p.alive) continue;
+        --count;
+        p.alive = true;
+        ++m_alive;
+        p.age = 0;
+        p.lifetime = std::max(Random::Range(settings.lifetimeMin, settings.lifetimeMax), 1e-3f);
+        p.position = {at.x + Random::Range(-settings.emitBox.x, settings.emitBox.x),
+                      at.y + Random::Range(-settings.emitBox.y, settings.emitBox.y)};
+        p.velocity = {Random::Range(settings.velocityMin.x, settings.velocityMax.x),
+                      Random::Range(settings.velocityMin.y, settings.velocityMax.y)};
+        p.rotation = Random::Range(0.f, 360.f);
+        p.spin = Random::Range(settings.spinMin, settings.spinMax);
+        p.renderer->SetEnabled(true);
+        Draw(p, 0);
+    }
+}
+
+void ParticleEffect::Kill(Particle& p) {
+    if (!p.alive) return;
+    p.alive = false;
+    --m_alive;
+    p.renderer->SetEnabled(false);
+}
+
+void ParticleEffect::Clear() {
+    for (Particle& p : m_particles) Kill(p);
+}
+
+void ParticleEffect::Draw(Particle& p, float t) {
+    p.transform->SetPosition({p.position.x, p.position.y, 0});
+    p.transform->SetRotation(p.rotation);
+    float size = engine::Lerp(settings.sizeStart, settings.sizeEnd, t);
+    p.renderer->size = {size, size};
+    p.renderer->color = engine::Lerp(settings.colorStart, settings.colorEnd, t);
+}
+
+void ParticleEffect::Update() {
+    float dt = engine::Time::deltaTime;
+    if (settings.rate > 0) {
+        m_emitDebt += settings.rate * dt;
+        int due = int(m_emitDebt);
+        m_emitDebt -= float(due);
+        Emit(due);
+    }
+    if (m_alive > 0) {
+        float damping = std::max(0.f, 1 - settings.drag * dt);
+        for (Particle& p : m_particles) {
+            if (!p.alive) continue;
+            p.age += dt;
+            if (p.age >= p.lifetime) {
+                Kill(p);
+                continue;
+            }
+            p.velocity = (p.velocity + settings.acceleration * dt) * damping;
+            p.position += p.velocity * dt;
+            p.rotation += p.spin * dt;
+            Draw(p, p.age / p.lifetime);
+        }
+    }
+    if (settings.returnToPool && settings.rate <= 0 && m_alive == 0) engine::Pools::Return(gameObject());
+}
+
+// ---------------------------------------------------------------- Orbit
+
+void Orbit::OnEnable() { Place(); }
+
+void Orbit::Update() {
+    phase = std::fmod(phase + degreesPerSecond * engine::Time::deltaTime, 360.f);
+    Place();
+}
+
+void Orbit::Place() {
+    float rad = phase * engine::kDeg2Rad;
+    transform()->SetLocalPosition({std::cos(rad) * radius, std::sin(rad) * radius, 0});
+}
+
+// ---------------------------------------------------------------- ConfettiPiece
+
+void ConfettiPiece::Awake() { m_Renderer = GetComponent<engine::SpriteRenderer>(); }
+
+void ConfettiPiece::OnEnable() {
+    static constexpr engine::Color k_Colors[] = {
+        engine::Color::RGBA8(255, 82, 82),  engine::Color::RGBA8(255, 214, 64), engine::Color::RGBA8(96, 224, 255),
+        engine::Color::RGBA8(160, 255, 112), engine::Color::RGBA8(255, 112, 196), engine::Color::RGBA8(176, 128, 255),
+    };
+    m_Age = 0;
+    m_Velocity = {Random::Range(-1.5f, 1.5f), Random::Range(0.5f, 2.5f)};
+    m_Spin = Random::Range(-540.f, 540.f);
+    m_SwayPhase = Random::Range(0.f, 6.2832f);
+    m_Color = k_Colors[Random::Range(0, int(std::size(k_Colors)))];
+    transform()->SetRotation(Random::Range(0.f, 360.f));
+    if (m_Renderer) m_Renderer->color = m_Color;
+}
+
+void ConfettiPiece::Update() {
+    float dt = engine::Time::deltaTime;
+    m_Age += dt;
+    if (m_Age >= lifetime) {
+        engine::Pools::Return(gameObject());
+        return;
+    }
+    // Falls under light gravity toward a slow terminal speed, swaying sideways.
+    m_Velocity.y = std::max(m_Velocity.y - 6 * dt, -2.5f);
+    m_Velocity.x *= std::max(0.f, 1 - 1.5f * dt);
+    float sway = std::sin(m_SwayPhase + m_Age * 7) * 0.8f;
+    transform()->Translate({(m_Velocity.x + sway) * dt, m_Velocity.y * dt, 0});
+    transform()->SetRotation(transform()->rotation() + m_Spin * dt);
+    if (m_Renderer) {
+        float fade = engine::Clamp((lifetime - m_Age) / (lifetime * 0.3f), 0, 1);
+        m_Renderer->color.a = m_Color.a * fade;
+    }
+}
+
+}  // namespace skybounce
