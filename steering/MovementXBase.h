@@ -52,6 +52,9 @@ protected:
     float PointerWorldX() const;
     // Body and camera are there; steps do nothing without them.
     bool CanSteer() const;
+    // The record when `type` is the selected variant, the splash screen has
+    // finished and the ball can be steered; otherwise null.
+    const MovementXData* ActingData(MovementXData::TypeMovement type) const;
     engine::Vec2 ReadBody() const;
 
     // The wall rule on `x` for a step of size `s`. With `mayWrap` false it only

@@ -1,0 +1,26 @@
+#include "steering/MovementXDamping.h"
+
+#include <cmath>
+
+#include "platform/engine/engine.h"
+
+namespace skybounce {
+
+void MovementXDamping::FixedUpdate() {
+    const MovementXData* data = ActingData(MovementXData::TypeMovement::Damping);
+    if (!data || !IsPointerHeld()) return;
+
+    const engine::Vec2 body = ReadBody();
+    const float target = PointerWorldX();
+    m_X = engine::Lerp(body.x, target, engine::Clamp(data->Damping.Damping * engine::Time::fixedDeltaTime, 0, 1));
+    const float maxMove = data->Damping.MaxMove;
+    if (std::fabs(m_X - body.x) > maxMove) m_X = m_X > body.x ? body.x + maxMove : body.x - maxMove;
+    m_BodyPosition = engine::Vec2(m_X, body.y);
+    m_MoveX = m_BodyPosition.x - body.x;
+    // Stops with the ball's edge at the wall (a picture one unit wide at scale 1).
+    const float halfWidth = 0.5f * transform()->localScale().x;
+    ApplyWallRule(m_BodyPosition.x, m_MoveX, data->CanPortal, LeftWall() + halfWidth, RightWall() - halfWidth);
+    WriteBodyPosition();
+}
+
+}  // namespace skybounce
