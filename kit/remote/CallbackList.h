@@ -1,0 +1,67 @@
+#pragma once
+// A list of parameterless callbacks, raised in subscription order. It is never
+// empty: it starts with one empty handler that cannot be removed.
+//
+// Subscriptions are made and removed on the main thread. Current() may be
+// called from any thread: it returns the list as it is at that moment, which
+// later subscriptions do not change (so it can be raised later elsewhere).
+//
+//   int id = RemoteSettingsManager::OnUnityRemotConfigUpdated.Add([this] { ... });
+//   RemoteSettingsManager::OnUnityRemotConfigUpdated.Remove(id);
+//   AnalyticsManager::OnFirebaseInitializedEvent.Invoke();
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace PelmoraSDKSlim {
+
+class CallbackList {
+public:
+    using Callback = std::function<void()>;
+    struct Entry {
+        int id;
+        Callback callback;
+    };
+    using Snapshot = std::shared_ptr<const std::vector<Entry>>;
+
+    CallbackList() : m_list(std::make_shared<const std::vector<Entry>>(std::vector<Entry>{{0, Callback([] {})}})) {}
+    CallbackList(const CallbackList&) = delete;
+    CallbackList& operator=(const CallbackList&) = delete;
+
+    // Returns the id for Remove.
+    int Add(Callback callback) {
+        auto next = std::make_shared<std::vector<Entry>>(*m_list.load());
+        const int id = ++m_lastId;
+        next->push_back({id, std::move(callback)});
+        m_list.store(std::move(next));
+        return id;
+    }
+    // An unknown id (or 0, the empty handler) changes nothing.
+    void Remove(int id) {
+        if (id <= 0) return;
+        auto next = std::make_shared<std::vector<Entry>>(*m_list.load());
+        std::erase_if(*next, [id](const Entry& e) { return e.id == id; });
+        m_list.store(std::move(next));
+    }
+
+    Snapshot Current() const { return m_list.load(); }
+    size_t Count() const { return m_list.load()->size(); }
+
+    // Every handler of the list as it is now; handlers may subscribe or
+    // unsubscribe while it runs without changing this pass.
+    void Invoke() const { Invoke(Current()); }
+    static void Invoke(const Snapshot& list) {
+        if (!list) return;
+        for (const Entry& e : *list)
+            if (e.callback) e.callback();
+    }
+
+private:
+    std::atomic<std::shared_ptr<const std::vector<Entry>>> m_list;
+    int m_lastId = 0;
+};
+
+}  // namespace PelmoraSDKSlim

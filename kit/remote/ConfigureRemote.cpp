@@ -1,0 +1,29 @@
+#include "kit/remote/ConfigureRemote.h"
+
+#include "platform/engine/log.h"
+#include "platform/sdk/calendar.h"
+#include "platform/sdk/remote_config.h"
+#include "platform/sdk/remote_settings_service.h"
+#include "platform/sdk/remote_source.h"
+
+namespace PelmoraSDKSlim {
+
+void ConfigureRemote(const std::string& dataDir, const std::string& remoteSettingsOverride,
+                     const std::string& remoteConfigOverride, bool realtime) {
+    using namespace engine::sdk;
+    if (realtime) Calendar::Main().UseRealClock();
+    else Calendar::Main().UseSimulated();
+
+    RemoteSources sources = RemoteSources::Load(dataDir);
+    if (!remoteSettingsOverride.empty()) sources.SetRemoteSettings(remoteSettingsOverride);
+    if (!remoteConfigOverride.empty()) sources.SetRemoteConfig(remoteConfigOverride);
+    engine::Log::Info("Remote settings from " + sources.remoteSettings.ToString() + ", remote config from " +
+                      sources.remoteConfig.ToString());
+
+    RemoteSettingsService::Main().Configure({sources.remoteSettings});
+    RemoteConfig::Main().Configure({sources.remoteConfig, dataDir});
+    // The built-in service asks nobody by itself: this is its first request.
+    RemoteSettingsService::Main().ForceUpdate();
+}
+
+}  // namespace PelmoraSDKSlim

@@ -1,0 +1,81 @@
+#include "kit/remote/FirebaseRemoteConfig.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+
+#include "platform/engine/log.h"
+#include "platform/sdk/calendar.h"
+#include "platform/sdk/remote_config.h"
+
+namespace PelmoraSDKSlim {
+
+using engine::Log;
+using engine::sdk::Calendar;
+using engine::sdk::FetchFailureReason;
+using engine::sdk::LastFetchStatus;
+using engine::sdk::RemoteConfig;
+
+void FirebaseRemoteConfig::SetDefaults() {
+    std::map<std::string, engine::sdk::ConfigDefault> defaults;
+    defaults.emplace("ConfigVersion", ConfigVersion);
+    defaults.emplace("MaxContinueAmount", std::int64_t{MaxContinueAmount});
+    defaults.emplace("InputType", InputType);
+    RemoteConfig::Main().SetDefaults(defaults);
+}
+
+void FirebaseRemoteConfig::Fetch(CompletionHandler i_CompletionHandler) {
+    Log::Info("Firebase-Fetch: Fetching data...");
+    RemoteConfig& sdk = RemoteConfig::Main();
+    engine::sdk::ConfigSettings settings = sdk.Settings();
+    settings.isDeveloperMode = IsDeveloperMode;
+    sdk.SetSettings(settings);
+
+    auto task = sdk.FetchAsync(std::chrono::hours(FetchTimeSpanHours));
+    // On the fetch's worker. The status read below is the SDK's record of its
+    // last fetch, so a faulted task can still read success (false, then true)
+    // and a faulted task with a failure status reports false twice.
+    task.ContinueWith([this, handler = std::move(i_CompletionHandler)](const engine::sdk::FetchTask& fetch) {
+        if (fetch.IsCanceled() || fetch.IsFaulted()) {
+            if (handler) handler(false);
+            Log::Error("Firebase-Fetch: Faild.");
+        } else {
+            Log::Info("Firebase-Fetch: Completed.");
+        }
+
+        RemoteConfig& config = RemoteConfig::Main();
+        const engine::sdk::FetchInfo info = config.Info();
+        switch (info.lastFetchStatus) {
+            case LastFetchStatus::Pending:
+                Log::Error("Firebase-Fetch: Latest Fetch call still pending.");
+                break;
+            case LastFetchStatus::Failure:
+                if (info.lastFetchFailureReason == FetchFailureReason::Throttled)
+                    Log::Error("Firebase-Fetch: Fetch throttled until " + Calendar::Format(info.throttledEndTime));
+                else if (info.lastFetchFailureReason == FetchFailureReason::Error)
+                    Log::Error("Firebase-Fetch: Fetch failed for unknown reason");
+                break;
+            case LastFetchStatus::Success:
+                config.Activate();
+                Log::Info("Firebase-Fetch: Remote data loaded and ready (last fetch time " +
+                          Calendar::Format(info.fetchTime) + ").");
+                RefrectProperties();
+                if (handler) handler(true);
+                return;
+        }
+        if (handler) handler(false);
+    });
+}
+
+void FirebaseRemoteConfig::RefrectProperties() {
+    const RemoteConfig& config = RemoteConfig::Main();
+    ConfigVersion = config.GetString("ConfigVersion");
+    // Narrowed to the low 32 bits.
+    MaxContinueAmount = static_cast<int>(static_cast<std::uint32_t>(config.GetLong("MaxContinueAmount")));
+    InputType = config.GetString("InputType");
+    Log::Info("Firebase-Fetch-Refrect: ConfigVersion = " + ConfigVersion);
+    Log::Info("Firebase-Fetch-Refrect: MaxContinueAmount = " + std::to_string(MaxContinueAmount));
+    Log::Info("Firebase-Fetch-Refrect: InputType = " + InputType);
+}
+
+}  // namespace PelmoraSDKSlim
