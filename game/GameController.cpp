@@ -1,0 +1,308 @@
+// Run flow of GameController: creation, fade-in, first touch, levels,
+// diamonds, the continue offer, the revive and the end of the run.
+#include "game/GameController.h"
+
+#include <cmath>
+#include <string>
+
+#include "actors/Player.h"
+#include "game/BackgroundMusic.h"
+#include "game/CameraController.h"
+#include "game/GameConfiguration.h"
+#include "game/Services.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/tween.h"
+#include "platform/engine/ui.h"
+#include "platform/engine/ui_tweens.h"
+
+namespace skybounce {
+
+engine::Ref<GameController> GameController::instance;
+
+namespace {
+
+constexpr const char* k_GameplayScene = "Gameplay";
+constexpr float k_SlideOutX = -160;
+constexpr float k_DiamondsOutY = 300;
+constexpr float k_SettingsOutY = 400;
+constexpr float k_ContinueCountdown = 2.5f;
+constexpr float k_ReloadDelay = 0.5f;
+constexpr float k_ReviveAbove = 1.5f;
+constexpr float k_ReviveSearchStart = 9999999;
+
+std::string Meters(float value) { return std::to_string(int(std::trunc(value))) + "m"; }
+
+}  // namespace
+
+engine::AudioSource* GameController::bgMusic() const { return BackgroundMusic::Instance()->AudioSource; }
+
+engine::Button* GameController::settingsButton() const {
+    return settingsButtonRect ? settingsButtonRect->GetComponent<engine::Button>() : nullptr;
+}
+
+void GameController::PlayClip(engine::AudioClip clip) {
+    if (!SFX) return;
+    SFX->clip = clip;
+    SFX->Play();
+}
+
+// ---- creation and start ----
+
+void GameController::Awake() { MakeInstance(); }
+
+void GameController::MakeInstance() {
+    if (!instance) {
+        instance = this;
+    } else if (instance.get() != this) {
+        engine::Engine::Get().Destroy(gameObject());
+        return;
+    }
+    m_Camera = engine::Engine::Get().FindObjectOfType<CameraController>(true);
+    InitializePlayerPrefs();
+    level = 0;
+    PelmoraSDKSlim::StorageManager* storage = Storage();
+    if (diamondText) diamondText->SetText("x" + std::to_string(storage ? storage->Diamonds() : 0));
+    if (GameConfiguration* config = GameConfiguration::Instance()) nextLevelLine = config->NextLevelLine(level, nextLevelLine);
+    if (levelText) levelText->SetText("LEVEL " + std::to_string(level));
+    if (highestleveltext) highestleveltext->SetText("Level " + std::to_string(storage ? storage->BestLevel() : 0));
+}
+
+void GameController::OnEnable() {
+    m_RemoteSubscription = SubscribeRemoteConfigUpdated([this] { OnFirebaseRemoteFetchedCompleted(); });
+}
+
+void GameController::OnDisable() {
+    UnsubscribeRemoteConfigUpdated(m_RemoteSubscription);
+    m_RemoteSubscription = -1;
+}
+
+void GameController::Start() {
+    continueUsed = false;
+    if (Fader) {
+        Fader->gameObject()->SetActive(true);
+        engine::DOFade(Fader, 0, 0.2f).SetDelay(0.2f).SetEase(engine::Ease::Linear).OnComplete([this] { UpdateCullingMask(); });
+    }
+    if (auto* analytics = Analytics()) analytics->LevelStarted();
+}
+
+void GameController::UpdateCullingMask() {
+    if (m_Camera) m_Camera->UpdateCullingMask();
+    DisableFader();
+}
+
+void GameController::DisableFader() {
+    if (Fader) Fader->gameObject()->SetActive(false);
+}
+
+void GameController::OnFirebaseRemoteFetchedCompleted() {
+    engine::Log::Info("GameController-FirebaseRemoteFetch: Completed.");
+    GameConfiguration* config = GameConfiguration::Instance();
+    if (!config) return;
+    const std::string inputType = RemoteInputType();
+    if (inputType == "Simple") {
+        config->MovementXData.Movement = MovementXData::TypeMovement::Simple;
+    } else if (inputType == "Damping") {
+        config->MovementXData.Movement = MovementXData::TypeMovement::DampingV2;
+    } else {
+        return;
+    }
+    if (auto* analytics = Analytics()) analytics->LogEvent("InputTypeTestActivated", "Type", inputType, 0, {});
+}
+
+// ---- first touch ----
+
+void GameController::Update() {
+    if (firstTouch || !engine::Input::GetMouseButtonDown(0)) return;
+    PelmoraSDKSlim::SplashScreenManager* splash = PelmoraSDKSlim::SplashScreenManager::Instance();
+    if (!splash->IsFinished) return;
+    if (engine::Input::mousePosition().y >= float(engine::Screen::height) - k_TopDeadZone) return;
+    FirstTouch();
+}
+
+void GameController::FirstTouch() {
+    firstTouch = true;
+    if (thePlayer) thePlayer->MovementIsOn();
+
+    if (soundButtonRect && soundButtonRect->gameObject()->activeSelf()) {
+        const float d = m_SettingsDuration;
+        engine::DOAnchorPosX(soundButtonRect, k_SlideOutX, d).SetDelay(2 * d).SetEase(engine::Ease::Linear).OnComplete([this] {
+            RemoveSettingsButton();
+        });
+        if (soundButtonImage) engine::DOFade(soundButtonImage, 0, d).SetDelay(2 * d).SetEase(engine::Ease::Linear);
+        if (vibrationButtonRect) engine::DOAnchorPosX(vibrationButtonRect, k_SlideOutX, d).SetDelay(d).SetEase(engine::Ease::Linear);
+        if (vibrationButtonImage) engine::DOFade(vibrationButtonImage, 0, d).SetDelay(d).SetEase(engine::Ease::Linear);
+        if (musicButtonRect) {
+            musicButtonRect->gameObject()->SetActive(true);
+            engine::DOAnchorPosX(musicButtonRect, k_SlideOutX, d).SetEase(engine::Ease::Linear);
+        }
+        if (musicButtonImage) engine::DOFade(musicButtonImage, 0, d).SetEase(engine::Ease::Linear);
+        for (engine::Graphic* g : {static_cast<engine::Graphic*>(diamondText), static_cast<engine::Graphic*>(diamondImage),
+                                   static_cast<engine::Graphic*>(highestleveltext),
+                                   static_cast<engine::Graphic*>(trophyimage)})
+            if (g) engine::DOFade(g, 1, d).SetDelay(0.6f).SetEase(engine::Ease::Linear);
+    } else {
+        RemoveSettingsButton();
+    }
+
+    if (tutorialHand) engine::DOFade(tutorialHand, 0, 1).SetEase(engine::Ease::Linear);
+    if (tutorialLine) engine::DOFade(tutorialLine, 0, 1).SetEase(engine::Ease::Linear).OnComplete([this] { DisableTutorial(); });
+}
+
+void GameController::RemoveSettingsButton() {
+    if (diamondsRect) engine::DOAnchorPosY(diamondsRect, k_DiamondsOutY, 0.35f).SetEase(engine::Ease::Linear);
+    if (settingsButtonRect) engine::DOAnchorPosY(settingsButtonRect, k_SettingsOutY, 0.4f).SetEase(engine::Ease::Linear);
+}
+
+void GameController::DisableTutorial() {
+    if (tutorialHand) tutorialHand->gameObject()->SetActive(false);
+    if (tutorial) tutorial->SetActive(false);
+}
+
+// ---- levels and diamonds ----
+
+void GameController::LevelCompleted() {
+    level += 1;
+    if (PelmoraSDKSlim::StorageManager* storage = Storage()) {
+        storage->CurrentLevel = level;
+        if (storage->BestLevel() < storage->CurrentLevel) storage->SetBestLevel(storage->CurrentLevel);
+    }
+    if (m_Camera) m_Camera->ChangeBGColor();
+    PlayLevelCompletedSound();
+    if (levelText) levelText->SetText("LEVEL " + std::to_string(level));
+    if (auto* analytics = Analytics()) analytics->LevelCompleted();
+}
+
+void GameController::PlayLevelCompletedSound() {
+    if (soundOn) PlayClip(levelCompletedClip);
+}
+
+void GameController::AddDiamonds(int diamondsToAdd) {
+    PelmoraSDKSlim::StorageManager* storage = Storage();
+    if (storage) storage->SetDiamonds(storage->Diamonds() + diamondsToAdd);
+    if (!diamondText) return;
+    if (engine::Transform* parent = diamondText->transform()->parent()) {
+        if (auto* rect = parent->gameObject()->GetComponent<engine::RectTransform>())
+            engine::DOScale(rect, 1.2f, 0.4f)
+                .SetEase(engine::Ease::Linear)
+                .SetLoops(2, engine::LoopType::Yoyo);
+    }
+    diamondText->SetText("x" + std::to_string(storage ? storage->Diamonds() : 0));
+}
+
+// ---- the fall, the continue offer and the end of the run ----
+
+void GameController::InvokeGameOver() {
+    if (!continueUsed) {
+        PelmoraSDKSlim::StorageManager* storage = Storage();
+        const float ballY = thePlayer ? thePlayer->transform()->position().y : 0.f;
+        distance = std::fabs(ballY - transform()->position().y);
+        if (storage) storage->CurrentDistance = distance;
+        if (currentDistanceText) currentDistanceText->SetText(Meters(distance));
+        if (storage && distance > storage->BestDistance()) storage->SetBestDistance(distance);
+        continueUsed = true;
+        if (Fader) {
+            Fader->gameObject()->SetActive(true);
+            Fader->color = engine::Color::RGBA8(0, 0, 0, 160);
+        }
+        if (continueButton) continueButton->SetActive(true);
+        if (bestDistanceText) bestDistanceText->SetText(Meters(storage ? storage->BestDistance() : distance));
+        if (engine::Image* fill = continueButton ? continueButton->GetComponent<engine::Image>() : nullptr) {
+            engine::DOFillAmount(fill, 0, k_ContinueCountdown)
+                .SetEase(engine::Ease::Linear)
+                .OnComplete([this] { InvokeGameOver(); });
+        }
+        return;
+    }
+
+    if (m_RunEnding) return;
+    if (continueButton && continueButton->activeSelf()) {
+        engine::Tween::Kill(continueButton->transform());
+        continueButton->SetActive(false);
+    }
+    if (soundOn) PlayClip(loseClip);
+    if (m_Camera) m_Camera->ResetCullingMask();
+    FadeOutAndReload();
+}
+
+void GameController::FadeOutAndReload() {
+    m_RunEnding = true;
+    if (Fader) {
+        Fader->gameObject()->SetActive(true);
+        engine::DOFade(Fader, 1, 0.2f).SetDelay(0.2f).SetEase(engine::Ease::Linear);
+    }
+    Invoke("LoadGameOver", k_ReloadDelay, [this] { LoadGameOver(); });
+}
+
+void GameController::ContinueTapped() {
+    if (soundOn) PlayClip(buttonTappedClip);
+    PelmoraSDKSlim::AdsManager* ads = Ads();
+    if (!ads) return;
+    engine::Ref<GameController> self(this);
+    ads->ShowRewardVideo([self](const std::string&) {
+        if (GameController* controller = self.get()) controller->OnRewardedVideoSuccess();
+    });
+}
+
+void GameController::OnRewardedVideoSuccess() {
+    // A video that finishes after the countdown or a decline ended the run
+    // must not revive a ball whose scene is already fading out.
+    if (m_RunEnding) {
+        engine::Log::Info("GameController: rewarded video finished after the run ended; ignored");
+        return;
+    }
+    if (Fader) engine::DOFade(Fader, 0, 0.5f).SetEase(engine::Ease::Linear).OnComplete([this] { DisableFader(); });
+    if (engine::Image* fill = continueButton ? continueButton->GetComponent<engine::Image>() : nullptr)
+        engine::Tween::Kill(fill);
+    if (auto* rect = continueButton ? continueButton->GetComponent<engine::RectTransform>() : nullptr)
+        engine::DOAnchorPosY(rect, -2000, 0.5f).OnComplete([this] { ContinueGame(); });
+    else
+        ContinueGame();
+}
+
+void GameController::ContinueGame() {
+    if (continueButton) continueButton->SetActive(false);
+    minPlatformY = k_ReviveSearchStart;
+    revivePlatform = nullptr;
+    for (engine::GameObject* platform : engine::Engine::Get().FindGameObjectsWithTag("platform")) {
+        const float y = platform->transform()->position().y;
+        if (y < minPlatformY) {
+            minPlatformY = y;
+            revivePlatform = platform;
+        }
+    }
+    if (!thePlayer) return;
+    engine::Vec3 at;
+    if (engine::GameObject* platform = revivePlatform.get()) {
+        const engine::Vec3 p = platform->transform()->position();
+        at = {p.x, p.y + k_ReviveAbove, 0};
+    } else {
+        // No platform left: start the ball just above the bottom of the view.
+        engine::Camera* cam = engine::Camera::main();
+        const engine::Vec3 c = cam ? cam->transform()->position() : engine::Vec3{};
+        const float bottom = cam ? c.y - cam->orthographicSize : c.y;
+        at = {c.x, bottom + k_ReviveAbove, 0};
+        engine::Log::Warning("GameController: no platform to revive on; the ball starts above the bottom of the view");
+    }
+    thePlayer->transform()->SetPosition(at);
+    thePlayer->gameObject()->SetActive(true);
+}
+
+void GameController::NoThanksTapped() {
+    if (m_RunEnding) return;
+    if (dynamicLight) dynamicLight->SetActive(false);
+    if (continueButton) {
+        if (engine::Image* fill = continueButton->GetComponent<engine::Image>()) engine::Tween::Kill(fill);
+        continueButton->SetActive(false);
+    }
+    FadeOutAndReload();
+}
+
+void GameController::LoadGameOver() {
+    if (auto* analytics = Analytics()) analytics->LevelFailed();
+    if (auto* ads = Ads()) ads->TryShowInterstitialOnGameOver();
+    engine::Engine::Get().LoadScene(k_GameplayScene);
+}
+
+}  // namespace skybounce

@@ -1,0 +1,34 @@
+#include "game/LevelLine.h"
+
+#include <string>
+
+#include "game/GameController.h"
+#include "platform/engine/random.h"
+#include "platform/engine/ui.h"
+#include "platform/engine/ui_tweens.h"
+#include "platform/physics/physics2d.h"
+
+namespace skybounce {
+
+void LevelLine::Awake() { m_Label = gameObject()->GetComponentInChildren<engine::Text>(true); }
+
+void LevelLine::SetLevelLineText() {
+    if (!m_Label) return;
+    GameController* controller = GameController::instance.get();
+    m_Label->SetText("LEVEL" + std::to_string((controller ? controller->level : 0) + 1));
+}
+
+void LevelLine::Explode() {
+    if (exploded) return;
+    if (m_Label) engine::DOFade(m_Label, 0, 0.4f).SetEase(engine::Ease::Linear);
+    for (engine::Rigidbody2D* piece : lines) {
+        if (!piece) continue;
+        piece->SetBodyType(engine::RigidbodyType2D::Dynamic);
+        piece->SetAngularVelocity(float(engine::Random::Range(-90, 90)));
+        piece->SetGravityScale(2);
+        piece->AddForce({0, float(engine::Random::Range(200, 400))}, engine::ForceMode2D::Force);
+    }
+    exploded = true;
+}
+
+}  // namespace skybounce

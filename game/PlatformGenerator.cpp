@@ -1,0 +1,119 @@
+// Platform generation of GameController: the first stretch of platforms, one
+// new platform per request, level lines and diamonds.
+#include <cmath>
+#include <string>
+
+#include "game/GameConfiguration.h"
+#include "game/GameController.h"
+#include "game/LevelLine.h"
+#include "game/Services.h"
+#include "platform/engine/pool.h"
+#include "platform/engine/random.h"
+#include "platform/engine/ui.h"
+
+namespace skybounce {
+namespace {
+
+constexpr float k_FirstPlatformPos = -2.6f;
+constexpr int k_InitialPlatforms = 20;
+constexpr int k_WallPlatforms = 4;
+constexpr float k_MovingPlatformRise = 0.7f;
+constexpr float k_LevelLineAbove = 1.f;
+constexpr float k_LevelLineGap = 1.5f;
+constexpr int k_DiamondChance = 4;    // a draw in [0, 100) at most this
+constexpr int k_DiamondFromCount = 11;
+constexpr float k_HighscoreLineMin = 5.f;
+
+}  // namespace
+
+void GameController::SetBounds(float leftWall_, float rightWall_) {
+    leftWall = leftWall_ + 0.5f;
+    rightWall = rightWall_ - 0.5f;
+    GenerateInitialPlatforms();
+}
+
+void GameController::GenerateInitialPlatforms() {
+    GameConfiguration* config = GameConfiguration::Instance();
+    if (!config) return;
+    PelmoraSDKSlim::StorageManager* storage = Storage();
+    distance = storage ? storage->BestDistance() : 0.f;
+    if (distance > k_HighscoreLineMin) {
+        if (engine::GameObject* line = engine::Pools::Take(config->highscoreLineID, {0, distance, 0})) {
+            if (auto* label = line->GetComponentInChildren<engine::Text>())
+                label->SetText(std::to_string(int(std::trunc(distance))) + "m");
+        }
+    }
+    lastPlatformPos = k_FirstPlatformPos;
+    IncrementPlatformPos(0);
+    for (int i = 0; i < k_InitialPlatforms; ++i) SpawnPlatform();
+}
+
+void GameController::SpawnPlatform() {
+    GameConfiguration* config = GameConfiguration::Instance();
+    if (!config) return;
+    if (platformCount < k_WallPlatforms) {
+        float x = engine::Random::Range(0, 2) == 1 ? engine::Random::Range(leftWall, leftWall + 1)
+                                                   : engine::Random::Range(rightWall - 1, rightWall);
+        engine::Pools::Take(config->platformID, {x, lastPlatformPos, 0});
+        IncrementPlatformPos(0);
+        specialPlatformSpawned = false;
+        return;
+    }
+
+    enum class Kind { Plain, Moving, Cracked } kind = Kind::Plain;
+    if (level < config->movingPlatformAfter || specialPlatformSpawned) {
+        kind = Kind::Plain;
+    } else if (level < config->crackedPlatformAfter) {
+        if (engine::Random::Range(0, 10) < 2) kind = Kind::Moving;
+    } else if (engine::Random::Range(0, 10) < 2) {
+        kind = engine::Random::Range(0, 2) == 1 ? Kind::Cracked : Kind::Moving;
+    }
+
+    float x = engine::Random::Range(leftWall, rightWall);
+    switch (kind) {
+        case Kind::Plain:
+            engine::Pools::Take(config->platformID, {x, lastPlatformPos, 0});
+            IncrementPlatformPos(0);
+            specialPlatformSpawned = false;
+            break;
+        case Kind::Moving:
+            engine::Pools::Take(config->movingPlatformID, {x, lastPlatformPos + k_MovingPlatformRise, 0});
+            IncrementPlatformPos(1);
+            specialPlatformSpawned = true;
+            break;
+        case Kind::Cracked:
+            engine::Pools::Take(config->crackedPlatfromID, {x, lastPlatformPos, 0});
+            IncrementPlatformPos(0);
+            specialPlatformSpawned = true;
+            break;
+    }
+}
+
+void GameController::IncrementPlatformPos(int platformSpawned) {
+    GameConfiguration* config = GameConfiguration::Instance();
+    if (!config) return;
+    const float gap = config->PlatformDistance(level);
+    platformCount += 1;
+    if (platformCount == nextLevelLine) {
+        nextLevelLine = config->NextLevelLine(level, nextLevelLine);
+        if (levelLinePrefab) {
+            engine::GameObject* line = engine::Instantiate(*levelLinePrefab, {0, lastPlatformPos + k_LevelLineAbove, 0},
+                                                           0, transform());
+            if (auto* levelLine = line ? line->GetComponent<LevelLine>() : nullptr) levelLine->SetLevelLineText();
+        }
+        lastPlatformPos += k_LevelLineGap;
+        platformCount = 0;
+    } else if (engine::Random::Range(0, 100) <= k_DiamondChance && platformCount >= k_DiamondFromCount) {
+        float x = engine::Random::Range(leftWall, rightWall);
+        engine::Pools::Take(config->diamondID, {x, lastPlatformPos + gap * 0.5f, 0});
+    }
+    lastPlatformPos += gap;
+    if (platformSpawned != 0) lastPlatformPos += k_MovingPlatformRise;
+}
+
+void GameController::SpawnActivatedCrackedPlatform(float Xpos, float Ypos) {
+    if (crackedPlatformActivated) engine::Instantiate(*crackedPlatformActivated, {Xpos, Ypos, 0}, 0, nullptr);
+    SpawnPlatform();
+}
+
+}  // namespace skybounce

@@ -1,0 +1,179 @@
+#include "game/CameraController.h"
+#include "game_fixture.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/ui.h"
+#include "platform/physics/physics2d.h"
+
+namespace gametest {
+namespace {
+
+using engine::Vec2;
+
+class ControllerTest : public GameTest {
+protected:
+    // Presses low on the screen start the run; the top 350 pixels do not.
+    static constexpr Vec2 kLow{540, 400};
+    static constexpr Vec2 kTop{540, 1920 - 349};
+
+    static engine::GameObject* Ball() { return Controller()->thePlayer->gameObject(); }
+    static bool Offered() { return Controller()->continueButton->activeSelf(); }
+    static bool Played(engine::AudioClip clip) { return Controller()->SFX->playingClip() == clip; }
+    // Waits for the first fall and its continue offer.
+    static void FallToOffer() { ASSERT_TRUE(FramesUntil(Offered, 60 * 20)); }
+};
+
+TEST_F(ControllerTest, UntouchedRunFallsOffersAContinueAndReloadsAfterTheCountdown) {
+    Launch();
+    const int loads = engine::Engine::Get().sceneLoads();
+    EXPECT_EQ(Controller()->levelText->text(), "LEVEL 0");
+    FallToOffer();
+    GameController* gc = Controller();
+    engine::Ref<GameController> old(gc);
+    EXPECT_TRUE(gc->continueUsed);
+    EXPECT_FALSE(gc->firstTouch);
+    EXPECT_FALSE(Ball()->activeSelf());
+    EXPECT_GT(gc->distance, 0);
+    EXPECT_FLOAT_EQ(Storage()->CurrentDistance, gc->distance);
+    EXPECT_FLOAT_EQ(Storage()->BestDistance(), gc->distance);
+    EXPECT_EQ(gc->currentDistanceText->text(), std::to_string(int(gc->distance)) + "m");
+    EXPECT_EQ(gc->bestDistanceText->text(), std::to_string(int(gc->distance)) + "m");
+    EXPECT_TRUE(gc->Fader->gameObject()->activeSelf());
+    EXPECT_NEAR(gc->Fader->alpha(), 160 / 255.f, 1e-4);
+
+    // The countdown runs out: lose sound, fade, then the reload half a second later.
+    Frames(int(2.5f * 60) + 2);
+    EXPECT_TRUE(gc->runEnding());
+    EXPECT_FALSE(Offered());
+    EXPECT_TRUE(Played(gc->loseClip));
+    EXPECT_EQ(engine::Engine::Get().sceneLoads(), loads);
+    Frames(32);
+    EXPECT_EQ(engine::Engine::Get().sceneLoads(), loads + 1);
+    ASSERT_NE(Controller(), nullptr);
+    EXPECT_FALSE(old);
+    EXPECT_FALSE(Controller()->continueUsed);
+}
+
+TEST_F(ControllerTest, FirstTouchNeedsTheSplashToFinishAndAPressBelowTheTopBand) {
+    Launch();
+    Tap(kLow);  // during the splash
+    EXPECT_FALSE(Controller()->firstTouch);
+    Frames(kSplashFrames);
+    Tap(kTop);
+    EXPECT_FALSE(Controller()->firstTouch);
+    Tap(kLow);
+    EXPECT_TRUE(Controller()->firstTouch);
+    // The settings button leaves the layout, the tutorial fades out.
+    Frames(70);
+    EXPECT_FLOAT_EQ(Controller()->settingsButtonRect->anchoredPosition.y, 400);
+    EXPECT_FLOAT_EQ(Controller()->diamondsRect->anchoredPosition.y, 300);
+    EXPECT_FALSE(Controller()->tutorial->activeSelf());
+}
+
+TEST_F(ControllerTest, DecliningEndsTheRunWithoutTheLoseSound) {
+    Launch();
+    FallToOffer();
+    GameController* gc = Controller();
+    const int loads = engine::Engine::Get().sceneLoads();
+    gc->NoThanksTapped();
+    EXPECT_FALSE(Offered());
+    EXPECT_FALSE(gc->dynamicLight->activeSelf());
+    Frames(int(3 * 60));
+    EXPECT_FALSE(Played(gc->loseClip));
+    EXPECT_EQ(engine::Engine::Get().sceneLoads(), loads + 1);
+}
+
+TEST_F(ControllerTest, BestDistanceGrowsOnlyOnTheFirstFallOfARun) {
+    engine::Prefs().SetFloat("BestDistance", 100.f);
+    Launch();
+    FallToOffer();
+    EXPECT_FLOAT_EQ(Storage()->BestDistance(), 100.f);  // a shorter fall keeps the best
+    EXPECT_EQ(Controller()->bestDistanceText->text(), "100m");
+
+    // After a continue, a fall from higher up changes nothing.
+    GameController* gc = Controller();
+    gc->ContinueGame();
+    EXPECT_TRUE(Ball()->activeSelf());
+    const std::string current = gc->currentDistanceText->text();
+    Ball()->transform()->SetPosition({0, 300, 0});
+    gc->InvokeGameOver();
+    EXPECT_FLOAT_EQ(Storage()->BestDistance(), 100.f);
+    EXPECT_EQ(gc->currentDistanceText->text(), current);
+    EXPECT_EQ(gc->bestDistanceText->text(), "100m");
+}
+
+TEST_F(ControllerTest, ReviveLandsAboveTheLowestPlatformOrTheBottomOfTheView) {
+    Launch();
+    FallToOffer();
+    GameController* gc = Controller();
+    float lowest = 1e9f, lowestX = 0;
+    for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform"))
+        if (p->transform()->position().y < lowest) {
+            lowest = p->transform()->position().y;
+            lowestX = p->transform()->position().x;
+        }
+    gc->ContinueGame();
+    EXPECT_FALSE(Offered());
+    EXPECT_NEAR(Ball()->transform()->position().y, lowest + 1.5f, 1e-4);
+    EXPECT_NEAR(Ball()->transform()->position().x, lowestX, 1e-4);
+
+    // No platform left at all: the ball starts just above the bottom of the view.
+    for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform")) p->SetActive(false);
+    Ball()->SetActive(false);
+    gc->ContinueGame();
+    engine::Camera* cam = engine::Camera::main();
+    EXPECT_TRUE(Ball()->activeSelf());
+    EXPECT_NEAR(Ball()->transform()->position().y,
+                cam->transform()->position().y - cam->orthographicSize + 1.5f, 1e-4);
+    EXPECT_TRUE(LoggedContaining("no platform to revive on"));
+}
+
+TEST_F(ControllerTest, LevelsAndDiamondsUpdateStorageAndTheHud) {
+    engine::Prefs().SetInt("BestLevel", 3);
+    engine::Prefs().SetInt("Diamonds", 7);
+    Launch();
+    GameController* gc = Controller();
+    EXPECT_EQ(gc->highestleveltext->text(), "Level 3");
+    EXPECT_EQ(gc->diamondText->text(), "x7");
+    gc->LevelCompleted();
+    EXPECT_EQ(gc->level, 1);
+    EXPECT_EQ(gc->levelText->text(), "LEVEL 1");
+    EXPECT_EQ(Storage()->CurrentLevel, 1);
+    EXPECT_EQ(Storage()->BestLevel(), 3);
+    EXPECT_TRUE(Played(gc->levelCompletedClip));
+    for (int i = 0; i < 3; ++i) gc->LevelCompleted();
+    EXPECT_EQ(Storage()->BestLevel(), 4);
+    EXPECT_EQ(gc->highestleveltext->text(), "Level 3");  // not updated during the run
+
+    gc->AddDiamonds(15);
+    EXPECT_EQ(Storage()->Diamonds(), 22);
+    EXPECT_EQ(gc->diamondText->text(), "x22");
+    Frames(30);  // the counter pulses and comes back
+    EXPECT_GT(gc->diamondText->transform()->parent()->localScale().x, 1.0f);
+    Frames(30);
+    EXPECT_NEAR(gc->diamondText->transform()->parent()->localScale().x, 1.0f, 1e-3);
+}
+
+TEST_F(ControllerTest, TheCameraNeverFollowsAFallingBall) {
+    Launch();
+    auto* cam = engine::Camera::main();
+    float highest = cam->transform()->position().y;
+    for (int i = 0; i < 120; ++i) {
+        Frame();
+        const float y = cam->transform()->position().y;
+        EXPECT_GE(y, highest - 1e-5f);
+        highest = std::max(highest, y);
+    }
+    // A ball rising at exactly 1 unit per second leaves the zoom alone.
+    auto* follow = cam->GetComponent<skybounce::CameraController>();
+    auto* body = Ball()->GetComponent<engine::Rigidbody2D>();
+    cam->orthographicSize = 6.5f;
+    body->SetVelocity({0, 1});
+    follow->LateUpdate();
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 6.5f);
+    body->SetVelocity({0, 5});
+    follow->LateUpdate();
+    EXPECT_GT(cam->orthographicSize, 6.5f);
+}
+
+}  // namespace
+}  // namespace gametest

@@ -1,0 +1,139 @@
+#include "game/BackgroundMusic.h"
+#include "game_fixture.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/ui.h"
+
+namespace gametest {
+namespace {
+
+class SettingsTest : public GameTest {
+protected:
+    static engine::Vec2 Center(engine::RectTransform* r) {
+        engine::Rect s = r->GetScreenRect();
+        return {s.x + s.width / 2, s.y + s.height / 2};
+    }
+    static bool PanelOpen() { return Controller()->soundButtonRect->gameObject()->activeSelf(); }
+    static engine::AudioSource* SFX() { return Controller()->SFX; }
+    static engine::AudioSource* Music() { return skybounce::BackgroundMusic::Instance()->AudioSource; }
+};
+
+TEST_F(SettingsTest, FirstLaunchTurnsEverythingOnAndPlaysTheMusic) {
+    Launch();
+    GameController* gc = Controller();
+    EXPECT_TRUE(gc->soundOn && gc->musicOn && gc->vibrationOn);
+    for (const char* key : {"player prefs initialized", "sound on", "music on", "vibration on"})
+        EXPECT_EQ(engine::Prefs().GetInt(key), 1) << key;
+    ASSERT_NE(Music(), nullptr);
+    EXPECT_FLOAT_EQ(Music()->volume(), 0.4f);
+    Frame();
+    EXPECT_TRUE(Music()->isPlaying());
+    EXPECT_TRUE(Music()->loop);
+    EXPECT_EQ(gc->soundButtonImage->sprite, gc->soundOnSprite);
+}
+
+TEST_F(SettingsTest, OnlyAStoredOneReadsAsOn) {
+    engine::Prefs().SetInt("player prefs initialized", 1);
+    engine::Prefs().SetInt("sound on", 2);
+    engine::Prefs().SetInt("music on", 0);
+    Launch();
+    GameController* gc = Controller();
+    EXPECT_FALSE(gc->soundOn);
+    EXPECT_FALSE(gc->musicOn);
+    EXPECT_FALSE(gc->vibrationOn);  // missing key
+    EXPECT_FLOAT_EQ(Music()->volume(), 0.f);
+    EXPECT_EQ(gc->musicButtonImage->sprite, gc->musicOffSprite);
+    gc->SoundButtonTapped();
+    EXPECT_EQ(engine::Prefs().GetInt("sound on"), 1);
+    EXPECT_TRUE(gc->soundOn);
+}
+
+TEST_F(SettingsTest, TogglesClickOnlyWhenSoundIsOn) {
+    Launch();
+    GameController* gc = Controller();
+    auto clicks = [] { return SFX()->playCount(); };
+    uint32_t before = clicks();
+    gc->SoundButtonTapped();  // off: silent
+    EXPECT_FALSE(gc->soundOn);
+    EXPECT_EQ(clicks(), before);
+    gc->MusicButtonTapped();
+    gc->VibrationButtonTapped();
+    EXPECT_EQ(clicks(), before);
+    EXPECT_FALSE(gc->musicOn);
+    EXPECT_FALSE(gc->vibrationOn);
+    EXPECT_FLOAT_EQ(Music()->volume(), 0.f);
+    gc->SoundButtonTapped();  // on: one click
+    EXPECT_EQ(clicks(), before + 1);
+    gc->MusicButtonTapped();
+    EXPECT_EQ(clicks(), before + 2);
+    EXPECT_FLOAT_EQ(Music()->volume(), 0.4f);
+}
+
+TEST_F(SettingsTest, PanelIgnoresASecondTapWhileItMoves) {
+    Launch();
+    HoldBall();
+    Frames(kSplashGoneFrames);
+    GameController* gc = Controller();
+    const engine::Vec2 button = Center(gc->settingsButtonRect);
+    ASSERT_GT(button.y, 1920 - 350) << "the settings button lies in the top band";
+    Tap(button);
+    EXPECT_TRUE(PanelOpen());
+    EXPECT_FALSE(gc->canTapSettings);
+    EXPECT_FALSE(gc->firstTouch);
+    Frames(20);  // within 0.6 s
+    Tap(button);
+    Frames(20);
+    EXPECT_TRUE(gc->canTapSettings);
+    EXPECT_TRUE(PanelOpen());
+    EXPECT_FLOAT_EQ(gc->soundButtonRect->anchoredPosition.x, -610);
+    EXPECT_FLOAT_EQ(gc->musicButtonRect->anchoredPosition.x, -210);
+    EXPECT_FLOAT_EQ(gc->diamondText->alpha(), 0);
+    for (engine::RectTransform* r : {gc->soundButtonRect, gc->vibrationButtonRect, gc->musicButtonRect})
+        EXPECT_GT(r->GetScreenRect().y, 1920 - 350) << r->gameObject()->name();
+
+    // A toggle tapped through the panel.
+    Tap(Center(gc->vibrationButtonRect));
+    EXPECT_FALSE(gc->vibrationOn);
+
+    Tap(button);  // close: 0.6 s, then the HUD fades back in over 0.2 s
+    Frames(50);
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_TRUE(gc->canTapSettings);
+    EXPECT_FLOAT_EQ(gc->diamondText->alpha(), 1);
+    EXPECT_FALSE(gc->firstTouch);
+}
+
+TEST_F(SettingsTest, FirstTouchClosesAnOpenPanel) {
+    Launch();
+    HoldBall();
+    Frames(kSplashGoneFrames);
+    GameController* gc = Controller();
+    Tap(Center(gc->settingsButtonRect));
+    Frames(40);
+    ASSERT_TRUE(PanelOpen());
+    Tap({540, 500});
+    EXPECT_TRUE(gc->firstTouch);
+    Frames(62);
+    EXPECT_FLOAT_EQ(gc->soundButtonRect->anchoredPosition.x, -160);
+    EXPECT_FLOAT_EQ(gc->soundButtonImage->alpha(), 0);
+    EXPECT_FLOAT_EQ(gc->settingsButtonRect->anchoredPosition.y, 400);
+}
+
+TEST_F(SettingsTest, TogglesAndMusicSurviveReloadsAndLaunches) {
+    Launch();
+    Controller()->VibrationButtonTapped();
+    engine::AudioSource* music = Music();
+    Frame();
+    engine::Engine::Get().LoadScene("Gameplay");
+    Frames(2);
+    EXPECT_EQ(Music(), music);  // the same source plays on
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_EQ(engine::Engine::Get().FindObjectsOfType<skybounce::BackgroundMusic>(true).size(), 1u);
+    EXPECT_FALSE(Controller()->vibrationOn);
+
+    Launch();  // the app starts again on the same data directory
+    EXPECT_FALSE(Controller()->vibrationOn);
+    EXPECT_TRUE(Controller()->soundOn);
+}
+
+}  // namespace
+}  // namespace gametest
