@@ -177,3 +177,37 @@ TEST_F(ControllerTest, TheCameraNeverFollowsAFallingBall) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(ControllerTest, RemoteInputTypeSwitchesTheSteeringUntilTheAppCloses) {
+    using Type = skybounce::MovementXData::TypeMovement;
+    Launch();
+    GameConfiguration* config = GameConfiguration::Instance();
+    const Type authored = config->MovementXData.Movement;
+    auto fetched = [](const char* inputType) {
+        PelmoraSDKSlim::Managers::Instance()->RemoteSettings->FirebaseRemoteConfig.InputType = inputType;
+        PelmoraSDKSlim::RemoteSettingsManager::OnFirebaseRemotConfigUpdated.Invoke();
+    };
+    fetched("Velocity");
+    EXPECT_EQ(config->MovementXData.Movement, authored);
+    EXPECT_TRUE(Logged("Log: GameController-FirebaseRemoteFetch: Completed."));
+    fetched("Damping");
+    EXPECT_EQ(config->MovementXData.Movement, Type::DampingV2);
+    fetched("Simple");
+    EXPECT_EQ(config->MovementXData.Movement, Type::Simple);
+
+    engine::Engine::Get().LoadScene("Gameplay");
+    Frames(2);
+    EXPECT_EQ(GameConfiguration::Instance()->MovementXData.Movement, Type::Simple);
+    // Only the live controller listens.
+    engine::Log::ClearCaptured();
+    fetched("Damping");
+    size_t completions = 0;
+    for (const auto& l : engine::Log::Captured()) completions += l == "Log: GameController-FirebaseRemoteFetch: Completed.";
+    EXPECT_EQ(completions, 1u);
+}
+
+}  // namespace
+}  // namespace gametest
