@@ -78,7 +78,7 @@ public:
 private:
     std::string PathOf(const char* name) const { return m_path + "." + name; }
     const nlohmann::json* Fail(const std::string& path, const char* what) {
-        if (m_ok && m_error) *m_error = path + " " + what;
+        if (m_ok && m_error) *m_error = "field '" + path + "' " + what;
         m_ok = false;
         return nullptr;
     }
@@ -110,7 +110,7 @@ bool MovementXData::FromJson(const nlohmann::json& json, MovementXData& out, std
     MovementXData data;
     Reader r(json, "MovementXData", error);
     if (!json.is_object()) {
-        if (error) *error = "MovementXData is not an object";
+        if (error) *error = "field 'MovementXData' is not an object";
         return false;
     }
     r.Type("Movement", data.Movement);

@@ -51,7 +51,7 @@ struct MovementXData {
     //     "Simple": {"SwipeKof", "SideOffset"}, "Damping": {"Damping", "MaxMove"},
     //     "DampingV2": {"Damping", "DeltaXStartDamping", "SwipeKof"}, "Velocity": {"Velocity"} }
     // Every field is required. On failure `out` is left as it was and *error
-    // names the field, e.g. "MovementXData.Damping.MaxMove is missing".
+    // names the field, e.g. "field 'MovementXData.Damping.MaxMove' is missing".
     static bool FromJson(const nlohmann::json& json, MovementXData& out, std::string* error);
 };
 
