@@ -95,6 +95,8 @@ public:
     void AddDiamonds(int diamondsToAdd);
     void ContinueTapped();
     void NoThanksTapped();
+    // The rewarded video's success callback; ignored once the run is ending.
+    void OnRewardedVideoSuccess();
 
     // Platform generation.
     void SetBounds(float leftWall, float rightWall);
@@ -135,7 +137,6 @@ public:
 private:
     void MakeInstance();
     void FirstTouch();
-    void OnRewardedVideoSuccess();
     void FadeOutAndReload();
     void PlayClip(engine::AudioClip clip);
     engine::Button* settingsButton() const;

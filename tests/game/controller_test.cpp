@@ -211,3 +211,41 @@ TEST_F(ControllerTest, RemoteInputTypeSwitchesTheSteeringUntilTheAppCloses) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(ControllerTest, ARewardedVideoRevivesOnlyWhileTheOfferStands) {
+    Launch();
+    FallToOffer();
+    GameController* gc = Controller();
+    gc->OnRewardedVideoSuccess();
+    Frames(40);  // the button slides away, then the ball is back
+    EXPECT_FALSE(Offered());
+    EXPECT_TRUE(Ball()->activeSelf());
+    EXPECT_FALSE(gc->Fader->gameObject()->activeSelf());
+    EXPECT_FALSE(gc->runEnding());
+    EXPECT_TRUE(gc->continueUsed);
+}
+
+TEST_F(ControllerTest, ARewardedVideoThatFinishesAfterTheRunEndedIsIgnored) {
+    for (bool declined : {false, true}) {
+        Launch();
+        FallToOffer();
+        GameController* gc = Controller();
+        if (declined) gc->NoThanksTapped();
+        else Frames(int(2.5f * 60) + 2);  // the countdown ends the run
+        ASSERT_TRUE(gc->runEnding());
+        const int loads = engine::Engine::Get().sceneLoads();
+        gc->OnRewardedVideoSuccess();
+        Frames(10);
+        EXPECT_FALSE(Ball()->activeSelf());
+        EXPECT_FALSE(Offered());
+        EXPECT_TRUE(LoggedContaining("rewarded video finished after the run ended"));
+        Frames(30);
+        EXPECT_EQ(engine::Engine::Get().sceneLoads(), loads + 1) << "declined " << declined;
+    }
+}
+
+}  // namespace
+}  // namespace gametest

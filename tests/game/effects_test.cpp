@@ -1,0 +1,83 @@
+#include "game/LevelLine.h"
+#include "game/TextEffect.h"
+#include "game/WelcomeMenu.h"
+#include "game_fixture.h"
+#include "platform/engine/ui.h"
+#include "platform/physics/physics2d.h"
+
+namespace gametest {
+namespace {
+
+class EffectsTest : public GameTest {};
+
+TEST_F(EffectsTest, FloatingTextTiltsGrowsFadesAndReturnsToItsPool) {
+    Launch();
+    engine::GameObject* go = engine::Pools::Take(skybounce::TextEffect::k_PoolId, {0, 3, 0});
+    ASSERT_NE(go, nullptr);
+    auto* text = go->GetComponent<engine::Text>();
+    text->SetText("+15");
+    EXPECT_FLOAT_EQ(go->transform()->localScale().x, 0.2f);
+    const float tilt = go->transform()->localRotation();
+    EXPECT_FLOAT_EQ(std::fabs(tilt), 5.f);
+    Frames(25);  // 0.4 s: tilted the other way, full size
+    EXPECT_NEAR(go->transform()->localRotation(), -tilt, 1e-3);
+    EXPECT_NEAR(go->transform()->localScale().x, 1.f, 1e-3);
+    EXPECT_TRUE(go->activeSelf());
+    Frames(20);  // then 0.3 s of fading
+    EXPECT_FALSE(go->activeSelf());
+    EXPECT_NEAR(text->alpha(), 0, 1e-3);
+
+    // The next use restores the colour's alpha from the table.
+    engine::GameObject* again = engine::Pools::Take(skybounce::TextEffect::k_PoolId);
+    EXPECT_EQ(again, go);
+    EXPECT_GT(text->alpha(), 0.9f);
+}
+
+TEST_F(EffectsTest, LevelLineExplodesOnce) {
+    Launch();
+    Frame();
+    auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);
+    ASSERT_FALSE(lines.empty());
+    auto* line = lines[0]->GetComponent<skybounce::LevelLine>();
+    ASSERT_FALSE(line->lines.empty());
+    for (auto* piece : line->lines) EXPECT_EQ(piece->bodyType(), engine::RigidbodyType2D::Kinematic);
+    line->Explode();
+    EXPECT_TRUE(line->exploded);
+    std::vector<float> spins;
+    for (auto* piece : line->lines) {
+        EXPECT_EQ(piece->bodyType(), engine::RigidbodyType2D::Dynamic);
+        EXPECT_FLOAT_EQ(piece->gravityScale(), 2);
+        EXPECT_GE(piece->angularVelocity(), -90);
+        EXPECT_LT(piece->angularVelocity(), 90);
+        spins.push_back(piece->angularVelocity());
+    }
+    line->Explode();
+    for (size_t i = 0; i < spins.size(); ++i) EXPECT_FLOAT_EQ(line->lines[i]->angularVelocity(), spins[i]);
+    const float y = line->lines[0]->transform()->position().y;
+    Frames(3);  // pushed up by its force first
+    EXPECT_GT(line->lines[0]->transform()->position().y, y);
+}
+
+TEST_F(EffectsTest, WelcomeOverlayShowsTheBestValuesAndFadesOnce) {
+    engine::Prefs().SetFloat("BestDistance", 37.8f);
+    engine::Prefs().SetInt("BestLevel", 4);
+    Launch();
+    auto* menu = engine::Engine::Get().FindObjectOfType<skybounce::WelcomeMenu>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->BestDistanceText->text(), "BEST 37m");
+    EXPECT_EQ(menu->BestLevelText->text(), "BEST LEVEL 4");
+    EXPECT_EQ(menu->m_BestDistanceStringFormat, "BEST {0}m");
+    Tap({540, 1800});  // any press, even in the top band and during the splash
+    EXPECT_TRUE(menu->m_IsCanvasFading);
+    Frames(20);
+    const float alpha = menu->CanvasGroup->alpha();
+    EXPECT_LT(alpha, 1);
+    Tap({540, 400});  // does not restart the fade
+    EXPECT_LE(menu->CanvasGroup->alpha(), alpha);
+    Frames(40);
+    EXPECT_FLOAT_EQ(menu->CanvasGroup->alpha(), 0);
+    EXPECT_TRUE(menu->Root->activeSelf());
+}
+
+}  // namespace
+}  // namespace gametest

@@ -1,0 +1,135 @@
+// The game as its players run it: the skybounce binary, headless, on a data directory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Launched {
+    int status = -1;
+    std::string log;
+    nlohmann::json summary;
+};
+
+class GameRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("skybounce_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "data");
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // One launch on the test's data directory.
+    Launched Launch(const std::string& args) {
+        const std::string cmd = std::string(SKYBOUNCE_BINARY) + " --headless --data-dir " + (m_dir / "data").string() +
+                                " --log " + (m_dir / "log.txt").string() + " --summary " +
+                                (m_dir / "summary.json").string() + " " + args + " 2>/dev/null";
+        fs::remove(m_dir / "summary.json");
+        Launched r;
+        const int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.log = ReadFile(m_dir / "log.txt");
+        const std::string summary = ReadFile(m_dir / "summary.json");
+        if (!summary.empty()) r.summary = nlohmann::json::parse(summary);
+        return r;
+    }
+    fs::path Script(const std::string& name, const std::string& text) {
+        std::ofstream(m_dir / name) << text;
+        return m_dir / name;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(GameRunTest, UntouchedRunFallsRunsTheCountdownOutAndReloads) {
+    // The splash lets input through at 3.4 s; the ball falls soon after, the
+    // continue offer counts 2.5 s down, and the scene reloads 0.5 s later.
+    Launched r = Launch("--frames 450");
+    ASSERT_EQ(r.status, 0) << r.log;
+    const auto& s = r.summary;
+    EXPECT_EQ(s["sceneLoads"], 2);
+    EXPECT_EQ(s["firstTouch"], false);
+    EXPECT_EQ(s["continueUsed"], false);  // the new run's offer is still to come
+    EXPECT_EQ(s["level"], 0);
+    EXPECT_EQ(s["movement"], "DampingV2");
+    EXPECT_EQ(s["platforms"], 20);
+    EXPECT_GT(s["prefs"]["BestDistance"].get<double>(), 0);
+    EXPECT_EQ(s["prefs"]["sound on"], 1);
+    EXPECT_EQ(s["prefs"]["player prefs initialized"], 1);
+    EXPECT_EQ(s["ballActive"], true);
+}
+
+TEST_F(GameRunTest, PressInTheTopBandDoesNotStartTheRun) {
+    const fs::path script = Script("top.txt",
+                                   "3.5 down 540 1700\n"
+                                   "3.55 up\n"
+                                   "3.7 down 540 400\n");
+    Launched before = Launch("--frames 219 --input " + script.string());  // up to 3.65 s
+    ASSERT_EQ(before.status, 0);
+    EXPECT_EQ(before.summary["firstTouch"], false);
+    Launched after = Launch("--frames 230 --input " + script.string());
+    EXPECT_EQ(after.summary["firstTouch"], true);
+}
+
+TEST_F(GameRunTest, BestValuesOutliveLaunches) {
+    Launched climb = Launch("--autoplay --frames 1800 --seed 3");
+    ASSERT_EQ(climb.status, 0);
+    const int bestLevel = climb.summary["prefs"].value("BestLevel", 0);
+    EXPECT_GE(bestLevel, 5);
+    EXPECT_EQ(climb.summary["level"], bestLevel);
+    EXPECT_EQ(climb.summary["ballActive"], true);
+    EXPECT_FALSE(climb.summary["prefs"].contains("BestDistance"));  // it never fell
+
+    // The next launch only falls: a best distance appears, the best level stays.
+    Launched fall = Launch("--frames 450");
+    EXPECT_EQ(fall.summary["prefs"].value("BestLevel", 0), bestLevel);
+    EXPECT_GT(fall.summary["prefs"].value("BestDistance", 0.0), 0);
+    EXPECT_EQ(fall.summary["level"], 0);
+    EXPECT_EQ(fall.summary["prefs"]["GameLaunchCount"], 2);
+}
+
+TEST_F(GameRunTest, BadConfigurationStopsTheGameWithTheFileAndField) {
+    fs::create_directories(m_dir / "assets");
+    for (const char* asset : {"SplashScreenManager.json", "GameSettings.json", "SDKVersions.json", "ads.json"})
+        if (fs::exists(fs::path(SKYBOUNCE_ASSETS_DIR) / asset))
+            fs::copy_file(fs::path(SKYBOUNCE_ASSETS_DIR) / asset, m_dir / "assets" / asset);
+    const std::string args = "--frames 10 --assets " + (m_dir / "assets").string();
+
+    Launched missing = Launch(args);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.log.find("GameConfiguration.json: file not found"), std::string::npos) << missing.log;
+    EXPECT_TRUE(missing.summary.is_null());
+
+    std::ifstream in(fs::path(SKYBOUNCE_ASSETS_DIR) / "GameConfiguration.json");
+    nlohmann::json config = nlohmann::json::parse(in);
+    config["diamondID"] = config["platformID"];
+    std::ofstream(m_dir / "assets" / "GameConfiguration.json") << config.dump(2);
+    Launched shared = Launch(args);
+    EXPECT_EQ(shared.status, 1);
+    EXPECT_NE(shared.log.find("field 'diamondID'"), std::string::npos) << shared.log;
+
+    config = nlohmann::json::parse(std::ifstream(fs::path(SKYBOUNCE_ASSETS_DIR) / "GameConfiguration.json"));
+    config["platformsPerLevel"] = nlohmann::json::array();
+    std::ofstream(m_dir / "assets" / "GameConfiguration.json", std::ios::trunc) << config.dump(2);
+    Launched empty = Launch(args);
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.log.find("field 'platformsPerLevel' is empty"), std::string::npos) << empty.log;
+}
+
+}  // namespace
