@@ -72,6 +72,7 @@ TEST_F(GameRunTest, UntouchedRunFallsRunsTheCountdownOutAndReloads) {
     EXPECT_GT(s["prefs"]["BestDistance"].get<double>(), 0);
     EXPECT_EQ(s["prefs"]["sound on"], 1);
     EXPECT_EQ(s["prefs"]["player prefs initialized"], 1);
+    EXPECT_EQ(s["prefs"].value("TotalAttempts", 0), 1);  // the failed attempt
     EXPECT_EQ(s["ballActive"], true);
 }
 
