@@ -20,20 +20,6 @@ constexpr const char* k_TimeoutOperation = "StartWithTimeout";
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
-// The analytics service's static OnFirebaseInitializedEvent (a CallbackList).
-// TODO: call it directly once the analytics service declares it.
-template <class A = AnalyticsManager>
-int AddFirebaseInitialized(CallbackList::Callback callback) {
-    if constexpr (requires { A::OnFirebaseInitializedEvent.Add(callback); })
-        return A::OnFirebaseInitializedEvent.Add(std::move(callback));
-    else
-        return 0;
-}
-template <class A = AnalyticsManager>
-void RemoveFirebaseInitialized(int id) {
-    if constexpr (requires { A::OnFirebaseInitializedEvent.Remove(id); }) A::OnFirebaseInitializedEvent.Remove(id);
-}
-
 }  // namespace
 
 std::string RemoteSettingsManager::RemoteState() const {
@@ -57,13 +43,13 @@ void RemoteSettingsManager::OnAwakeEvent() {
 void RemoteSettingsManager::OnEnable() {
     m_CompletedHandlerId = engine::sdk::RemoteSettingsService::Main().AddCompletedHandler(
         [this](bool fromServer, bool changed, int code) { RemoteSettings_Completed(fromServer, changed, code); });
-    m_FirebaseInitializedId = AddFirebaseInitialized([this] { OnFirebaseInitialized(); });
+    m_FirebaseInitializedId = AnalyticsManager::OnFirebaseInitializedEvent.Add([this] { OnFirebaseInitialized(); });
     Log::Info("Firebase-Init: OnEnable");
 }
 
 void RemoteSettingsManager::OnDisable() {
     engine::sdk::RemoteSettingsService::Main().RemoveCompletedHandler(m_CompletedHandlerId);
-    RemoveFirebaseInitialized(m_FirebaseInitializedId);
+    AnalyticsManager::OnFirebaseInitializedEvent.Remove(m_FirebaseInitializedId);
     m_CompletedHandlerId = m_FirebaseInitializedId = 0;
 }
 
