@@ -7,7 +7,9 @@
 #include <map>
 
 #include "app/manifest_command.h"
+#include "app/session.h"
 #include "app/setup.h"
+#include "app/windowed.h"
 #include "kit/core/PrefsCommand.h"
 #include "platform/engine/application.h"
 #include "platform/engine/dispatch.h"
@@ -231,6 +233,15 @@ int RunApp(int argc, char** argv) {
     std::filesystem::create_directories(config.dataDir, ec);
     if (!config.command.empty()) return RunSubCommand(config);
 
+    SessionRecording recording;
+    if (!config.replay.empty()) {
+        if (!recording.Load(config.replay, &error)) {
+            std::fprintf(stderr, "skybounce: %s\n", error.c_str());
+            return 2;
+        }
+        ApplySessionStart(recording, config);
+    }
+
     if (!config.assetsDir.empty()) engine::Resources::SetAssetsDir(config.assetsDir);
     if (!config.logFile.empty() && !engine::Log::OpenFile(config.logFile)) {
         std::fprintf(stderr, "skybounce: cannot write the log file %s\n", config.logFile.c_str());
@@ -242,6 +253,7 @@ int RunApp(int argc, char** argv) {
     engine::Application::isEditor = config.editor;
     engine::Application::persistentDataPath = config.dataDir;
     engine::Dispatcher::Main().SetDeterministic(config.headless);
+    const bool windowed = !config.headless && OpenWindow(config);
     engine::Prefs().Open(config.dataDir);
 
     std::unique_ptr<engine::InputScript> script;
@@ -250,6 +262,7 @@ int RunApp(int argc, char** argv) {
         if (!script->Load(config.inputFile, &error)) {
             engine::Log::Error(error);
             std::fprintf(stderr, "skybounce: %s\n", error.c_str());
+            CloseWindow();
             return 2;
         }
     }
@@ -257,16 +270,24 @@ int RunApp(int argc, char** argv) {
     std::string scene = SetupGame(config);
     if (scene.empty() || !engine::Engine::Get().LoadSceneNow(scene)) {
         std::fprintf(stderr, "skybounce: the game cannot start; see the log\n");
+        CloseWindow();
         engine::Log::CloseFile();
         return 1;
     }
 
     int rc = 0;
-    if (!config.headless) {
+    if (windowed) {
+        rc = RunWindowed(config, script.get());
+    } else if (!config.replay.empty()) {
+        rc = RunReplay(config, recording);
+    } else {
+#ifndef SKYBOUNCE_HAVE_SDL
         // No window backend in this build: play headless and say so.
-        engine::Log::Info("No display backend available; running headless");
+        if (!config.headless) engine::Log::Info("No display backend available; running headless");
+#endif
+        if (!config.screenshot.empty()) engine::Log::Warning("--screenshot needs a window; no screenshot written");
+        rc = RunHeadless(config, script.get());
     }
-    rc = RunHeadless(config, script.get());
     engine::Dispatcher::Main().Drain();
     if (!engine::Engine::Get().QuitRequested()) engine::Engine::Get().Quit();
 
@@ -278,6 +299,7 @@ int RunApp(int argc, char** argv) {
     if (!config.headless || config.summaryFile.empty()) std::printf("%s\n", summary.dump(2).c_str());
     ShutdownGame();
     engine::Engine::Get().Reset();
+    CloseWindow();
     engine::Prefs().Close();
     engine::Log::CloseFile();
     return rc;

@@ -1,0 +1,224 @@
+#include "app/windowed.h"
+
+#ifdef SKYBOUNCE_HAVE_SDL
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "app/session.h"
+#include "app/setup.h"
+#include "platform/engine/application.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/dispatch.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/sdk/calendar.h"
+#include "platform/sdl/haptics.h"
+#include "platform/sdl/mixer.h"
+#include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/window.h"
+
+namespace skybounce {
+namespace {
+
+constexpr float kFirstFrame = 1.0f / 60.0f;
+constexpr float kLongestFrame = 0.25f;  // a stall counts as this much game time
+constexpr double kFrameCap = 1.0 / 60.0;  // without vsync
+
+// Milliseconds of this thread's processor time.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The last frames' timings, kept without allocating.
+class FrameTimes {
+public:
+    void Add(double ms) {
+        m_ms[m_next] = ms;
+        m_next = (m_next + 1) % m_ms.size();
+        m_count = std::min(m_count + 1, m_ms.size());
+    }
+    size_t count() const { return m_count; }
+    double Percentile(double p) const {
+        if (m_count == 0) return 0;
+        std::array<double, 4096> sorted;
+        std::copy_n(m_ms.begin(), m_count, sorted.begin());
+        size_t at = std::min(m_count - 1, size_t(p * double(m_count - 1) + 0.5));
+        std::nth_element(sorted.begin(), sorted.begin() + long(at), sorted.begin() + long(m_count));
+        return sorted[at];
+    }
+
+private:
+    std::array<double, 4096> m_ms{};
+    size_t m_next = 0, m_count = 0;
+};
+
+struct WindowedSession {
+    engine::sdl::Window window;
+    std::unique_ptr<engine::sdl::TextRenderer> texts;
+    std::unique_ptr<engine::sdl::SpriteTextures> sprites;
+    std::unique_ptr<engine::sdl::SceneRenderer> scene;
+    engine::sdl::Mixer mixer;
+    engine::sdl::SdlHaptics haptics;
+    SessionRecorder recorder;
+    FrameTimes stepTimes, drawTimes;
+    long frames = 0;
+};
+
+std::unique_ptr<WindowedSession> g_session;
+
+// Sprites the first frames show, painted before the window's first frame.
+constexpr const char* kPrewarm[] = {"splash_background", "splash_logo", "ball", "platform_empty", "platform_full",
+                                    "platform_ghost", "platform_moving", "platform_cracked", "diamond", "diamond_icon",
+                                    "trophy_icon", "settings_button", "tutorial_hand", "tutorial_line", "start_pad"};
+
+void Draw(WindowedSession& s) {
+    double t0 = ThreadCpuMs();
+    s.window.BeginDraw();
+    s.scene->Draw(s.window.Viewport());
+    s.drawTimes.Add(ThreadCpuMs() - t0);
+}
+
+}  // namespace
+
+bool OpenWindow(const AppConfig& config) {
+    auto s = std::make_unique<WindowedSession>();
+    engine::sdl::Window::Options options;
+    options.height = std::clamp(int(float(options.width) * float(config.screenHeight) / float(config.screenWidth)), 160, 4096);
+    std::string error;
+    if (!s->window.Open(options, &error)) {
+        engine::Log::Info("No display available (" + error + "); running headless");
+        return false;
+    }
+    s->texts = std::make_unique<engine::sdl::TextRenderer>(s->window.renderer());
+    engine::sdl::TextRenderer* texts = s->texts.get();
+    s->sprites = std::make_unique<engine::sdl::SpriteTextures>(
+        s->window.renderer(), [texts](std::string_view text, int px) { return texts->Paint(text, px); });
+    s->scene = std::make_unique<engine::sdl::SceneRenderer>(s->window.renderer(), *s->sprites, *s->texts);
+    for (const char* name : kPrewarm) s->sprites->Prewarm(name);
+    s->mixer.Open();
+    s->haptics.Open();
+    engine::Haptics::SetBackend(&s->haptics);
+    engine::Application::openLinks = true;
+    if (!config.record.empty()) {
+        if (!s->recorder.Open(config.record, config, &error)) engine::Log::Error(error);
+        engine::Dispatcher::Main().SetDeterministic(true);
+        engine::Log::Info("Recording the session to " + config.record + " (workers and calendar on game time)");
+    } else {
+        engine::Dispatcher::Main().SetDeterministic(false);
+        engine::sdk::Calendar::Main().UseRealClock();
+    }
+    engine::Log::Info("Window open: renderer " + s->window.rendererName() + (s->window.vsync() ? ", vsync" : ", no vsync"));
+    AddSummaryField("windowed", [] {
+        if (!g_session) return nlohmann::json();
+        WindowedSession* raw = g_session.get();
+        return nlohmann::json{{"renderer", raw->window.rendererName()},
+                              {"frames", raw->frames},
+                              {"drawMedianMs", raw->drawTimes.Percentile(0.5)},
+                              {"drawP99Ms", raw->drawTimes.Percentile(0.99)},
+                              {"stepMedianMs", raw->stepTimes.Percentile(0.5)},
+                              {"sound", raw->mixer.isOpen()},
+                              {"haptics", raw->haptics.hasDevice()}};
+    });
+    g_session = std::move(s);
+    return true;
+}
+
+int RunWindowed(const AppConfig& config, engine::InputScript* script) {
+    if (!g_session) return 1;
+    WindowedSession& s = *g_session;
+    auto& eng = engine::Engine::Get();
+    for (const engine::AudioSource* src : engine::AudioSource::All()) s.mixer.Prepare(src->clip);
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<engine::InputScript::Event> events;
+    events.reserve(64);
+    size_t scriptNext = 0;
+    Clock::time_point last = Clock::now();
+    bool first = true;
+    while (!eng.QuitRequested() && (config.frames < 0 || s.frames < config.frames)) {
+        s.window.PollEvents(events);
+        if (s.window.quitRequested()) break;
+        if (s.window.paused() != eng.Paused()) eng.SetPaused(s.window.paused());
+        if (eng.Paused()) {
+            s.window.WaitEvent(100);
+            first = true;  // no game time passes while paused
+            continue;
+        }
+        Clock::time_point now = Clock::now();
+        float dt = first ? kFirstFrame : std::min(kLongestFrame, std::chrono::duration<float>(now - last).count());
+        last = now;
+        first = false;
+
+        double t0 = ThreadCpuMs();
+        engine::Input::BeginFrame();
+        double due = engine::Time::time + double(dt) * double(engine::Time::timeScale);
+        if (script) {
+            const auto& scripted = script->events();
+            while (scriptNext < scripted.size() && scripted[scriptNext].time <= due + 1e-9) events.push_back(scripted[scriptNext++]);
+        }
+        s.recorder.Frame(dt);
+        for (auto& e : events) {
+            e.time = due;
+            ApplyPointerEvent(e);
+            s.recorder.Event(e);
+        }
+        BeforeFrame(config);
+        eng.Step(dt);
+        s.mixer.Update();
+        s.stepTimes.Add(ThreadCpuMs() - t0);
+        ++s.frames;
+
+        Draw(s);
+        s.window.Present();
+        if (!s.window.vsync()) {
+            double spent = std::chrono::duration<double>(Clock::now() - now).count();
+            if (spent < kFrameCap) SDL_Delay(Uint32((kFrameCap - spent) * 1000));
+        }
+    }
+    if (eng.Paused()) eng.SetPaused(false);
+    int rc = 0;
+    if (!config.screenshot.empty()) {
+        // The state after the last frame, drawn once more and read before it is shown.
+        Draw(s);
+        std::string error;
+        if (s.window.SaveScreenshot(config.screenshot, &error)) {
+            engine::Log::Info("Screenshot written to " + config.screenshot);
+        } else {
+            engine::Log::Error("Screenshot failed: " + error);
+            rc = 1;
+        }
+        s.window.Present();
+    }
+    if (s.recorder.isOpen() && !s.recorder.Close()) rc = rc ? rc : 1;
+    char line[160];
+    std::snprintf(line, sizeof line, "Windowed: %ld frames; step %.2f ms, draw %.2f ms median, %.2f ms 99th percentile",
+                  s.frames, s.stepTimes.Percentile(0.5), s.drawTimes.Percentile(0.5), s.drawTimes.Percentile(0.99));
+    engine::Log::Info(line);
+    return rc;
+}
+
+void CloseWindow() {
+    if (!g_session) return;
+    engine::Haptics::SetBackend(nullptr);
+    g_session.reset();
+    SDL_Quit();
+}
+
+}  // namespace skybounce
+
+#else
+
+namespace skybounce {
+bool OpenWindow(const AppConfig&) { return false; }
+int RunWindowed(const AppConfig&, engine::InputScript*) { return 1; }
+void CloseWindow() {}
+}  // namespace skybounce
+
+#endif

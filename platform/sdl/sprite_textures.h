@@ -1,0 +1,48 @@
+#pragma once
+// One texture per sprite name, painted by code the first time the sprite is
+// drawn (or ahead, by Prewarm) and kept for the whole run.
+#include <SDL.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/render.h"
+#include "platform/sdl/sprite_art.h"
+
+namespace engine::sdl {
+
+struct SpriteTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    int borderX = 0, borderY = 0;  // nine-slice borders in texture pixels
+};
+
+class SpriteTextures {
+public:
+    SpriteTextures(SDL_Renderer* renderer, TextPainter text = {});
+    ~SpriteTextures();
+    SpriteTextures(const SpriteTextures&) = delete;
+    SpriteTextures& operator=(const SpriteTextures&) = delete;
+
+    const SpriteTexture& Get(Sprite sprite);
+    // A plain white square (images without a sprite).
+    const SpriteTexture& White() const { return m_white; }
+    // The additive glow of lights.
+    const SpriteTexture& Glow() const { return m_glow; }
+    void Prewarm(std::string_view name) { Get(Sprite::Named(name)); }
+    // Textures created so far.
+    uint64_t created() const { return m_created; }
+
+private:
+    SpriteTexture Upload(const SpriteArt& art);
+
+    SDL_Renderer* m_renderer;
+    TextPainter m_text;
+    std::vector<SpriteTexture> m_byId;
+    std::vector<bool> m_painted;
+    SpriteTexture m_white, m_glow;
+    uint64_t m_created = 0;
+};
+
+}  // namespace engine::sdl

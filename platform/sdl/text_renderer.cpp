@@ -1,0 +1,172 @@
+#include "platform/sdl/text_renderer.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/engine/log.h"
+
+namespace engine::sdl {
+namespace {
+
+constexpr uint64_t kKeepFrames = 180;  // unused glyph textures live this long
+constexpr size_t kMaxLabels = 64;
+
+bool Multiline(std::string_view s) { return s.find('\n') != std::string_view::npos; }
+
+}  // namespace
+
+TextRenderer::TextRenderer(SDL_Renderer* renderer, const std::string& fontPath) : m_renderer(renderer) {
+    m_boldPath = fontPath;
+    std::string regular = fontPath;
+    if (auto at = regular.find("-Bold"); at != std::string::npos) regular.erase(at, 5);
+    std::error_code ec;
+    m_regularPath = std::filesystem::exists(regular, ec) ? regular : fontPath;
+    if (!TTF_WasInit()) {
+        if (TTF_Init() != 0) {
+            Log::Error(std::string("Text: SDL_ttf cannot start (") + TTF_GetError() + "); texts are not drawn");
+            return;
+        }
+        m_ttfInit = true;
+    }
+    if (TTF_Font* f = TTF_OpenFont(m_boldPath.c_str(), 32)) {
+        TTF_CloseFont(f);
+        m_fontOk = true;
+    } else {
+        Log::Error("Text: no font at " + m_boldPath + " (" + TTF_GetError() + "); texts are not drawn");
+    }
+}
+
+TextRenderer::~TextRenderer() {
+    for (auto& [key, e] : m_texts) Free(e.tex);
+    for (auto& l : m_labels) Free(l.tex);
+    for (auto& [key, f] : m_fonts) TTF_CloseFont(f);
+    if (m_ttfInit) TTF_Quit();
+}
+
+void TextRenderer::Free(TextTexture& t) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    t = {};
+}
+
+TTF_Font* TextRenderer::Font(int pixelSize, bool bold) {
+    auto key = std::make_pair(pixelSize, bold);
+    if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont((bold ? m_boldPath : m_regularPath).c_str(), pixelSize);
+    m_fonts.emplace(key, f);
+    return f;
+}
+
+TextTexture TextRenderer::Render(std::string_view text, int pixelSize, bool bold, TextAnchor alignment, int wrapWidth) {
+    if (!m_fontOk || text.empty() || pixelSize <= 0) return {};
+    TTF_Font* font = Font(std::clamp(pixelSize, 4, 512), bold);
+    if (!font) return {};
+    m_scratch.assign(text);
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surface = nullptr;
+    if (Multiline(text) || wrapWidth > 0) {
+#if SDL_TTF_VERSION_ATLEAST(2, 20, 0)
+        int align = TTF_WRAPPED_ALIGN_LEFT;
+        switch (alignment) {
+            case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter:
+                align = TTF_WRAPPED_ALIGN_CENTER;
+                break;
+            case TextAnchor::UpperRight: case TextAnchor::MiddleRight: case TextAnchor::LowerRight:
+                align = TTF_WRAPPED_ALIGN_RIGHT;
+                break;
+            default: break;
+        }
+        TTF_SetFontWrappedAlign(font, align);
+#endif
+        surface = TTF_RenderUTF8_Blended_Wrapped(font, m_scratch.c_str(), white, Uint32(std::max(0, wrapWidth)));
+    } else {
+        surface = TTF_RenderUTF8_Blended(font, m_scratch.c_str(), white);
+    }
+    if (!surface) return {};
+    TextTexture t;
+    t.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+    t.width = surface->w;
+    t.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (!t.texture) return {};
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    ++m_created;
+    return t;
+}
+
+const TextTexture* TextRenderer::ForText(const Text& text, int pixelSize) {
+    if (!m_fontOk || text.text().empty()) return nullptr;
+    Entry& e = m_texts[&text];
+    e.lastFrame = m_frame;
+    if (e.tex.texture && e.slot == text.HandleSlot() && e.generation == text.HandleGeneration() &&
+        e.version == text.version() && e.pixelSize == pixelSize)
+        return &e.tex;
+    Free(e.tex);
+    e.slot = text.HandleSlot();
+    e.generation = text.HandleGeneration();
+    e.version = text.version();
+    e.pixelSize = pixelSize;
+    e.tex = Render(text.text(), pixelSize, text.bold(), text.alignment(), 0);
+    return e.tex.texture ? &e.tex : nullptr;
+}
+
+const TextTexture* TextRenderer::ForLabel(std::string_view text, int pixelSize, TextAnchor alignment, int wrapWidth) {
+    if (!m_fontOk || text.empty()) return nullptr;
+    for (Label& l : m_labels)
+        if (l.pixelSize == pixelSize && l.wrap == wrapWidth && l.alignment == alignment && l.text == text) {
+            l.lastFrame = m_frame;
+            return l.tex.texture ? &l.tex : nullptr;
+        }
+    if (m_labels.size() >= kMaxLabels) {
+        auto oldest = std::min_element(m_labels.begin(), m_labels.end(),
+                                       [](const Label& a, const Label& b) { return a.lastFrame < b.lastFrame; });
+        Free(oldest->tex);
+        m_labels.erase(oldest);
+    }
+    Label l;
+    l.text.assign(text);
+    l.pixelSize = pixelSize;
+    l.wrap = wrapWidth;
+    l.alignment = alignment;
+    l.lastFrame = m_frame;
+    l.tex = Render(text, pixelSize, false, alignment, wrapWidth);
+    m_labels.push_back(std::move(l));
+    return m_labels.back().tex.texture ? &m_labels.back().tex : nullptr;
+}
+
+Picture TextRenderer::Paint(std::string_view text, int pixelHeight, bool bold) {
+    if (!m_fontOk || text.empty()) return {};
+    TTF_Font* font = Font(pixelHeight, bold);
+    if (!font) return {};
+    m_scratch.assign(text);
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, m_scratch.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return {};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!rgba) return {};
+    Picture p(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    const auto* px = static_cast<const uint8_t*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y)
+        for (int x = 0; x < rgba->w; ++x) {
+            float a = px[size_t(y) * size_t(rgba->pitch) + size_t(x) * 4 + 3] / 255.f;
+            if (a > 0) p.Put(x, y, engine::sdl::Paint{1, 1, 1, a});
+        }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+void TextRenderer::EndFrame() {
+    ++m_frame;
+    if (m_frame % 60 != 0) return;
+    for (auto it = m_texts.begin(); it != m_texts.end();) {
+        if (m_frame - it->second.lastFrame > kKeepFrames) {
+            Free(it->second.tex);
+            it = m_texts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,179 @@
+#include "platform/sdl/window.h"
+
+#include <algorithm>
+
+#include "platform/engine/log.h"
+#include "platform/sdl/png.h"
+
+namespace engine::sdl {
+
+bool Window::Open(const Options& o, std::string* error) {
+    if (m_window) return true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    m_videoInit = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    m_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!m_window) {
+        if (error) *error = SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(m_window, 90, 160);
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    m_renderer = SDL_CreateRenderer(m_window, -1, rflags);
+    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_renderer) {
+        if (error) *error = SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(m_renderer, &info) == 0) m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
+void Window::Close() {
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_window) SDL_DestroyWindow(m_window);
+    m_renderer = nullptr;
+    m_window = nullptr;
+    if (m_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_videoInit = false;
+}
+
+std::string Window::rendererName() const {
+    SDL_RendererInfo info;
+    if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) return "none";
+    return info.name ? info.name : "unknown";
+}
+
+SDL_Rect Window::Viewport() const {
+    int w = 0, h = 0;
+    if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    if (w <= 0 || h <= 0 || Screen::width <= 0 || Screen::height <= 0) return {0, 0, std::max(w, 1), std::max(h, 1)};
+    double aspect = double(Screen::width) / double(Screen::height);
+    int vw = w, vh = int(double(w) / aspect + 0.5);
+    if (vh > h) {
+        vh = h;
+        vw = int(double(h) * aspect + 0.5);
+    }
+    return {(w - vw) / 2, (h - vh) / 2, vw, vh};
+}
+
+Vec2 Window::OutputToScreen(Vec2 o) const {
+    SDL_Rect vp = Viewport();
+    float k = float(vp.w) / float(std::max(1, Screen::width));
+    float x = (o.x - float(vp.x)) / k, y = float(Screen::height) - (o.y - float(vp.y)) / k;
+    return {Clamp(x, 0, float(Screen::width)), Clamp(y, 0, float(Screen::height))};
+}
+
+Vec2 Window::WindowPointToScreen(float x, float y) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    return OutputToScreen({x * float(ow) / float(std::max(1, ww)), y * float(oh) / float(std::max(1, wh))});
+}
+
+void Window::ToggleFullscreen() {
+    if (!m_window) return;
+    bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::WaitEvent(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
+
+void Window::PollEvents(std::vector<InputScript::Event>& out) {
+    out.clear();
+    auto push = [&](InputScript::Event::Kind kind, Vec2 p) { out.push_back({kind, 0.0, p}); };
+    auto release = [&] {
+        if (m_mouseDown || m_fingerDown) push(InputScript::Event::Up, {});
+        m_mouseDown = m_fingerDown = false;
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: m_quit = true; break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (e.key.keysym.sym == SDLK_ESCAPE) m_quit = true;
+                else if (e.key.keysym.sym == SDLK_F11 ||
+                         ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
+                    ToggleFullscreen();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || m_fingerDown) break;
+                m_mouseDown = true;
+                push(InputScript::Event::Down, WindowPointToScreen(float(e.button.x), float(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) break;
+                push(InputScript::Event::Move, WindowPointToScreen(float(e.motion.x), float(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_mouseDown) break;
+                m_mouseDown = false;
+                push(InputScript::Event::Up, {});
+                break;
+            case SDL_FINGERDOWN:
+                if (m_fingerDown || m_mouseDown) break;
+                m_fingerDown = true;
+                m_finger = e.tfinger.fingerId;
+                [[fallthrough]];
+            case SDL_FINGERMOTION:
+                if (!m_fingerDown || e.tfinger.fingerId != m_finger) break;
+                {
+                    int ow = 1, oh = 1;
+                    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+                    push(e.type == SDL_FINGERDOWN ? InputScript::Event::Down : InputScript::Event::Move,
+                         OutputToScreen({e.tfinger.x * float(ow), e.tfinger.y * float(oh)}));
+                }
+                break;
+            case SDL_FINGERUP:
+                if (!m_fingerDown || e.tfinger.fingerId != m_finger) break;
+                m_fingerDown = false;
+                push(InputScript::Event::Up, {});
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED: m_minimized = true; release(); break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED: m_minimized = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: m_focused = false; release(); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: m_focused = true; break;
+                    default: break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND: m_minimized = true; release(); break;
+            case SDL_APP_DIDENTERFOREGROUND: m_minimized = false; break;
+            case SDL_APP_TERMINATING: m_quit = true; break;
+            default: break;
+        }
+    }
+}
+
+void Window::BeginDraw() {
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+}
+
+void Window::Present() { SDL_RenderPresent(m_renderer); }
+
+bool Window::SaveScreenshot(const std::string& path, std::string* error) {
+    SDL_Rect vp = Viewport();
+    m_shot.resize(size_t(vp.w) * size_t(vp.h) * 3);
+    if (SDL_RenderReadPixels(m_renderer, &vp, SDL_PIXELFORMAT_RGB24, m_shot.data(), vp.w * 3) != 0) {
+        if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
+        return false;
+    }
+    return WritePng(path, m_shot.data(), vp.w, vp.h, 3, vp.w * 3, error);
+}
+
+}  // namespace engine::sdl
