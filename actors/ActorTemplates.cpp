@@ -355,6 +355,7 @@ void RegisterActorTemplates() {
     Resources::RegisterTemplate(k_ConfettiTemplate, BuildConfetti);
     Resources::RegisterTemplate(k_BounceDustTemplate, BuildBounceDust);
     engine::Physics2D::IgnoreLayerCollision(k_BallLayer, k_DebrisLayer);
+    engine::Physics2D::IgnoreLayerCollision(k_DebrisLayer, k_DebrisLayer);
 }
 
 }  // namespace skybounce

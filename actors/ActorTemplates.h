@@ -35,8 +35,9 @@ inline constexpr const char* k_DiamondSparkTemplate = "DiamondSpark";
 inline constexpr const char* k_ConfettiTemplate = "Confetti";
 inline constexpr const char* k_BounceDustTemplate = "DustPoof";
 
-// Layers: the pieces of a broken cracked platform never meet the ball; the
-// ball's light sits on a layer of its own, so a culling mask can leave it out.
+// Layers: the pieces of a broken cracked platform never meet the ball nor
+// each other; the ball's light sits on a layer of its own, so a culling mask
+// can leave it out.
 inline constexpr int k_BallLayer = 8;
 inline constexpr int k_DebrisLayer = 9;
 inline constexpr int k_LightLayer = 10;
