@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Skybounce needs that are not there yet.
+# Installs the Debian packages Skybounce needs that are not there yet,
+# and those named as arguments.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
@@ -8,6 +9,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
   xvfb xauth
 )
+# A script may name more that only it needs (scripts/fuzz.sh: clang and its fuzzer runtime).
+PACKAGES+=("$@")
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

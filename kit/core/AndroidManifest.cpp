@@ -67,6 +67,19 @@ const xmlChar* AndroidNs() {
     return X(ns.c_str());
 }
 
+// No network, no entity substitution, no external DTD; errors are reported by us, not on stderr.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// Whether bytes about to be saved parse again: an encoding such as UTF-7
+// rewrites the markup itself, and such a file could never be read back.
+bool ReadsBack(std::string_view bytes) {
+    std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
+    if (!parser) return false;
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
+    return doc && parser->wellFormed && xmlDocGetRootElement(doc.get());
+}
+
 struct Manifest {
     std::string path;
     std::unique_ptr<xmlDoc, DocFree> doc;
@@ -96,10 +109,8 @@ std::optional<Manifest> Load(std::string_view dataFolder, std::string_view func,
         engine::Log::Error(Origin(func) + " cannot parse the manifest " + m.path + " (" + std::string(what) + ")");
         return std::nullopt;
     }
-    // No network, no entity substitution, no external DTD; errors are reported below, not on stderr.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     m.doc.reset(xmlCtxtReadMemory(parser.get(), data.data(), static_cast<int>(data.size()), m.path.c_str(),
-                                  nullptr, options));
+                                  nullptr, kParseOptions));
     if (!m.doc || !parser->wellFormed || !xmlDocGetRootElement(m.doc.get())) {
         std::string reason = "no root element";
         if (const xmlError* e = xmlCtxtGetLastError(parser.get()); e && e->message) {
@@ -146,7 +157,11 @@ bool Save(const Manifest& m, std::string_view func, std::string_view what) {
     std::string error = "cannot serialise the document";
     if (serialised) {
         std::string_view bytes(C(xmlBufferContent(buffer.get())), static_cast<size_t>(xmlBufferLength(buffer.get())));
-        if (FileExtensions::WriteFileAtomically(m.path, bytes, error)) return true;
+        if (!ReadsBack(bytes))
+            error = "the document would not read back in its encoding " +
+                    std::string(m.doc->encoding ? C(m.doc->encoding) : "UTF-8") + "; the file is left as it was";
+        else if (FileExtensions::WriteFileAtomically(m.path, bytes, error))
+            return true;
     }
     engine::Log::Error(Origin(func) + " cannot save the manifest " + m.path + " (" + std::string(what) + "): " + error);
     return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace engine {
@@ -72,7 +73,9 @@ bool InputScript::Parse(const std::string& text, const std::string& fileName, st
         if (verb == "down" || verb == "move") {
             e.kind = verb == "down" ? Event::Down : Event::Move;
             double x, y;
-            if (!(ls >> x >> y) || !std::isfinite(x) || !std::isfinite(y))
+            // Positions are floats: a double beyond their range would become infinite.
+            auto pixel = [](double v) { return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max(); };
+            if (!(ls >> x >> y) || !pixel(x) || !pixel(y))
                 return fail("'" + verb + "' needs X and Y in pixels");
             e.position = {float(x), float(y)};
         } else if (verb == "up") {

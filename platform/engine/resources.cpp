@@ -54,7 +54,7 @@ std::optional<nlohmann::json> Resources::LoadJson(std::string_view name, std::st
     if (!text) return std::nullopt;
     try {
         return nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // also a number too large for a double
         if (error) *error = PathOf(name) + ": malformed JSON: " + e.what();
         return std::nullopt;
     }

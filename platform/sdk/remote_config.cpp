@@ -24,6 +24,19 @@ std::optional<std::int64_t> ParseLong(const std::string& text) {
     return value;
 }
 
+// The latest time the calendar can show, 9999-12-31T23:59:59.999Z.
+constexpr long long kLastCalendarMillis = 253402300799999;
+
+// A time of the cache file; one before 1970 or after 9999 (which the fetch
+// arithmetic cannot take) marks the file as corrupt.
+CalendarTime CacheTime(const nlohmann::json& value) {
+    if (!value.is_number_integer()) throw std::runtime_error("a time is not a whole number");
+    const long long ms = value.get<long long>();  // above its range comes out negative
+    if (ms < 0 || ms > kLastCalendarMillis)
+        throw std::runtime_error("the time " + value.dump() + " is out of range");
+    return Calendar::FromMillis(ms);
+}
+
 }  // namespace
 
 const char* LastFetchStatusName(LastFetchStatus status) {
@@ -164,8 +177,8 @@ void RemoteConfig::Core::Load() {
     }
     try {
         auto doc = nlohmann::json::parse(text);
-        if (doc.at("version").get<int>() != 1) throw std::runtime_error("unknown version");
-        auto millis = [&](const char* key) { return Calendar::FromMillis(doc.at(key).get<long long>()); };
+        if (doc.at("version") != 1) throw std::runtime_error("unknown version");
+        auto millis = [&](const char* key) { return CacheTime(doc.at(key)); };
         auto status = doc.at("lastFetchStatus").get<std::string>();
         auto reason = doc.at("lastFetchFailureReason").get<std::string>();
         Core loaded;
@@ -176,7 +189,7 @@ void RemoteConfig::Core::Load() {
         loaded.active = doc.at("active").get<Values>();
         loaded.fetchTime = millis("fetchTime");
         loaded.throttledEnd = millis("throttledEndTime");
-        for (auto& t : doc.at("requests")) loaded.requests.push_back(Calendar::FromMillis(t.get<long long>()));
+        for (auto& t : doc.at("requests")) loaded.requests.push_back(CacheTime(t));
         if (status == "success") loaded.lastStatus = LastFetchStatus::Success;
         else if (status == "failure") loaded.lastStatus = LastFetchStatus::Failure;
         else if (status != "pending") throw std::runtime_error("unknown fetch status \"" + status + "\"");

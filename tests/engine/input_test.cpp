@@ -12,6 +12,7 @@ TEST(InputScript, MalformedLinesNameFileAndLine) {
         {"0 down 1 2\nx up\n", "s.txt:2: bad time 'x'"},
         {"0 jump\n", "s.txt:1: unknown event 'jump'"},
         {"0 down 1\n", "s.txt:1: 'down' needs X and Y in pixels"},
+        {"0 move 1e39 2\n", "s.txt:1: 'move' needs X and Y in pixels"},  // no float holds it
         {"1 up\n0.5 up\n", "s.txt:2: times must not go backwards"},
         {"0 up extra\n", "s.txt:1: unexpected 'extra'"},
         {"0\n", "s.txt:1: missing event (down, move or up)"},

@@ -193,6 +193,9 @@ TEST_F(AndroidManifestErrors, FailuresLogTheFileAndNodeAndChangeNothing) {
          [&](const std::string& d) { return !AndroidManifest::FetchAndroidManifestData(d, injected, kAttr); },
          {injected, "refused"}},
         {"save with a node test not a fixed text", "full.xml", failed(SaveValue(injected, "v")), {injected, "refused"}},
+        // Saved in its own encoding, this file would no longer parse.
+        {"save, encoding that rewrites markup", "utf7.xml", failed(SaveValue(kAdMob, "v")), {kAdMob, "read back"}},
+        {"package, encoding that rewrites markup", "utf7.xml", failed(SetPackage("com.a.b")), {packageNode, "UTF-7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -248,7 +248,13 @@ TEST_F(RemoteConfigTest, AFailedFetchFaultsTheTaskAndKeepsTheActiveValues) {
 }
 
 TEST_F(RemoteConfigTest, ACorruptCacheIsIgnoredWithAnErrorAndRefetched) {
-    const char* cases[] = {
+    // Times no calendar shows: a fetch long before 1970 from this very server
+    // must not pass for a fresh one, nor overflow the expiry sum.
+    const std::string farPast = R"({"version": 1, "source": ")" + server.Source().ToString() +
+                                R"(", "hasFetched": true, "fetchedPending": false, "fetched": {"InputType": "Old"},
+            "active": {}, "fetchTime": -9223372036854775807, "throttledEndTime": 0, "requests": [],
+            "lastFetchStatus": "success", "lastFetchFailureReason": "invalid"})";
+    const std::string cases[] = {
         "garbage",
         "{}",
         R"({"version": 1, "source": "x", "hasFetched": true, "fetchedPending": false, "fetched": {"a": 1},
@@ -256,8 +262,13 @@ TEST_F(RemoteConfigTest, ACorruptCacheIsIgnoredWithAnErrorAndRefetched) {
             "lastFetchStatus": "success", "lastFetchFailureReason": "invalid"})",
         R"({"version": 1, "source": "x", "hasFetched": true, "fetchedPending": false, "fetched": {},
             "active": {}, "fetchTime": 0, "throttledEndTime": 0, "requests": ["soon"],)",
+        farPast,
+        R"({"version": 1, "source": "x", "hasFetched": false, "fetchedPending": false, "fetched": {},
+            "active": {}, "fetchTime": 0, "throttledEndTime": 1e30, "requests": [],
+            "lastFetchStatus": "failure", "lastFetchFailureReason": "throttled"})",
+        R"({"version": 1.0e30, "source": "x"})",
     };
-    for (const char* text : cases) {
+    for (const std::string& text : cases) {
         SCOPED_TRACE(text);
         const auto file = data.Path() / RemoteConfig::kCacheFileName;
         remotesdk_test::WriteFile(file, text);
