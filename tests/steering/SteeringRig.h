@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "actors/ActorTemplates.h"
 #include "actors/Player.h"
 #include "game/GameConfiguration.h"
 #include "kit/core/SplashScreenManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/render.h"
+#include "platform/engine/resources.h"
 #include "platform/physics/physics2d.h"
 #include "steering/MovementXBase.h"
 #include "steering/Steering.h"
@@ -78,8 +80,16 @@ protected:
         cam->SetTag("MainCamera");
         cam->transform()->SetPosition({0, 0, -10});
         camera = cam->AddComponent<engine::Camera>();
-        camera->orthographicSize = 5;
+        camera->orthographicSize = orthoSize;
 
+        if (fromTemplate) {
+            // The game's own ball, steering and all.
+            RegisterActorTemplates();
+            ball = engine::Instantiate(*engine::Resources::FindTemplate(k_BallTemplate), {startX, k_BallY, 0}, 0);
+            body = ball->GetComponent<engine::Rigidbody2D>();
+            player = ball->GetComponent<Player>();
+            return;
+        }
         ball = engine::GameObject::Create("Ball");
         ball->transform()->SetPosition({startX, k_BallY, 0});
         ball->transform()->SetLocalScale({scaleX, 1, 1});
@@ -95,7 +105,7 @@ protected:
     // The first accepted touch of a run.
     void FirstTouch() { player->MovementIsOn(); }
 
-    void Frame(Act act = {}) {
+    void Frame(Act act = {}, float dt = engine::Time::fixedDeltaTime) {
         engine::Input::BeginFrame();
         switch (act.kind) {
             case Act::Down: engine::Input::PointerDown({act.px, 100}); break;
@@ -103,7 +113,7 @@ protected:
             case Act::Up: engine::Input::PointerUp(); break;
             case Act::Hold: break;
         }
-        engine::Engine::Get().Step(engine::Time::fixedDeltaTime);
+        engine::Engine::Get().Step(dt);
     }
 
     float BallX() const { return body->position().x; }
@@ -115,6 +125,8 @@ protected:
 
     float startX = 0;
     float scaleX = 1;
+    float orthoSize = 5;
+    bool fromTemplate = false;
     engine::Camera* camera = nullptr;
     engine::GameObject* ball = nullptr;
     engine::Rigidbody2D* body = nullptr;
