@@ -53,6 +53,19 @@ TEST_F(ConfigureTest, SourcesFromTheDataDirectoryAndTheFirstRequest) {
     EXPECT_TRUE(fs::exists(m_dir / engine::sdk::RemoteConfig::kCacheFileName));
 }
 
+TEST_F(ConfigureTest, ShippedAnswerFilesByDefault) {
+    PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+    EXPECT_EQ(RemoteSettingsService::Main().Source().kind, RemoteSource::Kind::File);
+    Launch({}, false);
+    RunUntil(0.2);
+    EXPECT_TRUE(RemoteSettingsManager::s_WasLastUpdatedFromServer);
+    EXPECT_EQ(CountLogged("Log: onRemoteSettingsUpdate()"), 1u);
+    EXPECT_EQ(CountLogged(k_DefaultStateLine), 1u);  // the shipped answer holds the defaults
+    PelmoraSDKSlim::AnalyticsManager::OnFirebaseInitializedEvent.Invoke();
+    RunUntil(0.5);
+    EXPECT_EQ(CountLogged("Log: Firebase-Fetch-Refrect: InputType = Simple"), 1u);
+}
+
 TEST_F(ConfigureTest, NoneOverridesMeanNoServerAndRealtimeTheRealClock) {
     WriteSources();
     PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "none", "none", true);
