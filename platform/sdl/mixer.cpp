@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/engine/log.h"
 #include "platform/sdl/synth.h"
@@ -10,12 +14,38 @@
 namespace engine::sdl {
 namespace {
 constexpr int kChannels = 32;
-}
+
+struct QuietStderr {
+    QuietStderr() {
+        std::fflush(stderr);
+        saved = dup(2);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 2);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            dup2(saved, 2);
+            close(saved);
+        }
+    }
+    int saved = -1;
+};
+}  // namespace
 
 bool Mixer::Open() {
     if (m_open || m_tried) return m_open;
     m_tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    bool ok;
+    {
+        // Sound libraries print their own complaints when there is no device; the one line below says it.
+        QuietStderr quiet;
+        ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+    }
+    if (!ok) {
         Log::Info(std::string("Sound: no audio device (") + SDL_GetError() + "); playing silently");
         return false;
     }

@@ -152,6 +152,24 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clear) {
     const Vec2 ex = map({1, 0}) - origin, ey = map({0, 1}) - origin;
     auto at = [&](Vec2 w) { return origin + ex * w.x + ey * w.y; };
 
+    CollectLights(camera, m_lights);
+    const SpriteTexture& glow = m_sprites.Glow();
+    for (Light2D* light : m_lights) {
+        Vec2 c = at(light->transform()->position().xy());
+        float ppu = ey.Length();
+        Color lc = light->color;
+        float i = Clamp(light->intensity, 0, 4);
+        auto disc = [&](float radius, float strength) {
+            float r = radius * ppu;
+            if (r <= 0.5f) return;
+            SDL_Color col = ToSdl({lc.r * i * strength, lc.g * i * strength, lc.b * i * strength, 1}, lc.a);
+            Push(glow.texture, Quad{c - Vec2{r, r}, {2 * r, 0}, {0, 2 * r}}, 0, 0, 1, 1, col);
+        };
+        disc(light->outerRadius, 0.3f);
+        if (light->innerRadius > 0) disc(light->innerRadius * 1.6f, 0.25f);
+        ++m_stats.lights;
+    }
+
     CollectWorldDrawList(camera, m_world);
     for (const WorldDrawItem& item : m_world) {
         if (item.text) {
@@ -173,23 +191,6 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clear) {
         ++m_stats.sprites;
     }
 
-    CollectLights(camera, m_lights);
-    const SpriteTexture& glow = m_sprites.Glow();
-    for (Light2D* light : m_lights) {
-        Vec2 c = at(light->transform()->position().xy());
-        float ppu = ey.Length();
-        Color lc = light->color;
-        float i = Clamp(light->intensity, 0, 4);
-        auto disc = [&](float radius, float strength) {
-            float r = radius * ppu;
-            if (r <= 0.5f) return;
-            SDL_Color col = ToSdl({lc.r * i * strength, lc.g * i * strength, lc.b * i * strength, 1}, lc.a);
-            Push(glow.texture, Quad{c - Vec2{r, r}, {2 * r, 0}, {0, 2 * r}}, 0, 0, 1, 1, col);
-        };
-        disc(light->outerRadius, 0.45f);
-        if (light->innerRadius > 0) disc(light->innerRadius * 1.6f, 0.35f);
-        ++m_stats.lights;
-    }
 }
 
 void SceneRenderer::DrawWorldText(Text& text, Vec2 origin, Vec2 ex, Vec2 ey) {

@@ -363,8 +363,14 @@ SpriteArt SplashBackground() {
     const Vec3 bokeh[] = {{40, 70, 26}, {220, 120, 38}, {120, 210, 18}, {60, 330, 30}, {210, 380, 22}, {150, 40, 14}};
     for (const Vec3& b : bokeh)
         p.Fill([&](Vec2 q) { return SdCircle(q, {b.x, b.y}, b.z); }, Paint{1, 1, 1, 0.07f}, 6);
-    const Vec3 cloud[] = {{40, 470, 40}, {95, 455, 34}, {150, 468, 42}, {210, 452, 36}, {262, 470, 34}};
-    for (const Vec3& b : cloud) p.Fill([&](Vec2 q) { return SdCircle(q, {b.x, b.y}, b.z); }, Paint{1, 1, 1, 0.16f}, 3);
+    // Two soft cloud banks near the bottom.
+    const Vec3 cloud[] = {{30, 452, 22}, {62, 440, 28}, {98, 450, 20}, {170, 462, 24}, {204, 448, 30}, {244, 458, 22}};
+    auto clouds = [&](Vec2 q) {
+        float d = Union(SdRoundBox(q, {64, 462}, {60, 12}, 12), SdRoundBox(q, {208, 472}, {62, 12}, 12));
+        for (const Vec3& b : cloud) d = Union(d, SdCircle(q, {b.x, b.y}, b.z));
+        return d;
+    };
+    p.Fill(clouds, Paint{1, 1, 1, 0.22f}, 2);
     return {std::move(p), 0};
 }
 
@@ -384,6 +390,7 @@ SpriteArt SplashLogo(const TextPainter& text) {
     });
     p.Blit(small, 228, 8);
     Picture word = text ? text("Skybounce", 104) : Picture();
+    if (word.width() > p.width() - 24) word = text("Skybounce", 104 * (p.width() - 24) / word.width());
     if (word.width() > 0) {
         int x = (p.width() - word.width()) / 2, y = 82;
         Picture shadow(word.width(), word.height());

@@ -1,0 +1,230 @@
+// Drawing the data model with SDL's software renderer into a surface: no
+// display needed.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+#include "platform/sdl/scene_renderer.h"
+
+using namespace engine;
+using namespace engine::sdl;
+
+namespace {
+
+constexpr int W = 108, H = 192;
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Get().Reset();
+        Input::Reset();
+        Screen::width = W;
+        Screen::height = H;
+        Log::SetConsole(false);
+        Log::Capture(true);
+        Log::ClearCaptured();
+        surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(surface, nullptr);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        texts = std::make_unique<TextRenderer>(renderer);
+        sprites = std::make_unique<SpriteTextures>(renderer);
+        scene = std::make_unique<SceneRenderer>(renderer, *sprites, *texts);
+    }
+    void TearDown() override {
+        scene.reset();
+        sprites.reset();
+        texts.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        Engine::Get().Reset();
+        Screen::width = 1080;
+        Screen::height = 1920;
+    }
+    void Draw() {
+        Input::BeginFrame();
+        Engine::Get().Step(1.f / 60.f);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        scene->Draw(SDL_Rect{0, 0, W, H});
+        SDL_RenderPresent(renderer);
+    }
+    // Pixel at (x, y) from the top-left.
+    SDL_Color At(int x, int y) const {
+        const auto* p = static_cast<const uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch) + size_t(x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Camera* MakeCamera(Color bg) {
+        GameObject* go = GameObject::Create("Main Camera");
+        go->SetTag("MainCamera");
+        auto* cam = go->AddComponent<Camera>();
+        cam->backgroundColor = bg;
+        cam->orthographicSize = 5;
+        return cam;
+    }
+    Canvas* MakeCanvas() {
+        GameObject* go = GameObject::Create("Canvas");
+        auto* canvas = go->AddComponent<Canvas>();
+        canvas->referenceResolution = {float(W), float(H)};
+        go->AddComponent<RectTransform>();
+        return canvas;
+    }
+    static RectTransform* UIRect(Canvas* canvas, const char* name, Vec2 pos, Vec2 size) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->SetParent(canvas->transform(), false);
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        return rt;
+    }
+
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<TextRenderer> texts;
+    std::unique_ptr<SpriteTextures> sprites;
+    std::unique_ptr<SceneRenderer> scene;
+};
+
+bool Near(SDL_Color c, int r, int g, int b, int tol = 6) {
+    return std::abs(c.r - r) <= tol && std::abs(c.g - g) <= tol && std::abs(c.b - b) <= tol;
+}
+
+TEST_F(RenderTest, CameraBackgroundSpritesInSortingOrderAndCullingMask) {
+    Camera* cam = MakeCamera(Color::RGBA8(49, 77, 121));
+    // Two plain squares over each other at the centre: the higher order wins.
+    auto square = [&](const char* name, Color c, int order, int layer, Vec3 pos) {
+        GameObject* go = GameObject::Create(name);
+        go->SetLayer(layer);
+        go->transform()->SetPosition(pos);
+        auto* r = go->AddComponent<SpriteRenderer>();
+        r->color = c;
+        r->sortingOrder = order;
+        r->size = {2, 2};
+        return r;
+    };
+    square("red", {1, 0, 0, 1}, 5, 0, {0, 0, 0});
+    square("green", {0, 1, 0, 1}, 1, 0, {0, 0, 0});
+    SpriteRenderer* hidden = square("blue", {0, 0, 1, 1}, 9, 3, {0, 3, 0});
+    SpriteRenderer* faded = square("half", {1, 1, 1, 0.5f}, 0, 0, {0, -3, 0});
+    Draw();
+    EXPECT_TRUE(Near(At(2, 2), 49, 77, 121)) << "background";
+    EXPECT_TRUE(Near(At(W / 2, H / 2), 255, 0, 0)) << "order 5 over order 1";
+    EXPECT_TRUE(Near(At(W / 2, H / 2 - 3 * H / 10), 0, 0, 255)) << "layer 3 drawn";
+    EXPECT_TRUE(Near(At(W / 2, H / 2 + 3 * H / 10), (255 + 49) / 2, (255 + 77) / 2, (255 + 121) / 2, 8)) << "alpha";
+    cam->cullingMask = ~LayerBit(3);
+    hidden->sortingOrder = 9;
+    faded->color.a = 0;
+    Draw();
+    EXPECT_TRUE(Near(At(W / 2, H / 2 - 3 * H / 10), 49, 77, 121)) << "layer 3 culled";
+    EXPECT_TRUE(Near(At(W / 2, H / 2 + 3 * H / 10), 49, 77, 121)) << "invisible sprite";
+    // Zooming out halves the square.
+    cam->orthographicSize = 10;
+    Draw();
+    EXPECT_TRUE(Near(At(W / 2 + W * 2 / 10, H / 2), 49, 77, 121)) << "outside the smaller square";
+    EXPECT_TRUE(Near(At(W / 2 + W / 20, H / 2), 255, 0, 0));
+}
+
+TEST_F(RenderTest, ImageFillsHorizontalAndRadial) {
+    MakeCamera(Color::RGBA8(0, 0, 0));
+    Canvas* canvas = MakeCanvas();
+    RectTransform* bar = UIRect(canvas, "bar", {0, 60}, {100, 20});
+    auto* barImage = bar->gameObject()->AddComponent<Image>();
+    barImage->type = Image::Type::Filled;
+    barImage->fillMethod = Image::FillMethod::Horizontal;
+    barImage->fillOrigin = 0;
+    barImage->SetFillAmount(0.25f);
+    RectTransform* dial = UIRect(canvas, "dial", {0, -40}, {80, 80});
+    auto* dialImage = dial->gameObject()->AddComponent<Image>();
+    dialImage->color = {0, 1, 0, 1};
+    dialImage->type = Image::Type::Filled;
+    dialImage->fillMethod = Image::FillMethod::Radial360;
+    dialImage->fillOrigin = 2;  // top
+    dialImage->fillClockwise = true;
+    dialImage->SetFillAmount(0.25f);
+    Draw();
+    // Bar: x from 4 to 104 at y = 96 - 60 (top-left origin).
+    int barY = H / 2 - 60;
+    EXPECT_TRUE(Near(At(10, barY), 255, 255, 255)) << "start of the bar";
+    EXPECT_TRUE(Near(At(40, barY), 0, 0, 0)) << "past a quarter";
+    // Dial centred at (54, 136): a quarter from the top, clockwise, is the top-right square.
+    int cx = W / 2, cy = H / 2 + 40;
+    EXPECT_TRUE(Near(At(cx + 20, cy - 20), 0, 255, 0)) << "top right";
+    EXPECT_TRUE(Near(At(cx - 20, cy - 20), 0, 0, 0)) << "top left";
+    EXPECT_TRUE(Near(At(cx + 20, cy + 20), 0, 0, 0)) << "bottom right";
+    dialImage->SetFillAmount(0.75f);
+    Draw();
+    EXPECT_TRUE(Near(At(cx + 20, cy + 20), 0, 255, 0)) << "bottom right at three quarters";
+    EXPECT_TRUE(Near(At(cx - 20, cy + 20), 0, 255, 0)) << "bottom left at three quarters";
+    EXPECT_TRUE(Near(At(cx - 20, cy - 20), 0, 0, 0)) << "top left still empty";
+}
+
+TEST_F(RenderTest, CanvasGroupFadesAndTextsRenderOnlyWhenTheyChange) {
+    MakeCamera(Color::RGBA8(0, 0, 0));
+    Canvas* canvas = MakeCanvas();
+    RectTransform* panel = UIRect(canvas, "panel", {0, 0}, {60, 60});
+    auto* group = panel->gameObject()->AddComponent<CanvasGroup>();
+    panel->gameObject()->AddComponent<Image>()->color = {1, 1, 1, 1};
+    group->SetAlpha(0.5f);
+    RectTransform* label = UIRect(canvas, "label", {0, -70}, {100, 30});
+    auto* text = label->gameObject()->AddComponent<Text>();
+    text->SetText("LEVEL 0");
+    text->SetFontSize(20);
+    Draw();
+    EXPECT_TRUE(Near(At(W / 2, H / 2), 128, 128, 128, 8)) << "half faded panel";
+    if (!texts->hasFont()) GTEST_SKIP() << "no font installed";
+    uint64_t made = texts->texturesCreated();
+    uint64_t sprites0 = sprites->created();
+    EXPECT_EQ(made, 1u);
+    for (int i = 0; i < 10; ++i) {
+        text->color = {1, 1, float(i) / 10.f, 1};  // colour is not layout
+        Draw();
+    }
+    EXPECT_EQ(texts->texturesCreated(), made) << "unchanged text is not rendered again";
+    EXPECT_EQ(sprites->created(), sprites0) << "no sprite texture per frame";
+    text->SetText("LEVEL 1");
+    Draw();
+    Draw();
+    EXPECT_EQ(texts->texturesCreated(), made + 1);
+    // Some text pixels are lit inside the label's rectangle.
+    int lit = 0;
+    for (int y = H / 2 + 70 - 15; y < H / 2 + 70 + 15; ++y)
+        for (int x = 4; x < W - 4; ++x) lit += At(x, y).r > 128;
+    EXPECT_GT(lit, 20);
+}
+
+TEST_F(RenderTest, PressedButtonIsDarkenedAndTheLightGlows) {
+    MakeCamera(Color::RGBA8(20, 20, 20));
+    GameObject* lightObject = GameObject::Create("light");
+    lightObject->transform()->SetPosition({0, -3, 0});
+    auto* light = lightObject->AddComponent<Light2D>();
+    light->outerRadius = 1.5f;
+    Canvas* canvas = MakeCanvas();
+    RectTransform* rt = UIRect(canvas, "button", {0, 40}, {60, 30});
+    rt->gameObject()->AddComponent<Image>();
+    rt->gameObject()->AddComponent<Button>();
+    Draw();
+    SDL_Color idle = At(W / 2, H / 2 - 40);
+    SDL_Color glow = At(W / 2, H / 2 + 3 * H / 10);
+    EXPECT_GT(glow.r, 40) << "the light brightens the background";
+    EXPECT_TRUE(Near(At(2, H - 2), 20, 20, 20)) << "far from the light";
+    Input::BeginFrame();
+    Input::PointerDown({W / 2.f, H / 2.f + 40});
+    Engine::Get().Step(1.f / 60.f);
+    SDL_RenderClear(renderer);
+    scene->Draw(SDL_Rect{0, 0, W, H});
+    SDL_Color pressed = At(W / 2, H / 2 - 40);
+    EXPECT_LT(pressed.r, idle.r - 30) << "pressed";
+    // A growing light reaches further.
+    light->outerRadius = 4;
+    Draw();
+    EXPECT_GT(At(W / 2 + W / 4, H / 2 + 3 * H / 10).r, 25);
+}
+
+}  // namespace
