@@ -184,7 +184,7 @@ GameObject* BuildDiamondSpark() {
 
 GameObject* BuildConfetti() {
     GameObject* go = GameObject::Create(k_ConfettiTemplate);
-    AddSprite(go, "confetti", {0.18f, 0.1f}, k_SparkOrder);
+    AddSprite(go, "confetti", {0.26f, 0.14f}, k_SparkOrder);
     go->AddComponent<ConfettiPiece>();
     return go;
 }
@@ -235,7 +235,7 @@ GameObject* Effect(GameObject* ball, const char* name, const ParticleSettings& s
 // An orb circling the ball with a short trail of sparks in its colour.
 GameObject* Orb(GameObject* ball, const char* name, const char* sprite, Color color, float phase) {
     GameObject* go = Child(ball, name);
-    AddSprite(go, sprite, {0.3f, 0.3f}, k_OrbOrder, color);
+    AddSprite(go, sprite, {0.4f, 0.4f}, k_OrbOrder, color);
     auto* orbit = go->AddComponent<Orbit>();
     orbit->radius = 0.6f;
     orbit->degreesPerSecond = 270;
@@ -262,12 +262,12 @@ GameObject* FireOrb(GameObject* ball) {
     s.maxParticles = 28;
     s.rate = 70;
     s.lifetimeMin = 0.25f, s.lifetimeMax = 0.4f;
-    s.emitBox = {0.22f, 0.22f};
-    s.velocityMin = {-0.5f, 0}, s.velocityMax = {0.5f, 1};
+    s.emitBox = {0.3f, 0.3f};
+    s.velocityMin = {-0.6f, 0}, s.velocityMax = {0.6f, 1.2f};
     s.acceleration = {0, 3};
-    s.sizeStart = 0.35f, s.sizeEnd = 0.05f;
-    s.colorStart = {1, 0.75f, 0.2f, 0.95f}, s.colorEnd = {1, 0.15f, 0, 0};
-    s.sortingOrder = k_BallOrder - 1;
+    s.sizeStart = 0.5f, s.sizeEnd = 0.08f;
+    s.colorStart = {1, 0.75f, 0.2f, 0.85f}, s.colorEnd = {1, 0.15f, 0, 0};
+    s.sortingOrder = k_OrbOrder;
     AddParticles(go, s);
     go->SetActive(false);
     return go;
@@ -313,19 +313,19 @@ GameObject* BuildBall() {
     player->dynamicLight->color = {1, 0.92f, 0.75f, 1};
     player->dynamicLight->innerRadius = 0.4f;
 
-    player->smokeLight = Effect(go, "smokeLight", Smoke(16, 0.45f, 0.35f, 0.92f, 0.35f));
-    player->smokeMedium = Effect(go, "smokeMedium", Smoke(24, 0.6f, 0.45f, 0.75f, 0.45f));
-    player->smokeBig = Effect(go, "smokeBig", Smoke(36, 0.8f, 0.6f, 0.45f, 0.55f));
+    player->smokeLight = Effect(go, "smokeLight", Smoke(18, 0.45f, 0.4f, 1.0f, 0.55f));
+    player->smokeMedium = Effect(go, "smokeMedium", Smoke(26, 0.6f, 0.5f, 0.8f, 0.6f));
+    player->smokeBig = Effect(go, "smokeBig", Smoke(40, 0.8f, 0.65f, 0.5f, 0.7f));
     player->fireOrb = FireOrb(go);
     player->rainOrb = Orb(go, "rainOrb", "orb_rain", {0.35f, 0.6f, 1, 1}, 0);
     player->stormOrb = Orb(go, "stormOrb", "orb_storm", {0.65f, 0.5f, 0.85f, 1}, 90);
     player->lightningOrb = Orb(go, "lightningOrb", "orb_lightning", {1, 0.95f, 0.4f, 1}, 180);
     player->frostOrb = Orb(go, "frostOrb", "orb_frost", {0.6f, 0.9f, 1, 1}, 270);
-    player->rain = Weather(go, "rain", "raindrop", {0.55f, 0.75f, 1, 0.8f}, {0, 2.5f}, {1.5f, 0.1f}, {0, -9},
+    player->rain = Weather(go, "rain", "rain_particle", {0.55f, 0.75f, 1, 0.8f}, {0, 2.5f}, {1.5f, 0.1f}, {0, -9},
                            {0, -7}, 0, 0.14f, 32, 0.5f);
     player->leaves = Weather(go, "leaves", "leaf", {0.4f, 0.85f, 0.3f, 1}, {}, {0.6f, 0.6f}, {-2, -1}, {2, 1}, 360,
                              0.22f, 16, 1.0f);
-    player->snow = Weather(go, "snow", "snowflake", {1, 1, 1, 0.95f}, {0, 0.5f}, {1.2f, 0.8f}, {-0.4f, -1.2f},
+    player->snow = Weather(go, "snow", "snow_particle", {1, 1, 1, 0.95f}, {0, 0.5f}, {1.2f, 0.8f}, {-0.4f, -1.2f},
                            {0.4f, -0.4f}, 120, 0.12f, 20, 1.2f);
     return go;
 }
