@@ -1,0 +1,236 @@
+// The game in a real window under a virtual X server: scripted play, and the
+// screenshots checked by region and colour. Skipped when no X server can be started.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/sdl/png_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Which(const char* tool) {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+        std::string p = std::string(dir) + tool;
+        if (access(p.c_str(), X_OK) == 0) return p;
+    }
+    return {};
+}
+
+class Windowed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string xvfb = Which("Xvfb");
+        if (xvfb.empty()) {
+            s_xvfbRun = Which("xvfb-run");
+            return;
+        }
+        s_display = 90 + int(getpid() % 60);
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(s_display);
+        s_server = fork();
+        if (s_server == 0) {
+            std::string d = ":" + std::to_string(s_display);
+            execl(xvfb.c_str(), "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char*)nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!fs::exists(socket)) StopServer();
+    }
+    static void TearDownTestSuite() { StopServer(); }
+    static void StopServer() {
+        if (s_server > 0) {
+            kill(s_server, SIGTERM);
+            waitpid(s_server, nullptr, 0);
+        }
+        s_server = -1;
+    }
+
+    void SetUp() override {
+        if (s_server <= 0 && s_xvfbRun.empty()) GTEST_SKIP() << "neither Xvfb nor xvfb-run is installed";
+        dir = fs::temp_directory_path() / ("sdl_windowed_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+
+    // Runs the game windowed; returns the exit status. Output goes to dir/out.txt.
+    int Run(const std::string& args) {
+        std::string bin = SKYBOUNCE_BINARY;
+        std::string common = " --data-dir " + (dir / "data").string() + " --remote-settings none --remote-config none ";
+        std::string cmd = s_server > 0 ? "DISPLAY=:" + std::to_string(s_display) + " " + bin + common + args
+                                       : s_xvfbRun + " -a -s '-screen 0 1280x1024x24' " + bin + common + args;
+        cmd += " > " + (dir / "out.txt").string() + " 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    nlohmann::json Summary(const std::string& name) {
+        std::ifstream in(dir / name);
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+    sdltest::Pixels Shot(const std::string& name) {
+        sdltest::Pixels px;
+        std::string error;
+        EXPECT_TRUE(sdltest::ReadPng((dir / name).string(), px, &error)) << error;
+        return px;
+    }
+    std::string Output() {
+        std::ifstream in(dir / "out.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir;
+    static inline pid_t s_server = -1;
+    static inline int s_display = 0;
+    static inline std::string s_xvfbRun;
+};
+
+// Pixels in a rectangle (fractions of the picture) that pass `test`.
+template <class F>
+int Count(const sdltest::Pixels& p, float x0, float y0, float x1, float y1, F test) {
+    int n = 0;
+    for (int y = int(y0 * float(p.height)); y < int(y1 * float(p.height)); ++y)
+        for (int x = int(x0 * float(p.width)); x < int(x1 * float(p.width)); ++x) {
+            const uint8_t* c = p.At(x, y);
+            n += test(c[0], c[1], c[2]);
+        }
+    return n;
+}
+
+bool White(int r, int g, int b) { return std::min({r, g, b}) > 200; }
+
+// Bright blobs that are about as wide as tall and mostly filled: the ball.
+int RoundBlobs(const sdltest::Pixels& p, int top) {
+    std::vector<int> seen(size_t(p.width) * size_t(p.height), 0);
+    std::vector<std::pair<int, int>> stack;
+    int found = 0;
+    for (int y = top; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (seen[size_t(y) * size_t(p.width) + size_t(x)] || !White(c[0], c[1], c[2])) continue;
+            int minX = x, maxX = x, minY = y, maxY = y, area = 0;
+            stack.assign(1, {x, y});
+            seen[size_t(y) * size_t(p.width) + size_t(x)] = 1;
+            while (!stack.empty()) {
+                auto [cx, cy] = stack.back();
+                stack.pop_back();
+                ++area;
+                minX = std::min(minX, cx), maxX = std::max(maxX, cx), minY = std::min(minY, cy), maxY = std::max(maxY, cy);
+                const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+                for (int k = 0; k < 4; ++k) {
+                    int nx = cx + dx[k], ny = cy + dy[k];
+                    if (nx < 0 || ny < top || nx >= p.width || ny >= p.height) continue;
+                    int& s = seen[size_t(ny) * size_t(p.width) + size_t(nx)];
+                    const uint8_t* n = p.At(nx, ny);
+                    if (s || !White(n[0], n[1], n[2])) continue;
+                    s = 1;
+                    stack.push_back({nx, ny});
+                }
+            }
+            int w = maxX - minX + 1, h = maxY - minY + 1;
+            float aspect = float(w) / float(h), fill = float(area) / float(w * h);
+            if (w >= 14 && aspect > 0.7f && aspect < 1.4f && fill > 0.55f) ++found;
+        }
+    return found;
+}
+
+// Horizontal runs of white at least `length` pixels long, counted once per bar.
+int Bars(const sdltest::Pixels& p, int top, int length) {
+    int bars = 0, lastRow = -100;
+    for (int y = top; y < p.height; ++y) {
+        int run = 0;
+        bool hit = false;
+        for (int x = 0; x < p.width && !hit; ++x) {
+            const uint8_t* c = p.At(x, y);
+            run = White(c[0], c[1], c[2]) ? run + 1 : 0;
+            hit = run >= length;
+        }
+        if (hit && y - lastRow > 6) ++bars;
+        if (hit) lastRow = y;
+    }
+    return bars;
+}
+
+TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
+    // The splash: the sky gradient, the logo letters in the middle.
+    ASSERT_EQ(Run("--frames 60 --screenshot " + (dir / "splash.png").string()), 0) << Output();
+    sdltest::Pixels splash = Shot("splash.png");
+    ASSERT_EQ(splash.width * 16, splash.height * 9) << "portrait 9:16";
+    const uint8_t* top = splash.At(splash.width / 2, 4);
+    EXPECT_NEAR(top[0], 0x33, 30);
+    EXPECT_NEAR(top[2], 0x7A, 30);
+    EXPECT_GT(top[2], top[0] + 40) << "deep blue-violet sky at the top";
+    const uint8_t* low = splash.At(splash.width / 2, splash.height * 3 / 4);
+    EXPECT_GT(low[2], top[2]) << "brighter towards the bottom";
+    int letters = Count(splash, 0.2f, 0.45f, 0.8f, 0.55f, [](int r, int g, int b) { return r > 200 && g > 180 && b < 230; });
+    EXPECT_GT(letters, 400) << "the logo's letters";
+
+    // Play with the autopilot: HUD, platforms and the ball on the level's background.
+    ASSERT_EQ(Run("--autoplay --frames 300 --summary " + (dir / "hud.json").string() + " --screenshot " +
+                  (dir / "hud.png").string()),
+              0)
+        << Output();
+    nlohmann::json hud = Summary("hud.json");
+    ASSERT_TRUE(hud.is_object());
+    EXPECT_EQ(hud["level"], 0);
+    EXPECT_EQ(hud["ballActive"], true);
+    EXPECT_EQ(hud["windowed"]["frames"], 300);
+    sdltest::Pixels play = Shot("hud.png");
+    int background = Count(play, 0, 0.25f, 1, 1, [](int r, int g, int b) {
+        return std::abs(r - 49) < 12 && std::abs(g - 77) < 12 && std::abs(b - 121) < 12;
+    });
+    EXPECT_GT(background, play.width * play.height / 4) << "the first level's background colour";
+    int levelText = Count(play, 0.3f, 0.11f, 0.7f, 0.19f, [](int r, int g, int b) { return White(r, g, b); });
+    EXPECT_GT(levelText, 150) << "\"LEVEL 0\" in the HUD";
+    EXPECT_GE(Bars(play, play.height / 5, play.width / 10), 3) << "platforms";
+    EXPECT_GE(RoundBlobs(play, play.height / 5), 1) << "the ball";
+
+    // No input: the ball falls and the continue offer counts down over a dimmed screen.
+    ASSERT_EQ(Run("--frames 300 --summary " + (dir / "fall.json").string() + " --screenshot " + (dir / "fall.png").string()),
+              0)
+        << Output();
+    nlohmann::json fall = Summary("fall.json");
+    EXPECT_EQ(fall["ballActive"], false);
+    EXPECT_EQ(fall["sceneLoads"], 1) << "still the first run";
+    sdltest::Pixels offer = Shot("fall.png");
+    int ring = Count(offer, 0.2f, 0.3f, 0.8f, 0.62f, [](int r, int g, int b) { return g > 150 && g > r + 60 && g > b + 40; });
+    EXPECT_GT(ring, 1500) << "the countdown ring";
+    int dim = Count(offer, 0, 0.85f, 1, 1, [](int r, int g, int b) { return r + g + b < 150; });
+    EXPECT_GT(dim, offer.width * offer.height * 15 / 100 * 8 / 10) << "the screen behind is dimmed";
+}
+
+TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
+    {
+        std::ofstream script(dir / "drag.txt");
+        // The splash ends at about 3.4 s; the first touch counts after it.
+        script << "3.5 down 540 700\n3.6 move 700 700\n3.7 move 900 700\n3.8 move 400 700\n3.95 up\n";
+    }
+    ASSERT_EQ(Run("--frames 260 --input " + (dir / "drag.txt").string() + " --record " + (dir / "session.rec").string() +
+                  " --summary " + (dir / "live.json").string()),
+              0)
+        << Output();
+    ASSERT_EQ(Run("--replay " + (dir / "session.rec").string() + " --summary " + (dir / "replay.json").string()), 0)
+        << Output();
+    nlohmann::json live = Summary("live.json"), replay = Summary("replay.json");
+    ASSERT_TRUE(live.is_object() && replay.is_object());
+    EXPECT_EQ(live["windowed"]["frames"], 260);
+    EXPECT_FALSE(replay.contains("windowed")) << "the replay runs headless";
+    for (const char* key : {"frames", "time", "ballX", "ballY", "ballActive", "level", "distance", "platforms", "firstTouch"})
+        EXPECT_EQ(live[key], replay[key]) << key;
+    EXPECT_EQ(live["firstTouch"], true) << "the recorded drag reached the game";
+}
+
+}  // namespace
