@@ -41,6 +41,11 @@ public:
     // Runs and hands over every job now, in order (end of a run, tests).
     void Drain();
     size_t Pending() const { return m_jobs.size(); }
+    // Hands over what is pending and restarts the clock (the engine's game time went back to 0).
+    void ResetClock() {
+        Drain();
+        m_now = 0;
+    }
 
     // Jobs not handed over yet are dropped: work that has not begun never runs.
     ~Dispatcher();

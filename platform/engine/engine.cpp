@@ -258,6 +258,7 @@ void Engine::Reset() {
     m_quit = false;
     Time::time = Time::unscaledTime = Time::fixedTime = 0;
     g_logTime.store(0, std::memory_order_relaxed);
+    Dispatcher::Main().ResetClock();
     Time::frameCount = 0;
     Time::timeScale = 1;
     Time::deltaTime = Time::unscaledDeltaTime = 0;

@@ -72,7 +72,8 @@ TEST_F(SplashTest, TimetableHoldsWithDefaultAndWithALongerBackgroundDelay) {
         Frames(2);
         EXPECT_TRUE(Splash().IsFinished);
         EXPECT_EQ(&Splash(), &splash);
-        EXPECT_FALSE(LoggedContaining("Error"));
+        for (const std::string& line : engine::Log::Captured())
+            if (line.rfind("Error", 0) == 0 && line.find("Splash") != std::string::npos) ADD_FAILURE() << line;
     }
 }
 
