@@ -1,7 +1,5 @@
-// libFuzzer target for the two remote answer parsers. Built on its own:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/remote_payload_fuzz.cpp platform/sdk/remote_payload.cpp -o remote_payload_fuzz
-//   ./remote_payload_fuzz fuzz/corpus/remote_payload
+// libFuzzer target for the two remote answer parsers; scripts/fuzz.sh builds
+// and runs it (seeds: fuzz/corpus/remote_payload).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
