@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "actors/Player.h"
+#include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "kit/core/Managers.h"
 #include "platform/engine/engine.h"
@@ -19,6 +20,7 @@ constexpr float k_PressHeight = 0.2f;      // of the screen height, from the bot
 constexpr float k_FingerSpeed = 2.5f;      // screen widths per second
 constexpr float k_ClearAbove = 0.3f;       // a target must lie this far below the apex
 constexpr float k_NextAbove = 0.2f;        // "above the ball" starts this far up
+constexpr float k_EdgeMargin = 0.06f;      // of the screen width: lift and re-centre the finger there
 
 bool IsLandable(const engine::GameObject& go) {
     return go.CompareTag("platform") || go.CompareTag("crackedPlatform");
@@ -60,18 +62,36 @@ void Autopilot::BeforeFrame() {
 
     const float width = float(engine::Screen::width);
     const float y = float(engine::Screen::height) * k_PressHeight;
+    GameConfiguration* config = GameConfiguration::Instance();
+    // A swipe moves the ball by the finger's motion; the other variants chase the finger.
+    const bool relative = config && config->MovementXData.Movement == MovementXData::TypeMovement::Simple;
     if (!m_Down) {
-        // Press where the ball is, so that steering takes over without a jump.
-        m_Pointer = {std::clamp(cam->WorldToScreenPoint(pos).x, 1.f, width - 1), y};
+        // Press where the ball is (a swipe starts from the middle), so that
+        // steering takes over without a jump.
+        const float x = relative ? width / 2 : cam->WorldToScreenPoint(pos).x;
+        m_Pointer = {std::clamp(x, 1.f, width - 1), y};
         engine::Input::PointerDown(m_Pointer);
         m_Down = true;
         return;
     }
     const float goalX = m_Target ? m_Target->transform()->position().x : pos.x;
     m_TargetX = goalX;
-    const float goal = std::clamp(cam->WorldToScreenPoint({goalX, pos.y, 0}).x, 1.f, width - 1);
     const float step = k_FingerSpeed * width * engine::Time::unscaledDeltaTime;
-    const float dx = std::clamp(goal - m_Pointer.x, -step, step);
+    float dx;
+    if (relative) {
+        const float swipe = std::max(config->MovementXData.Simple.SwipeKof, 0.01f);
+        dx = std::clamp((goalX - pos.x) / swipe * width, -step, step);
+        const float next = m_Pointer.x + dx;
+        if (next < width * k_EdgeMargin || next > width * (1 - k_EdgeMargin)) {
+            // Out of room: lift the finger and put it down again in the middle.
+            engine::Input::PointerUp();
+            m_Down = false;
+            return;
+        }
+    } else {
+        const float goal = std::clamp(cam->WorldToScreenPoint({goalX, pos.y, 0}).x, 1.f, width - 1);
+        dx = std::clamp(goal - m_Pointer.x, -step, step);
+    }
     if (dx != 0) {
         m_Pointer.x += dx;
         engine::Input::PointerMove(m_Pointer);

@@ -16,6 +16,7 @@
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_tweens.h"
+#include "platform/physics/physics2d.h"
 
 namespace skybounce {
 
@@ -287,6 +288,8 @@ void GameController::ContinueGame() {
     }
     thePlayer->transform()->SetPosition(at);
     thePlayer->gameObject()->SetActive(true);
+    // The body follows the object it was parked with.
+    if (auto* body = thePlayer->GetComponent<engine::Rigidbody2D>()) body->SetPosition(at.xy());
 }
 
 void GameController::NoThanksTapped() {

@@ -77,8 +77,10 @@ TEST_F(ControllerTest, DecliningEndsTheRunWithoutTheLoseSound) {
     gc->NoThanksTapped();
     EXPECT_FALSE(Offered());
     EXPECT_FALSE(gc->dynamicLight->activeSelf());
-    Frames(int(3 * 60));
+    EXPECT_TRUE(gc->runEnding());
+    Frames(20);
     EXPECT_FALSE(Played(gc->loseClip));
+    Frames(int(3 * 60));
     EXPECT_EQ(engine::Engine::Get().sceneLoads(), loads + 1);
 }
 

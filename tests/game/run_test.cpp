@@ -67,7 +67,8 @@ TEST_F(GameRunTest, UntouchedRunFallsRunsTheCountdownOutAndReloads) {
     EXPECT_EQ(s["firstTouch"], false);
     EXPECT_EQ(s["continueUsed"], false);  // the new run's offer is still to come
     EXPECT_EQ(s["level"], 0);
-    EXPECT_EQ(s["movement"], "DampingV2");
+    std::ifstream shipped(fs::path(SKYBOUNCE_ASSETS_DIR) / "GameConfiguration.json");
+    EXPECT_EQ(s["movement"], nlohmann::json::parse(shipped)["MovementXData"]["Movement"]);  // the authored variant
     EXPECT_EQ(s["platforms"], 20);
     EXPECT_GT(s["prefs"]["BestDistance"].get<double>(), 0);
     EXPECT_EQ(s["prefs"]["sound on"], 1);
