@@ -83,6 +83,7 @@ void AnalyticsManager::OnAwakeEvent() {
     if (dataDir.empty()) {
         Log::Warning(ServiceName() + "-" + Utils::GetFuncName("OnAwakeEvent") +
                      "() no data directory; analytics events are not journaled");
+        sdk.Journal().Close();
         sdk.Journal().SetClock(clock);
         sdk.Apply(settings);
     } else {

@@ -15,6 +15,7 @@
 
 namespace analyticstest {
 
+namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using PelmoraSDKSlim::AnalyticsManager;
 using PelmoraSDKSlim::eAnalyticsServices;
