@@ -36,16 +36,28 @@ protected:
             s_xvfbRun = Which("xvfb-run");
             return;
         }
-        s_display = 90 + int(getpid() % 60);
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(s_display);
+        // The server picks a free display and writes its number to the pipe.
+        int fds[2];
+        if (pipe(fds) != 0) return;
         s_server = fork();
         if (s_server == 0) {
-            std::string d = ":" + std::to_string(s_display);
-            execl(xvfb.c_str(), "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char*)nullptr);
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  (char*)nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!fs::exists(socket)) StopServer();
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            StopServer();
+            s_xvfbRun = Which("xvfb-run");
+            return;
+        }
+        s_display = std::atoi(number.c_str());
     }
     static void TearDownTestSuite() { StopServer(); }
     static void StopServer() {
@@ -71,8 +83,11 @@ protected:
     int Run(const std::string& args) {
         std::string bin = SKYBOUNCE_BINARY;
         std::string common = " --data-dir " + (dir / "data").string() + " --remote-settings none --remote-config none ";
-        std::string cmd = s_server > 0 ? "DISPLAY=:" + std::to_string(s_display) + " " + bin + common + args
-                                       : s_xvfbRun + " -a -s '-screen 0 1280x1024x24' " + bin + common + args;
+        // The display's system libraries (D-Bus, GL drivers) keep small allocations to the
+        // end; the leak check of our own code runs in the headless and in-process tests.
+        std::string env = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+        std::string cmd = s_server > 0 ? env + "DISPLAY=:" + std::to_string(s_display) + " " + bin + common + args
+                                       : env + s_xvfbRun + " -a -s '-screen 0 1280x1024x24' " + bin + common + args;
         cmd += " > " + (dir / "out.txt").string() + " 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -198,11 +213,20 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     EXPECT_GE(Bars(play, play.height / 5, play.width / 10), 3) << "platforms";
     EXPECT_GE(RoundBlobs(play, play.height / 5), 1) << "the ball";
 
-    // No input: the ball falls and the continue offer counts down over a dimmed screen.
-    ASSERT_EQ(Run("--frames 300 --summary " + (dir / "fall.json").string() + " --screenshot " + (dir / "fall.png").string()),
-              0)
-        << Output();
-    nlohmann::json fall = Summary("fall.json");
+    // No input: the ball falls and the continue offer counts down over a dimmed screen. The
+    // offer lasts 2.5 s from the fall; a machine too busy for 60 frames a second gets a
+    // second run with the frame count that reaches 5 s of game time.
+    auto fallRun = [&](long frames) {
+        EXPECT_EQ(Run("--frames " + std::to_string(frames) + " --summary " + (dir / "fall.json").string() +
+                      " --screenshot " + (dir / "fall.png").string()),
+                  0)
+            << Output();
+        return Summary("fall.json");
+    };
+    nlohmann::json fall = fallRun(300);
+    double reached = fall.is_object() ? fall.value("time", 0.0) : 0.0;
+    if (reached > 5.6 || reached < 4.4) fall = fallRun(std::max(60L, long(300 * 5.0 / std::max(reached, 1.0))));
+    ASSERT_TRUE(fall.is_object());
     EXPECT_EQ(fall["ballActive"], false);
     EXPECT_EQ(fall["sceneLoads"], 1) << "still the first run";
     sdltest::Pixels offer = Shot("fall.png");
