@@ -106,6 +106,33 @@ TEST_F(GameRunTest, BestValuesOutliveLaunches) {
     EXPECT_EQ(fall.summary["prefs"]["GameLaunchCount"], 2);
 }
 
+TEST_F(GameRunTest, ContinueAfterARewardedVideo) {
+    // The first fall's offer stands from about 4.1 s; the continue button is
+    // in the middle of the screen. The simulated viewer lets the video run out.
+    const fs::path tap = Script("continue.txt", "4.3 down 540 1040\n4.35 up\n");
+    const fs::path shortVideo = Script("short.json", R"({ "simulateUser": "watch", "simulateAfter": 0.2,
+        "mediation": { "videoLength": 1.0, "loadDelay": 0.2 } })");
+    Launched revived = Launch("--frames 420 --input " + tap.string() + " --ads " + shortVideo.string());
+    ASSERT_EQ(revived.status, 0) << revived.log;
+    EXPECT_EQ(revived.summary["continueUsed"], true);
+    EXPECT_EQ(revived.summary["ballActive"], true);
+    EXPECT_EQ(revived.summary["sceneLoads"], 1);
+    EXPECT_EQ(revived.summary["prefs"].value("TotalVideosWatched", 0), 1);
+
+    // A video longer than the countdown ends too late: the run is over and
+    // reloads, and the video's end (at 8.35 s) does not revive the next run's
+    // ball, whose own offer stands by then.
+    const fs::path longVideo = Script("long.json", R"({ "simulateUser": "watch", "simulateAfter": 0.2,
+        "mediation": { "videoLength": 4.0, "loadDelay": 0.2 } })");
+    Launched late = Launch("--frames 520 --input " + tap.string() + " --ads " + longVideo.string());
+    ASSERT_EQ(late.status, 0) << late.log;
+    EXPECT_NE(late.log.find("Finished Showing RewardVideo"), std::string::npos);
+    EXPECT_EQ(late.summary["sceneLoads"], 2);
+    EXPECT_EQ(late.summary["firstTouch"], false);
+    EXPECT_EQ(late.summary["continueUsed"], true);
+    EXPECT_EQ(late.summary["ballActive"], false);
+}
+
 TEST_F(GameRunTest, BadConfigurationStopsTheGameWithTheFileAndField) {
     fs::create_directories(m_dir / "assets");
     for (const char* asset : {"SplashScreenManager.json", "GameSettings.json", "SDKVersions.json", "ads.json"})
