@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "kit/ads/AdsDebugButton.h"
 #include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/SettingsReader.h"
@@ -160,6 +161,7 @@ engine::GameObject* RemoteSettingsManager::BuildTemplate() {
     buttons->AddComponent<RectTransform>()->Stretch();
     buttons->SetActive(false);
     service->DebugButtons = buttons;
+    BuildAdsDebugPanel(canvasObject, buttons);
     return root;
 }
 
