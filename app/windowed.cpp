@@ -69,6 +69,7 @@ struct WindowedSession {
     SessionRecorder recorder;
     FrameTimes stepTimes, drawTimes;
     long frames = 0;
+    size_t paintedLater = 0;
 };
 
 std::unique_ptr<WindowedSession> g_session;
@@ -77,6 +78,12 @@ std::unique_ptr<WindowedSession> g_session;
 constexpr const char* kPrewarm[] = {"splash_background", "splash_logo", "ball", "platform_empty", "platform_full",
                                     "platform_ghost", "platform_moving", "platform_cracked", "diamond", "diamond_icon",
                                     "trophy_icon", "settings_button", "tutorial_hand", "tutorial_line", "start_pad"};
+
+// The rest of the game's pictures, painted one a frame while the splash shows.
+constexpr const char* kPaintLater[] = {
+    "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "orb_fire",
+    "level_line_piece", "highscore_line", "continue_ring", "sound_on", "sound_off", "music_on", "music_off",
+    "vibration_on", "vibration_off", "house_interstitial", "house_video", "house_banner", "house_close", "house_skip"};
 
 void Draw(WindowedSession& s) {
     double t0 = ThreadCpuMs();
@@ -177,6 +184,7 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
 
         Draw(s);
         s.window.Present();
+        if (s.paintedLater < std::size(kPaintLater)) s.sprites->Prewarm(kPaintLater[s.paintedLater++]);
         if (!s.window.vsync()) {
             double spent = std::chrono::duration<double>(Clock::now() - now).count();
             if (spent < kFrameCap) SDL_Delay(Uint32((kFrameCap - spent) * 1000));

@@ -1,0 +1,139 @@
+// A drawn frame of the game scene at 1080 x 1920 in a real window (run under
+// Xvfb: xvfb-run -s "-screen 0 1200x2000x24" bench_sdl_frame). The autopilot
+// plays; each iteration is one engine step and one draw. Reported per frame,
+// in processor time of the main thread: the engine step, the draw (walking the
+// data model and handing the geometry to the driver), their sum, as median and
+// 99th percentile; presenting the picture is done but not counted.
+#include <benchmark/benchmark.h>
+
+#ifdef SKYBOUNCE_HAVE_SDL
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/setup.h"
+#include "platform/engine/dispatch.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/window.h"
+
+namespace {
+
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    size_t at = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    std::nth_element(v.begin(), v.begin() + long(at), v.end());
+    return v[at];
+}
+
+void BM_GameFrameDrawn(benchmark::State& state) {
+    engine::Log::SetConsole(false);
+    engine::Screen::width = 1080;
+    engine::Screen::height = 1920;
+    engine::sdl::Window window;
+    engine::sdl::Window::Options options;
+    options.width = 1080;
+    options.height = 1920;
+    options.vsync = false;
+    std::string error;
+    if (!window.Open(options, &error)) {
+        state.SkipWithError(("no display: " + error).c_str());
+        return;
+    }
+    engine::sdl::TextRenderer texts(window.renderer());
+    engine::sdl::SpriteTextures sprites(window.renderer(), [&](std::string_view t, int px) { return texts.Paint(t, px); });
+    engine::sdl::SceneRenderer scene(window.renderer(), sprites, texts);
+
+    auto dir = std::filesystem::temp_directory_path() / "bench_sdl_frame";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    skybounce::AppConfig config;
+    config.autoplay = true;
+    config.dataDir = dir.string();
+    config.remoteSettings = config.remoteConfig = "none";
+    engine::Random::InitState(1);
+    engine::Dispatcher::Main().SetDeterministic(true);
+    engine::Prefs().Open(config.dataDir);
+    auto& eng = engine::Engine::Get();
+    eng.Reset();
+    std::string start = skybounce::SetupGame(config);
+    if (start.empty() || !eng.LoadSceneNow(start)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    auto step = [&] {
+        engine::Input::BeginFrame();
+        skybounce::BeforeFrame(config);
+        eng.Step(1.f / 60.f);
+    };
+    auto draw = [&] {
+        window.BeginDraw();
+        scene.Draw(window.Viewport());
+        SDL_RenderFlush(window.renderer());
+    };
+    // Past the splash into play, with every texture made.
+    for (int i = 0; i < 360; ++i) {
+        step();
+        if (i % 30 == 0) {
+            draw();
+            window.Present();
+        }
+    }
+    std::vector<double> steps, draws, frames;
+    steps.reserve(1 << 16);
+    draws.reserve(1 << 16);
+    frames.reserve(1 << 16);
+    uint64_t sprites0 = sprites.created();
+    for (auto _ : state) {
+        double t0 = CpuMs();
+        step();
+        double t1 = CpuMs();
+        draw();
+        double t2 = CpuMs();
+        window.Present();
+        steps.push_back(t1 - t0);
+        draws.push_back(t2 - t1);
+        frames.push_back(t2 - t0);
+        state.SetIterationTime((t2 - t0) / 1e3);
+    }
+    state.counters["step_p50_ms"] = Percentile(steps, 0.5);
+    state.counters["draw_p50_ms"] = Percentile(draws, 0.5);
+    state.counters["draw_p99_ms"] = Percentile(draws, 0.99);
+    state.counters["frame_p50_ms"] = Percentile(frames, 0.5);
+    state.counters["frame_p99_ms"] = Percentile(frames, 0.99);
+    state.counters["sprites_drawn"] = scene.stats().sprites;
+    state.counters["batches"] = scene.stats().batches;
+    state.counters["textures_made_while_timed"] = double(sprites.created() - sprites0);
+    state.SetLabel(window.rendererName());
+    skybounce::ShutdownGame();
+    eng.Reset();
+    engine::Prefs().Close();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_GameFrameDrawn)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+#else
+
+namespace {
+void BM_GameFrameDrawn(benchmark::State& state) { state.SkipWithError("built without SDL"); }
+BENCHMARK(BM_GameFrameDrawn);
+}  // namespace
+
+#endif
+
+BENCHMARK_MAIN();
