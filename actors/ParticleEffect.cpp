@@ -5,12 +5,26 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/pool.h"
-#include "platform/engine/random.h"
 
 namespace skybounce {
 
-using engine::Random;
 using engine::Vec2;
+
+// ---------------------------------------------------------------- VisualJitter
+
+uint32_t VisualJitter::Next() {
+    uint32_t x = m_Seed ^ (m_Count++ * 0x85EBCA6Bu);
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+float VisualJitter::Range(float lo, float hi) { return lo + (hi - lo) * float(Next() >> 8) * (1.f / 16777215.f); }
+
+int VisualJitter::Range(int lo, int hi) { return hi <= lo ? lo : lo + int(Next() % uint32_t(hi - lo)); }
 
 // ---------------------------------------------------------------- ParticleEffect
 
@@ -30,7 +44,10 @@ void ParticleEffect::Build() {
     }
 }
 
-void ParticleEffect::Awake() { Build(); }
+void ParticleEffect::Awake() {
+    m_jitter.Seed(gameObject()->creationOrder());
+    Build();
+}
 
 void ParticleEffect::OnEnable() {
     m_emitDebt = 0;
@@ -49,13 +66,13 @@ void ParticleEffect::Emit(int count) {
         p.alive = true;
         ++m_alive;
         p.age = 0;
-        p.lifetime = std::max(Random::Range(settings.lifetimeMin, settings.lifetimeMax), 1e-3f);
-        p.position = {at.x + Random::Range(-settings.emitBox.x, settings.emitBox.x),
-                      at.y + Random::Range(-settings.emitBox.y, settings.emitBox.y)};
-        p.velocity = {Random::Range(settings.velocityMin.x, settings.velocityMax.x),
-                      Random::Range(settings.velocityMin.y, settings.velocityMax.y)};
-        p.rotation = Random::Range(0.f, 360.f);
-        p.spin = Random::Range(settings.spinMin, settings.spinMax);
+        p.lifetime = std::max(m_jitter.Range(settings.lifetimeMin, settings.lifetimeMax), 1e-3f);
+        p.position = {at.x + m_jitter.Range(-settings.emitBox.x, settings.emitBox.x),
+                      at.y + m_jitter.Range(-settings.emitBox.y, settings.emitBox.y)};
+        p.velocity = {m_jitter.Range(settings.velocityMin.x, settings.velocityMax.x),
+                      m_jitter.Range(settings.velocityMin.y, settings.velocityMax.y)};
+        p.rotation = m_jitter.Range(0.f, 360.f);
+        p.spin = m_jitter.Range(settings.spinMin, settings.spinMax);
         p.renderer->SetEnabled(true);
         Draw(p, 0);
     }
@@ -122,7 +139,10 @@ void Orbit::Place() {
 
 // ---------------------------------------------------------------- ConfettiPiece
 
-void ConfettiPiece::Awake() { m_Renderer = GetComponent<engine::SpriteRenderer>(); }
+void ConfettiPiece::Awake() {
+    m_Renderer = GetComponent<engine::SpriteRenderer>();
+    m_Jitter.Seed(gameObject()->creationOrder());
+}
 
 void ConfettiPiece::OnEnable() {
     static constexpr engine::Color k_Colors[] = {
@@ -130,11 +150,11 @@ void ConfettiPiece::OnEnable() {
         engine::Color::RGBA8(160, 255, 112), engine::Color::RGBA8(255, 112, 196), engine::Color::RGBA8(176, 128, 255),
     };
     m_Age = 0;
-    m_Velocity = {Random::Range(-1.5f, 1.5f), Random::Range(0.5f, 2.5f)};
-    m_Spin = Random::Range(-540.f, 540.f);
-    m_SwayPhase = Random::Range(0.f, 6.2832f);
-    m_Color = k_Colors[Random::Range(0, int(std::size(k_Colors)))];
-    transform()->SetRotation(Random::Range(0.f, 360.f));
+    m_Velocity = {m_Jitter.Range(-1.5f, 1.5f), m_Jitter.Range(0.5f, 2.5f)};
+    m_Spin = m_Jitter.Range(-540.f, 540.f);
+    m_SwayPhase = m_Jitter.Range(0.f, 6.2832f);
+    m_Color = k_Colors[m_Jitter.Range(0, int(std::size(k_Colors)))];
+    transform()->SetRotation(m_Jitter.Range(0.f, 360.f));
     if (m_Renderer) m_Renderer->color = m_Color;
 }
 

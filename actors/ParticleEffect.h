@@ -4,6 +4,7 @@
 // renderer, built once when the effect is created; emitting and simulating
 // allocate nothing. Particles move in world space, so a trail stays behind a
 // moving emitter.
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -11,6 +12,25 @@
 #include "platform/engine/render.h"
 
 namespace skybounce {
+
+// Variation of the looks (particle spread, confetti flutter): a counter hashed
+// per object, so tuning an effect never shifts the game's seeded sequence
+// (platform layout, diamonds, praise words) and runs still replay exactly.
+class VisualJitter {
+public:
+    void Seed(uint64_t seed) {
+        m_Seed = uint32_t(seed * 0x9E3779B9u);
+        m_Count = 0;
+    }
+    // Float in [lo, hi]; int in [lo, hi).
+    float Range(float lo, float hi);
+    int Range(int lo, int hi);
+
+private:
+    uint32_t Next();
+    uint32_t m_Seed = 0;
+    uint32_t m_Count = 0;
+};
 
 struct ParticleSettings {
     engine::Sprite sprite;
@@ -64,6 +84,7 @@ private:
     void Draw(Particle& p, float t);
 
     std::vector<Particle> m_particles;
+    VisualJitter m_jitter;
     int m_alive = 0;
     float m_emitDebt = 0;
 };
@@ -93,6 +114,7 @@ public:
 
 private:
     engine::SpriteRenderer* m_Renderer = nullptr;
+    VisualJitter m_Jitter;
     engine::Vec2 m_Velocity;
     float m_Age = 0, m_Spin = 0, m_SwayPhase = 0;
     engine::Color m_Color;

@@ -206,18 +206,21 @@ TEST_F(RunTest, TablesPastTheirEndUseTheLastEntryAndTheCentreRadiusStopsAtItsFlo
 TEST_F(RunTest, AutopilotRunBuildsChargesAndClearsThem) {
     Launch();
     skybounce::Autopilot pilot;
-    int most = 0, clears = 0, last = 0;
-    for (int i = 0; i < 60 * 40; ++i) {
+    int most = 0, clearedFrom = 0, last = 0;
+    engine::Ref<Player> lastBall;
+    for (int i = 0; i < 60 * 120 && clearedFrom == 0; ++i) {
         engine::Input::BeginFrame();
         pilot.BeforeFrame();
         engine::Engine::Get().Step(kFrame);
-        const int now = Controller() ? Controller()->thePlayer->turboCharges : 0;
-        most = std::max(most, now);
-        if (last > 0 && now == 0) ++clears;
-        last = now;
+        Player* now = Controller() ? Controller()->thePlayer : nullptr;
+        const int charges = now ? now->turboCharges : 0;
+        most = std::max(most, charges);
+        if (now && lastBall.get() == now && last > 0 && charges == 0) clearedFrom = last;  // not a reload's new ball
+        last = charges;
+        lastBall = now;
     }
-    EXPECT_GE(most, 2);
-    EXPECT_GE(clears, 1);
+    EXPECT_GE(most, 3);
+    EXPECT_GE(clearedFrom, 3) << "a run of charges ends with a counted landing off the centre";
 }
 
 }  // namespace
