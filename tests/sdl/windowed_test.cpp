@@ -12,8 +12,12 @@
 #include <fstream>
 #include <thread>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "app/windowed.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "tests/sdl/png_reader.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +259,92 @@ TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
     for (const char* key : {"frames", "time", "ballX", "ballY", "ballActive", "level", "distance", "platforms", "firstTouch"})
         EXPECT_EQ(live[key], replay[key]) << key;
     EXPECT_EQ(live["firstTouch"], true) << "the recorded drag reached the game";
+}
+
+// ---------------------------------------------------------------- in a child process
+
+// The window's own behaviour, run in a child of this test program (the display
+// libraries stay loaded in-process, so the leak check is off there).
+class WindowedChild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("SKYBOUNCE_SDL_CHILD")) GTEST_SKIP() << "runs as a child of Windowed.PointerAndPause";
+    }
+};
+
+struct PauseProbe : engine::Component {
+    std::vector<bool> pauses;
+    int updates = 0;
+    bool sawPress = false;
+    engine::Vec2 pressAt;
+    void Update() override {
+        ++updates;
+        if (engine::Input::GetMouseButtonDown(0)) {
+            sawPress = true;
+            pressAt = engine::Input::mousePosition();
+        }
+        if (updates == 3) {
+            // A left click in the middle of the window, then losing focus for a moment.
+            SDL_Event e{};
+            e.type = SDL_MOUSEBUTTONDOWN;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = 135;
+            e.button.y = 720;
+            SDL_PushEvent(&e);
+        }
+        if (updates == 6) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&e);
+            SDL_AddTimer(300, [](Uint32, void*) -> Uint32 {
+                SDL_Event back{};
+                back.type = SDL_WINDOWEVENT;
+                back.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+                SDL_PushEvent(&back);
+                return 0;
+            }, nullptr);
+        }
+    }
+    void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+};
+
+TEST_F(WindowedChild, PointerAndPause) {
+    engine::Engine::Get().Reset();
+    engine::Screen::width = 1080;
+    engine::Screen::height = 1920;
+    PauseProbe* probe = nullptr;
+    engine::Engine::Get().RegisterScene("Probe", [&] { probe = engine::GameObject::Create("probe")->AddComponent<PauseProbe>(); });
+    ASSERT_TRUE(engine::Engine::Get().LoadSceneNow("Probe"));
+    skybounce::AppConfig config;
+    config.frames = 30;
+    ASSERT_TRUE(skybounce::OpenWindow(config));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(skybounce::RunWindowed(config, nullptr), 0);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    skybounce::CloseWindow();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->updates, 30);
+    EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false})) << "paused on focus loss, resumed on focus";
+    EXPECT_GT(wall, 0.3) << "the pause lasted until the focus came back";
+    EXPECT_LT(engine::Time::time, wall - 0.2) << "no game time passes while paused";
+    // Window point (135, 720) of 540 x 960 is a quarter across, a quarter up.
+    EXPECT_TRUE(probe->sawPress);
+    EXPECT_NEAR(probe->pressAt.x, 270, 1);
+    EXPECT_NEAR(probe->pressAt.y, 480, 1);
+    engine::Engine::Get().Reset();
+}
+
+TEST_F(Windowed, PointerAndPause) {
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string env = "SKYBOUNCE_SDL_CHILD=1 ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+    std::string run = self + " --gtest_filter=WindowedChild.PointerAndPause";
+    std::string cmd = s_server > 0 ? env + "DISPLAY=:" + std::to_string(s_display) + " " + run
+                                   : env + s_xvfbRun + " -a -s '-screen 0 1280x1024x24' " + run;
+    cmd += " > " + (dir / "out.txt").string() + " 2>&1";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    EXPECT_NE(Output().find("[  PASSED  ] 1 test"), std::string::npos) << Output();
 }
 
 }  // namespace
