@@ -16,11 +16,21 @@ namespace skybounce {
 namespace {
 
 constexpr double k_ReactionTime = 0.3;     // before the first press of a run
+constexpr double k_LiftTime = 0.05;        // finger up for a few physics steps, so steering sees the lift
 constexpr float k_PressHeight = 0.2f;      // of the screen height, from the bottom
 constexpr float k_FingerSpeed = 2.5f;      // screen widths per second
 constexpr float k_ClearAbove = 0.3f;       // a target must lie this far below the apex
 constexpr float k_NextAbove = 0.2f;        // "above the ball" starts this far up
 constexpr float k_EdgeMargin = 0.06f;      // of the screen width: lift and re-centre the finger there
+constexpr float k_AimSpread = 0.9f;        // a player's landings scatter this wide around the centre
+
+// Where on a platform the autopilot lands: near the centre, off by an amount
+// that follows from the platform's place (repeatable, and no draw from the
+// game's random source).
+float AimOffset(engine::Vec3 platform) {
+    const float h = std::fabs(platform.x) * 7.31f + std::fabs(platform.y) * 3.17f;
+    return (h - std::floor(h) - 0.5f) * k_AimSpread;
+}
 
 bool IsLandable(const engine::GameObject& go) {
     return go.CompareTag("platform") || go.CompareTag("crackedPlatform");
@@ -74,7 +84,8 @@ void Autopilot::BeforeFrame() {
         m_Down = true;
         return;
     }
-    const float goalX = m_Target ? m_Target->transform()->position().x : pos.x;
+    const float goalX = m_Target ? m_Target->transform()->position().x + AimOffset(m_Target->transform()->position())
+                                 : pos.x;
     m_TargetX = goalX;
     const float step = k_FingerSpeed * width * engine::Time::unscaledDeltaTime;
     float dx;
@@ -86,6 +97,7 @@ void Autopilot::BeforeFrame() {
             // Out of room: lift the finger and put it down again in the middle.
             engine::Input::PointerUp();
             m_Down = false;
+            m_PressAt = engine::Time::time + k_LiftTime;
             return;
         }
     } else {

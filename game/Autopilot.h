@@ -1,7 +1,8 @@
 #pragma once
 // Plays like a player for demos, soak runs and balance checks: it feeds the
 // engine's pointer input (a press low on the screen, then moves) to steer the
-// ball toward the platform it should land on next.
+// ball toward the platform it should land on next, landing near its centre
+// but not always on it.
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 
