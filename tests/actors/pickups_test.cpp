@@ -151,6 +151,17 @@ TEST_F(PickupTest, BounceDustReturnsToItsPoolAfterItsPuff) {
     EXPECT_EQ(fx->aliveCount(), fx->settings.burst);
 }
 
+TEST_F(PickupTest, EffectsLeaveTheGameRandomSequenceAlone) {
+    Random::InitState(5);
+    const uint32_t expected = Random::Next();
+    Random::InitState(5);
+    Pools::Take(Player::k_DustPoolId, {0, 0, 0});
+    Pools::Take(config->confettiID, {0, 0, 0});
+    Pools::Take(config->diamondParticlesID, {0, 0, 0});
+    Frames(10);
+    EXPECT_EQ(Random::Next(), expected);
+}
+
 TEST_F(PickupTest, TrailStaysBehindTheRisingBallAndVanishesWithTheReset) {
     SpawnBall({0, 0, 0});
     ball->myBody->SetGravityScale(0);
