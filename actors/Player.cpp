@@ -17,7 +17,6 @@
 namespace skybounce {
 
 using engine::GameObject;
-using engine::Vec2;
 
 namespace {
 
