@@ -47,7 +47,7 @@ TEST_F(AutoplayTest, LiveObjectsStayBoundedOverTwentyMinutes) {
     });
     EXPECT_LE(maxPlatforms, 20u);
     EXPECT_LE(maxObjects, objectsAtTwoMinutes + objectsAtTwoMinutes / 4);
-    EXPECT_GT(engine::Engine::Get().sceneLoads(), 1);
+    EXPECT_GE(Storage()->BestLevel(), 10);
 }
 
 }  // namespace
