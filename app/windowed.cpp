@@ -182,9 +182,13 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         s.stepTimes.Add(ThreadCpuMs() - t0);
         ++s.frames;
 
+        double paintedBefore = s.sprites->paintSeconds();
         Draw(s);
         s.window.Present();
         if (s.paintedLater < std::size(kPaintLater)) s.sprites->Prewarm(kPaintLater[s.paintedLater++]);
+        // Painting pictures is loading, not play: it does not count as game time.
+        last += std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(s.sprites->paintSeconds() - paintedBefore));
         if (!s.window.vsync()) {
             double spent = std::chrono::duration<double>(Clock::now() - now).count();
             if (spent < kFrameCap) SDL_Delay(Uint32((kFrameCap - spent) * 1000));

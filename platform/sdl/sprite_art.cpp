@@ -416,11 +416,11 @@ SpriteArt Interstitial() {
     Picture p(270, 480);
     p.Shade(VerticalGradient(Paint::Hex(0xFF8A4C), Paint::Hex(0xE8336F), 0, 480));
     Vec2 c{135, 200};
-    for (int i = 0; i < 12; i += 2) {
-        float a0 = float(i) * 30.f, a1 = a0 + 30.f;
-        Vec2 poly[] = {c, c + Rotate({0, -600}, a0), c + Rotate({0, -600}, a1)};
-        p.Fill([&](Vec2 q) { return SdPolygon(q, poly); }, Paint{1, 1, 1, 0.08f});
-    }
+    // Sun rays: every other twelfth of the turn.
+    p.Shade([&](Vec2 q) {
+        float deg = std::atan2(q.y - c.y, q.x - c.x) * kRad2Deg + 360.f;
+        return Paint{1, 1, 1, int(deg / 30.f) % 2 == 0 ? 0.08f : 0.f};
+    });
     p.Fill([&](Vec2 q) { return SdCircle(q, c, 70); }, Paint{1, 1, 1, 0.95f});
     p.Fill([&](Vec2 q) { return SdStar(q, c, 52, 22, 5); }, VerticalGradient(Paint::Hex(0xFFE27A), Paint::Hex(0xF0A01C), 150, 250));
     p.Fill([&](Vec2 q) { return SdRoundBox(q, {135, 370}, {90, 26}, 26); }, Paint{1, 1, 1, 0.9f});

@@ -1,5 +1,7 @@
 #include "platform/sdl/sprite_textures.h"
 
+#include <chrono>
+
 #include "platform/engine/log.h"
 
 namespace engine::sdl {
@@ -48,7 +50,9 @@ const SpriteTexture& SpriteTextures::Get(Sprite sprite) {
     }
     if (!m_painted[id]) {
         m_painted[id] = true;
+        auto t0 = std::chrono::steady_clock::now();
         m_byId[id] = Upload(PaintSprite(sprite.name(), m_text));
+        m_paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     return m_byId[id].texture ? m_byId[id] : m_white;
 }

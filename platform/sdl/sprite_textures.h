@@ -33,6 +33,8 @@ public:
     void Prewarm(std::string_view name) { Get(Sprite::Named(name)); }
     // Textures created so far.
     uint64_t created() const { return m_created; }
+    // Seconds spent painting so far (a frame loop keeps it out of game time).
+    double paintSeconds() const { return m_paintSeconds; }
 
 private:
     SpriteTexture Upload(const SpriteArt& art);
@@ -43,6 +45,7 @@ private:
     std::vector<bool> m_painted;
     SpriteTexture m_white, m_glow;
     uint64_t m_created = 0;
+    double m_paintSeconds = 0;
 };
 
 }  // namespace engine::sdl

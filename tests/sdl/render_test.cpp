@@ -227,4 +227,57 @@ TEST_F(RenderTest, PressedButtonIsDarkenedAndTheLightGlows) {
     EXPECT_GT(At(W / 2 + W / 4, H / 2 + 3 * H / 10).r, 25);
 }
 
+struct FpsLabel : Component {
+    void OnGUI() override {
+        GUIStyle style;
+        style.fontSize = 24;
+        style.normal.textColor = {1, 1, 0, 1};
+        GUI::Label(Rect{4, 4, 100, 30}, "60 FPS", style);
+    }
+};
+
+TEST_F(RenderTest, ImmediateModeLabelIsDrawnFromTheTopLeft) {
+    MakeCamera(Color::RGBA8(0, 0, 0));
+    GameObject::Create("fps")->AddComponent<FpsLabel>();
+    Draw();
+    if (!texts->hasFont()) GTEST_SKIP() << "no font installed";
+    int yellow = 0, below = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            SDL_Color c = At(x, y);
+            bool lit = c.r > 128 && c.g > 128 && c.b < 64;
+            (y < 40 ? yellow : below) += lit;
+        }
+    EXPECT_GT(yellow, 20) << "yellow letters near the top";
+    EXPECT_EQ(below, 0);
+    uint64_t made = texts->texturesCreated();
+    Draw();
+    EXPECT_EQ(texts->texturesCreated(), made) << "the same label is not rendered again";
+}
+
+TEST(TextRendererFont, MissingFontIsOneErrorAndNoText) {
+    Log::SetConsole(false);
+    Log::Capture(true);
+    Log::ClearCaptured();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+        TextRenderer texts(renderer, "/nonexistent/font.ttf");
+        EXPECT_FALSE(texts.hasFont());
+        Engine::Get().Reset();
+        Text* text = GameObject::Create("t")->AddComponent<Text>();
+        text->SetText("LEVEL 0");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(texts.ForText(*text, 30), nullptr);
+        EXPECT_EQ(texts.Paint("Skybounce", 40).width(), 0);
+        Engine::Get().Reset();
+    }
+    int errors = 0;
+    for (const std::string& line : Log::Captured()) errors += line.rfind("Error:", 0) == 0;
+    EXPECT_EQ(errors, 1);
+    EXPECT_NE(Log::Captured().back().find("/nonexistent/font.ttf"), std::string::npos);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    Log::Capture(false);
+}
+
 }  // namespace

@@ -305,6 +305,12 @@ struct PauseProbe : engine::Component {
                 return 0;
             }, nullptr);
         }
+        if (updates == 20) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+        }
     }
     void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
 };
@@ -317,14 +323,14 @@ TEST_F(WindowedChild, PointerAndPause) {
     engine::Engine::Get().RegisterScene("Probe", [&] { probe = engine::GameObject::Create("probe")->AddComponent<PauseProbe>(); });
     ASSERT_TRUE(engine::Engine::Get().LoadSceneNow("Probe"));
     skybounce::AppConfig config;
-    config.frames = 30;
+    config.frames = 40;
     ASSERT_TRUE(skybounce::OpenWindow(config));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(skybounce::RunWindowed(config, nullptr), 0);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     skybounce::CloseWindow();
     ASSERT_NE(probe, nullptr);
-    EXPECT_EQ(probe->updates, 30);
+    EXPECT_EQ(probe->updates, 20) << "Esc ends the session";
     EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false})) << "paused on focus loss, resumed on focus";
     EXPECT_GT(wall, 0.3) << "the pause lasted until the focus came back";
     EXPECT_LT(engine::Time::time, wall - 0.2) << "no game time passes while paused";
