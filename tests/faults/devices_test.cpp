@@ -1,0 +1,96 @@
+// The windowed game (under a virtual X server) without an audio device or
+// without its font: one clear line each, and the game plays its frames.
+// Skipped when the build has no window backend or no X server can be started.
+#include "tests/faults/faults_fixture.h"
+
+#ifdef SKYBOUNCE_HAVE_SDL
+#include "platform/sdl/text_renderer.h"
+#endif
+
+namespace faults {
+namespace {
+
+constexpr long kFrames = 120;
+
+class MissingDevice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+#ifdef SKYBOUNCE_HAVE_SDL
+        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+        std::string socket;
+        for (int tries = 0; tries < 60; ++tries) {
+            s_display = 20 + int((getpid() + tries) % 60);
+            socket = "/tmp/.X11-unix/X" + std::to_string(s_display);
+            if (!fs::exists(socket)) break;
+        }
+        s_server = Spawn({"/usr/bin/Xvfb", ":" + std::to_string(s_display), "-screen", "0", "800x1200x24", "-nolisten",
+                          "tcp"},
+                         "/dev/null");
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
+        if (!fs::exists(socket)) TearDownTestSuite();
+#endif
+    }
+    static void TearDownTestSuite() {
+        if (s_server > 0) {
+            kill(s_server, SIGTERM);
+            WaitFor(s_server, 10s);
+        }
+        s_server = -1;
+    }
+    void SetUp() override {
+#ifndef SKYBOUNCE_HAVE_SDL
+        GTEST_SKIP() << "this build has no window backend";
+#endif
+        if (s_server <= 0) GTEST_SKIP() << "no X server could be started (Xvfb)";
+        m_dir = ScratchDir();
+    }
+    void TearDown() override {
+        if (!HasFailure() && !m_dir.empty()) fs::remove_all(m_dir);
+    }
+
+    // A windowed run; `wrapper` goes before the binary.
+    GameRun Windowed(const std::vector<std::string>& env, std::vector<std::string> wrapper = {}) {
+        std::vector<std::string> cmd = std::move(wrapper);
+        cmd.insert(cmd.end(), {SKYBOUNCE_BINARY, "--frames", std::to_string(kFrames), "--data-dir",
+                               (m_dir / "data").string(), "--remote-settings", "none", "--remote-config", "none"});
+        std::vector<std::string> all = env;
+        all.push_back("DISPLAY=:" + std::to_string(s_display));
+        return RunCommand(m_dir, cmd, all);
+    }
+    static ::testing::AssertionResult PlayedWindowed(const GameRun& run) {
+        ::testing::AssertionResult ended = RanToTheEnd(run, kFrames);
+        if (!ended) return ended;
+        if (run.summary["windowed"].value("frames", 0L) != kFrames)
+            return ::testing::AssertionFailure() << "not played in the window:\n" << run.log;
+        return ::testing::AssertionSuccess();
+    }
+
+    fs::path m_dir;
+    static inline pid_t s_server = -1;
+    static inline int s_display = 0;
+};
+
+TEST_F(MissingDevice, NoAudioDevicePlaysSilently) {
+    GameRun run = Windowed({"SDL_AUDIODRIVER=no-such-driver"});
+    ASSERT_TRUE(PlayedWindowed(run));
+    EXPECT_TRUE(LogHas(run.log, "Sound: no audio device (Audio target 'no-such-driver' not available); playing silently"));
+    EXPECT_EQ(run.summary["windowed"]["sound"], false);
+}
+
+#ifdef SKYBOUNCE_HAVE_SDL
+TEST_F(MissingDevice, NoFontDrawsNoTexts) {
+    // The font's folder is hidden behind an empty one in a mount namespace of the run's own.
+    const std::string fonts = fs::path(engine::sdl::kDefaultFontPath).parent_path().string();
+    if (WaitFor(Spawn({"/usr/bin/unshare", "-m", "true"}, "/dev/null"), 10s).code != 0)
+        GTEST_SKIP() << "no mount namespace can be made here (unshare -m needs root)";
+    GameRun run = Windowed({}, {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                "mount -t tmpfs none '" + fonts + "' && exec \"$@\"", "sh"});
+    ASSERT_TRUE(PlayedWindowed(run));
+    EXPECT_TRUE(LogHas(run.log, std::string("Error: Text: no font at ") + engine::sdl::kDefaultFontPath));
+    EXPECT_TRUE(LogHas(run.log, "texts are not drawn"));
+    EXPECT_TRUE(fs::exists(engine::sdl::kDefaultFontPath)) << "the font is hidden only from the run";
+}
+#endif
+
+}  // namespace
+}  // namespace faults
