@@ -69,21 +69,10 @@ struct WindowedSession {
     SessionRecorder recorder;
     FrameTimes stepTimes, drawTimes;
     long frames = 0;
-    size_t paintedLater = 0;
+    size_t painted = engine::sdl::kFirstFrameSprites;
 };
 
 std::unique_ptr<WindowedSession> g_session;
-
-// Sprites the first frames show, painted before the window's first frame.
-constexpr const char* kPrewarm[] = {"splash_background", "splash_logo", "ball", "platform_empty", "platform_full",
-                                    "platform_ghost", "platform_moving", "platform_cracked", "diamond", "diamond_icon",
-                                    "trophy_icon", "settings_button", "tutorial_hand", "tutorial_line", "start_pad"};
-
-// The rest of the game's pictures, painted one a frame while the splash shows.
-constexpr const char* kPaintLater[] = {
-    "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "orb_fire",
-    "level_line_piece", "highscore_line", "continue_ring", "sound_on", "sound_off", "music_on", "music_off",
-    "vibration_on", "vibration_off", "house_interstitial", "house_video", "house_banner", "house_close", "house_skip"};
 
 void Draw(WindowedSession& s) {
     double t0 = ThreadCpuMs();
@@ -108,7 +97,8 @@ bool OpenWindow(const AppConfig& config) {
     s->sprites = std::make_unique<engine::sdl::SpriteTextures>(
         s->window.renderer(), [texts](std::string_view text, int px) { return texts->Paint(text, px); });
     s->scene = std::make_unique<engine::sdl::SceneRenderer>(s->window.renderer(), *s->sprites, *s->texts);
-    for (const char* name : kPrewarm) s->sprites->Prewarm(name);
+    // What the first frames show is painted now, the rest one a frame (see RunWindowed).
+    for (size_t i = 0; i < engine::sdl::kFirstFrameSprites; ++i) s->sprites->Prewarm(engine::sdl::kGameSprites[i]);
     s->mixer.Open();
     s->haptics.Open();
     engine::Haptics::SetBackend(&s->haptics);
@@ -185,7 +175,7 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         double paintedBefore = s.sprites->paintSeconds();
         Draw(s);
         s.window.Present();
-        if (s.paintedLater < std::size(kPaintLater)) s.sprites->Prewarm(kPaintLater[s.paintedLater++]);
+        if (s.painted < std::size(engine::sdl::kGameSprites)) s.sprites->Prewarm(engine::sdl::kGameSprites[s.painted++]);
         // Painting pictures is loading, not play: it does not count as game time.
         last += std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(s.sprites->paintSeconds() - paintedBefore));

@@ -84,7 +84,8 @@ void BM_GameFrameDrawn(benchmark::State& state) {
         scene.Draw(window.Viewport());
         SDL_RenderFlush(window.renderer());
     };
-    // Past the splash into play, with every texture made.
+    for (const char* name : engine::sdl::kGameSprites) sprites.Prewarm(name);
+    // Past the splash into play.
     for (int i = 0; i < 360; ++i) {
         step();
         if (i % 30 == 0) {

@@ -185,6 +185,32 @@ SpriteArt Flame() {
     return {std::move(p), 0};
 }
 
+SpriteArt RainDrop() {
+    Picture p(16, 64);
+    p.Fill([&](Vec2 q) { return SdSegment(q, {8, 6}, {8, 58}, 3); }, VerticalGradient(Paint{1, 1, 1, 0.1f}, Paint{1, 1, 1, 0.95f}, 4, 60));
+    return {std::move(p), 0};
+}
+
+SpriteArt Leaf() {
+    Picture p(64, 64);
+    Vec2 c = p.center();
+    auto leaf = Rotated(c, 35, [&](Vec2 q) { return Intersect(SdCircle(q, {c.x - 14, c.y}, 26), SdCircle(q, {c.x + 14, c.y}, 26)); });
+    p.Fill(leaf, VerticalGradient(Paint{1, 1, 1, 1}, Paint{0.82f, 0.86f, 0.82f, 1}, 8, 56));
+    p.Fill(Rotated(c, 35, [&](Vec2 q) { return SdSegment(q, {c.x, c.y - 22}, {c.x, c.y + 24}, 1.2f); }), Paint{0.6f, 0.65f, 0.6f, 0.8f});
+    return {std::move(p), 0};
+}
+
+SpriteArt SnowFlake() {
+    Picture p(32, 32);
+    Vec2 c = p.center();
+    for (int i = 0; i < 3; ++i) {
+        Vec2 d = Rotate({0, 13}, float(i) * 60.f);
+        p.Fill([&](Vec2 q) { return SdSegment(q, c - d, c + d, 1.6f); }, kWhite);
+    }
+    p.Fill([&](Vec2 q) { return SdCircle(q, c, 4); }, kWhite);
+    return {std::move(p), 0};
+}
+
 SpriteArt Orb() {
     Picture p(64, 64);
     Vec2 c = p.center();
@@ -501,6 +527,9 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "smoke") return Puff(96, 5, 0.75f);
     if (n == "spark") return Spark(32, false);
     if (n == "flame") return Flame();
+    if (n == "rain_particle") return RainDrop();
+    if (n == "leaf") return Leaf();
+    if (n == "snow_particle") return SnowFlake();
     if (n == "level_line_piece") return LevelLinePiece();
     if (n == "highscore_line") return HighscoreLine();
     if (n == "enemy") return Enemy();

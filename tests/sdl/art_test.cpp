@@ -60,14 +60,9 @@ float Coverage(const Picture& p) {
 }
 
 TEST(SpriteArt, EveryGameSpriteIsPaintedWithinItsPicture) {
-    const char* names[] = {"ball", "platform_empty", "platform_full", "platform_ghost", "platform_moving",
-                           "platform_cracked", "platform_piece", "start_pad", "diamond", "diamond_icon",
-                           "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame",
-                           "orb_fire", "orb_water", "level_line_piece", "highscore_line", "enemy", "settings_button",
-                           "sound_on", "sound_off", "music_on", "music_off", "vibration_on", "vibration_off",
-                           "trophy_icon", "continue_ring", "tutorial_hand", "tutorial_line", "splash_background",
-                           "splash_logo", "house_interstitial", "house_video", "house_banner", "house_test_suite",
-                           "house_close", "house_skip", "something_new"};
+    std::vector<const char*> names(std::begin(kGameSprites), std::end(kGameSprites));
+    names.push_back("orb_water");      // a family by keyword
+    names.push_back("something_new");  // the generic shape
     for (const char* name : names) {
         SpriteArt art = PaintSprite(name);
         const Picture& p = art.picture;
