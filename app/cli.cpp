@@ -279,6 +279,7 @@ int RunApp(int argc, char** argv) {
     if (windowed) {
         rc = RunWindowed(config, script.get());
     } else if (!config.replay.empty()) {
+        if (!config.screenshot.empty()) engine::Log::Warning("--screenshot needs a window; no screenshot written");
         rc = RunReplay(config, recording);
     } else {
 #ifndef SKYBOUNCE_HAVE_SDL
@@ -286,6 +287,7 @@ int RunApp(int argc, char** argv) {
         if (!config.headless) engine::Log::Info("No display backend available; running headless");
 #endif
         if (!config.screenshot.empty()) engine::Log::Warning("--screenshot needs a window; no screenshot written");
+        if (!config.record.empty()) engine::Log::Warning("--record needs a window; nothing recorded");
         rc = RunHeadless(config, script.get());
     }
     engine::Dispatcher::Main().Drain();
