@@ -17,7 +17,15 @@ void DownWall::OnTriggerEnter2D(engine::Collider2D* other) {
         GameController* gc = theGameController ? theGameController : GameController::instance.get();
         if (gc) gc->SpawnPlatform();
     } else if (go->CompareTag(k_LineTag) || go->CompareTag(k_CrackedPlatformTag) || go->CompareTag(LevelLine::k_Tag)) {
+        // An unbroken cracked platform is a platform of the climb too: without a
+        // replacement the stretch ahead would thin out until the climb ran dry.
+        // Pieces of a broken one sit under their holder and are not replaced.
+        bool unbrokenCracked = go->CompareTag(k_CrackedPlatformTag) && !go->transform()->parent();
         engine::Engine::Get().Destroy(go);
+        if (unbrokenCracked) {
+            GameController* gc = theGameController ? theGameController : GameController::instance.get();
+            if (gc) gc->SpawnPlatform();
+        }
     }
 }
 

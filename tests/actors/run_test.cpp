@@ -92,6 +92,18 @@ TEST_F(RunTest, PlatformReachingTheDownWallIsReplacedByExactlyOneAtTheTop) {
     EXPECT_GT(gc->lastPlatformPos, top);
 }
 
+TEST_F(RunTest, UnbrokenCrackedPlatformLeavingTheViewIsReplacedSoTheClimbNeverRunsDry) {
+    Start();
+    GameObject* wall = engine::Engine::Get().FindWithTag("downWall");
+    GameObject* cracked = engine::Pools::Take(config->crackedPlatfromID, Gap());
+    engine::Ref<GameObject> ref(cracked);
+    const float top = gc->lastPlatformPos;
+    cracked->transform()->SetPosition(wall->transform()->position());
+    Frames(2);
+    EXPECT_FALSE(ref) << "destroyed, as the down wall does with cracked platforms";
+    EXPECT_GT(gc->lastPlatformPos, top) << "and one new platform placed at the top";
+}
+
 TEST_F(RunTest, CrackedPlatformBreaksWhereItStoodAndAsksForOneReplacement) {
     Start();
     const Vec3 at = Gap() + Vec3{0.3f, 0, 0};
