@@ -135,8 +135,31 @@ HouseAdOverlay* HouseAdOverlay::Show(const Options& options, std::function<void(
     overlay->m_options = options;
     overlay->m_onEnd = std::move(onEnd);
     overlay->Build();
+    if (options.kind == Kind::Interstitial || options.kind == Kind::Video) overlay->HoldGameTime();
     return overlay;
 }
+
+namespace {
+int g_fullScreenAds = 0;
+float g_heldTimeScale = 1;
+}  // namespace
+
+void HouseAdOverlay::HoldGameTime() {
+    if (m_holdsTime) return;
+    m_holdsTime = true;
+    if (g_fullScreenAds++ == 0) {
+        g_heldTimeScale = Time::timeScale;
+        Time::timeScale = 0;
+    }
+}
+
+void HouseAdOverlay::ReleaseGameTime() {
+    if (!m_holdsTime) return;
+    m_holdsTime = false;
+    if (--g_fullScreenAds == 0) Time::timeScale = g_heldTimeScale;
+}
+
+void HouseAdOverlay::OnDestroy() { ReleaseGameTime(); }
 
 Text* HouseAdOverlay::AddText(const char* name, Vec2 anchor, Vec2 position, Vec2 size, int fontSize) {
     GameObject* go = Child(gameObject(), name);
@@ -287,6 +310,7 @@ void HouseAdOverlay::RefreshCountdown() {
 void HouseAdOverlay::End(Outcome outcome) {
     if (m_ended) return;
     m_ended = true;
+    ReleaseGameTime();
     auto onEnd = std::move(m_onEnd);
     m_onEnd = nullptr;
     gameObject()->SetActive(false);

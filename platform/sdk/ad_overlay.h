@@ -123,9 +123,13 @@ public:
     void SetLines(const std::vector<std::string>& lines);
 
     void Update() override;
+    void OnDestroy() override;
 
 private:
     void Build();
+    // A full-screen ad holds the game still, as a phone does behind an ad.
+    void HoldGameTime();
+    void ReleaseGameTime();
     void End(Outcome outcome);
     void RevealClose();
     void RefreshCountdown();
@@ -138,6 +142,7 @@ private:
     double m_elapsed = 0;
     double m_closeShownAt = -1;
     bool m_ended = false;
+    bool m_holdsTime = false;
     int m_shownSeconds = -1;
     Ref<Button> m_close;
     Ref<Button> m_skip;

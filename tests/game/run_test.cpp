@@ -119,18 +119,16 @@ TEST_F(GameRunTest, ContinueAfterARewardedVideo) {
     EXPECT_EQ(revived.summary["sceneLoads"], 1);
     EXPECT_EQ(revived.summary["prefs"].value("TotalVideosWatched", 0), 1);
 
-    // A video longer than the countdown ends too late: the run is over and
-    // reloads, and the video's end (at 8.35 s) does not revive the next run's
-    // ball, whose own offer stands by then.
+    // A video longer than the countdown still revives: the game stands still
+    // behind a full-screen ad, so the countdown waits for it.
     const fs::path longVideo = Script("long.json", R"({ "simulateUser": "watch", "simulateAfter": 0.2,
         "mediation": { "videoLength": 4.0, "loadDelay": 0.2 } })");
-    Launched late = Launch("--frames 520 --input " + tap.string() + " --ads " + longVideo.string());
+    Launched late = Launch("--frames 640 --input " + tap.string() + " --ads " + longVideo.string());
     ASSERT_EQ(late.status, 0) << late.log;
     EXPECT_NE(late.log.find("Finished Showing RewardVideo"), std::string::npos);
-    EXPECT_EQ(late.summary["sceneLoads"], 2);
-    EXPECT_EQ(late.summary["firstTouch"], false);
+    EXPECT_EQ(late.summary["sceneLoads"], 1);
     EXPECT_EQ(late.summary["continueUsed"], true);
-    EXPECT_EQ(late.summary["ballActive"], false);
+    EXPECT_EQ(late.summary["ballActive"], true);
 }
 
 TEST_F(GameRunTest, BadConfigurationStopsTheGameWithTheFileAndField) {
