@@ -17,17 +17,16 @@ protected:
     static void SetUpTestSuite() {
 #ifdef SKYBOUNCE_HAVE_SDL
         if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-        std::string socket;
-        for (int tries = 0; tries < 60; ++tries) {
-            s_display = 20 + int((getpid() + tries) % 60);
-            socket = "/tmp/.X11-unix/X" + std::to_string(s_display);
-            if (!fs::exists(socket)) break;
-        }
-        s_server = Spawn({"/usr/bin/Xvfb", ":" + std::to_string(s_display), "-screen", "0", "800x1200x24", "-nolisten",
-                          "tcp"},
-                         "/dev/null");
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
-        if (!fs::exists(socket)) TearDownTestSuite();
+        // Xvfb picks a free display and writes its number to the file.
+        const fs::path number = fs::temp_directory_path() / ("skybounce_faults_display_" + std::to_string(getpid()));
+        s_server = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x1200x24", "-nolisten", "tcp"},
+                         "/dev/null", {}, number);
+        for (int i = 0; i < 100 && ReadFile(number).find('\n') == std::string::npos; ++i)
+            std::this_thread::sleep_for(50ms);
+        const std::string text = ReadFile(number);
+        fs::remove(number);
+        if (text.find('\n') == std::string::npos) return TearDownTestSuite();
+        s_display = std::stoi(text);
 #endif
     }
     static void TearDownTestSuite() {
@@ -55,6 +54,10 @@ protected:
                                (m_dir / "data").string(), "--remote-settings", "none", "--remote-config", "none"});
         std::vector<std::string> all = env;
         all.push_back("DISPLAY=:" + std::to_string(s_display));
+        // The display's system libraries (D-Bus, GL drivers) keep small allocations to the end;
+        // the leak check of our own code runs in the headless tests.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        all.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
         return RunCommand(m_dir, cmd, all);
     }
     static ::testing::AssertionResult PlayedWindowed(const GameRun& run) {

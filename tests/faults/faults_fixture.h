@@ -23,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -64,7 +65,7 @@ inline fs::path ScratchDir() {
     return dir;
 }
 
-// Starts `command` (argv[0] is a path) with `env` added to the environment;
+// Starts `command` (argv[0] is a path) with the "NAME=value" entries of `env` set;
 // stderr goes to `errFile`, stdout to `outFile` or nowhere.
 inline pid_t Spawn(const std::vector<std::string>& command, const fs::path& errFile,
                    const std::vector<std::string>& env = {}, const fs::path& outFile = {}) {
@@ -72,7 +73,12 @@ inline pid_t Spawn(const std::vector<std::string>& command, const fs::path& errF
     std::vector<char*> argv, envp;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const std::string& mine : env)
+            replaced = replaced || std::string_view(*e).starts_with(mine.substr(0, mine.find('=') + 1));
+        if (!replaced) envp.push_back(*e);
+    }
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     const std::string err = errFile.string(), out = outFile.string();
