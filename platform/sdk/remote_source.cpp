@@ -1,5 +1,7 @@
 #include "platform/sdk/remote_source.h"
 
+#include "platform/engine/resources.h"
+
 #include <httplib.h>
 #include <signal.h>
 
@@ -327,13 +329,7 @@ bool SetFromText(std::string_view text, RemoteSource& target, const char* option
 
 }  // namespace
 
-std::filesystem::path RemoteSources::DefaultAssetsDir() {
-#ifdef SKYBOUNCE_ASSETS_DIR
-    return SKYBOUNCE_ASSETS_DIR;
-#else
-    return "assets";
-#endif
-}
+std::filesystem::path RemoteSources::DefaultAssetsDir() { return engine::Resources::AssetsDir(); }
 
 RemoteSources RemoteSources::Embedded(const std::filesystem::path& assetsDir) {
     RemoteSources out;
