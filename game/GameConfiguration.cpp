@@ -1,5 +1,8 @@
 #include "game/GameConfiguration.h"
 
+#include <cmath>
+#include <limits>
+
 #include <algorithm>
 
 #include "platform/engine/random.h"
@@ -40,7 +43,8 @@ public:
         const nlohmann::json* v = Field(name);
         if (!v) return;
         if (!IsInt(*v)) return Fail(name, "must be a whole number");
-        if (v->get<long long>() < min || v->get<long long>() > INT32_MAX)
+        if ((v->is_number_unsigned() && v->get<unsigned long long>() > unsigned(INT32_MAX)) ||
+            v->get<long long>() < min || v->get<long long>() > INT32_MAX)
             return Fail(name, "must be a whole number of at least " + std::to_string(min));
         out = v->get<int>();
     }
@@ -48,7 +52,7 @@ public:
     void Float(const char* name, float& out) {
         const nlohmann::json* v = Field(name);
         if (!v) return;
-        if (!v->is_number()) return Fail(name, "must be a number");
+        if (!v->is_number() || !FitsFloat(v->get<double>())) return Fail(name, "must be a number");
         out = v->get<float>();
     }
 
@@ -59,7 +63,7 @@ public:
         out.clear();
         for (size_t i = 0; i < v->size(); ++i) {
             const auto& e = (*v)[i];
-            if (!e.is_number() || !(e.get<double>() > 0))
+            if (!e.is_number() || !(e.get<double>() > 0) || !FitsFloat(e.get<double>()))
                 return Fail(name, "entry " + std::to_string(i) + " must be a number greater than 0");
             out.push_back(e.get<float>());
         }
@@ -100,9 +104,14 @@ public:
     void Fail(const std::string& field, const std::string& what) {
         if (ok()) m_error = m_file + ": field '" + field + "' " + what;
     }
+    // `why` already names its field.
+    void FailWith(const std::string& why) {
+        if (ok()) m_error = m_file + ": " + why;
+    }
 
 private:
     static bool IsInt(const nlohmann::json& v) { return v.is_number_integer(); }
+    static bool FitsFloat(double d) { return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max(); }
 
     const nlohmann::json* Array(const char* name) {
         const nlohmann::json* v = Field(name);
@@ -170,7 +179,7 @@ std::optional<GameConfiguration> GameConfiguration::FromJson(const nlohmann::jso
         if (!movement->is_object()) {
             r.Fail("MovementXData", "must be an object");
         } else {
-            if (!skybounce::MovementXData::FromJson(*movement, c.MovementXData, &why)) r.Fail("MovementXData", why);
+            if (!skybounce::MovementXData::FromJson(*movement, c.MovementXData, &why)) r.FailWith(why);
         }
     }
     r.Int("platformID", c.platformID);

@@ -46,6 +46,14 @@ TEST_F(ConfigurationTest, BadAssetsNameTheFileAndTheField) {
         {"missing steering", [](nlohmann::json& j) { j.erase("MovementXData"); }, "MovementXData", "is missing"},
         {"moving platforms that never move", [](nlohmann::json& j) { j["movingPlatformSpeed"] = 0; },
          "movingPlatformSpeed", "greater than 0"},
+        {"id past the integer range", [](nlohmann::json& j) { j["platformID"] = 18446744073709551615ull; },
+         "platformID", "whole number"},
+        {"gap past the float range", [](nlohmann::json& j) { j["platformDistancePerLevel"][0] = 1e300; },
+         "platformDistancePerLevel", "entry 0"},
+        {"speed past the float range", [](nlohmann::json& j) { j["initialFeverRadius"] = -1e300; },
+         "initialFeverRadius", "must be a number"},
+        {"unknown steering variant", [](nlohmann::json& j) { j["MovementXData"]["Movement"] = "Sideways"; },
+         "MovementXData.Movement", ""},
     };
     for (const Case& c : cases) {
         nlohmann::json j = Shipped();
@@ -55,6 +63,7 @@ TEST_F(ConfigurationTest, BadAssetsNameTheFileAndTheField) {
         EXPECT_NE(error.find("cfg.json"), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(std::string("'") + c.field + "'"), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.problem), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find("field 'MovementXData' field"), std::string::npos) << error;
     }
     std::string error;
     EXPECT_FALSE(GameConfiguration::FromJson(nlohmann::json::array(), "cfg.json", &error));
