@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "actors/DownWall.h"
 #include "game/GameController.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/random.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_tweens.h"
@@ -29,6 +31,12 @@ void LevelLine::Explode() {
         piece->AddForce({0, float(engine::Random::Range(200, 400))}, engine::ForceMode2D::Force);
     }
     exploded = true;
+    m_DownWall = engine::Engine::Get().FindWithTag(DownWall::k_Tag);
+}
+
+void LevelLine::LateUpdate() {
+    if (!exploded || !m_DownWall) return;
+    if (transform()->position().y < m_DownWall->transform()->position().y) engine::Engine::Get().Destroy(gameObject());
 }
 
 }  // namespace skybounce

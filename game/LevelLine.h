@@ -1,6 +1,8 @@
 #pragma once
 // The line across the climb at the end of each level: it carries the next
 // level's number and bursts into falling pieces when the ball crosses it.
+// The ball switches its trigger off as it crosses, so the down wall can no
+// longer see a burst line: it removes itself once the down wall has passed it.
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -24,9 +26,11 @@ public:
     void Explode();
 
     void Awake() override;
+    void LateUpdate() override;
 
 private:
     engine::Text* m_Label = nullptr;
+    engine::Ref<engine::GameObject> m_DownWall;
 };
 
 }  // namespace skybounce

@@ -58,6 +58,26 @@ TEST_F(EffectsTest, LevelLineExplodesOnce) {
     EXPECT_GT(line->lines[0]->transform()->position().y, y);
 }
 
+TEST_F(EffectsTest, ABurstLineGoesOnceTheDownWallHasPassedIt) {
+    Launch();
+    Frame();
+    auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);
+    ASSERT_FALSE(lines.empty());
+    engine::Ref<engine::GameObject> line = lines[0];
+    engine::Ref<engine::GameObject> piece = line->GetComponent<skybounce::LevelLine>()->lines[0]->gameObject();
+    engine::GameObject* wall = engine::Engine::Get().FindWithTag("downWall");
+    ASSERT_NE(wall, nullptr);
+    // As the ball crosses it: the trigger goes off, so the down wall never meets the line again.
+    line->GetComponent<engine::BoxCollider2D>()->SetEnabled(false);
+    line->GetComponent<skybounce::LevelLine>()->Explode();
+    Frames(30);
+    EXPECT_TRUE(line);
+    line->transform()->SetPosition({0, wall->transform()->position().y - 0.1f, 0});
+    Frame();
+    EXPECT_FALSE(line);
+    EXPECT_FALSE(piece);
+}
+
 TEST_F(EffectsTest, WelcomeOverlayShowsTheBestValuesAndFadesOnce) {
     engine::Prefs().SetFloat("BestDistance", 37.8f);
     engine::Prefs().SetInt("BestLevel", 4);
