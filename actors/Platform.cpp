@@ -96,7 +96,8 @@ void CrackedPlatformActivated::Start() {
 }
 
 void CrackedPlatformActivated::Explode() {
-    std::vector<engine::Rigidbody2D*> bodies;
+    static std::vector<engine::Rigidbody2D*> bodies;  // kept from break to break
+    bodies.clear();
     gameObject()->GetComponentsInChildren(bodies);
     for (engine::Rigidbody2D* body : bodies) {
         body->SetIsKinematic(false);
