@@ -103,6 +103,7 @@ const char* HapticTypeName(HapticType type) {
 }
 
 void RecordingHaptics::Record(Entry e) {
+    if (m_entries.capacity() == 0) m_entries.reserve(kMaxEntries);  // no growth during play
     if (m_entries.size() < kMaxEntries) m_entries.push_back(e);
 }
 

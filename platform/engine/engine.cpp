@@ -109,6 +109,9 @@ GameObject* Engine::CreateObject(std::string_view name) {
 
 void Engine::OnComponentAdded(Component* c) {
     m_behaviours.push_back(c);
+    const uint8_t known = KnownDefaultSteps(*c);
+    for (int k = 0; k < kStepCount; ++k)
+        if (!(known & (1 << k))) m_steps[k].push_back(c);
     if (m_constructDepth > 0) {
         m_pendingAwake.push_back(c);
         return;
@@ -197,16 +200,30 @@ void Engine::TearDownComponent(Component* c) {
     c->m_destroyed = true;
     CancelInvokes(c);
     for (System* s : m_systems) s->OnComponentDestroyed(c);
-    auto it = std::find(m_behaviours.begin(), m_behaviours.end(), c);
-    if (it != m_behaviours.end()) *it = nullptr;
+    auto forget = [c](std::vector<Component*>& list) {
+        auto it = std::find(list.begin(), list.end(), c);
+        if (it != list.end()) *it = nullptr;
+    };
+    forget(m_behaviours);
+    for (auto& list : m_steps) forget(list);
     m_behavioursDirty = true;
 }
+
+namespace {
+// Hands `used`'s room back to `queue`, with whatever was queued meanwhile.
+template <class T>
+void KeepRoom(std::vector<T>& used, std::vector<T>& queue) {
+    if (used.capacity() <= queue.capacity()) return;
+    used.assign(queue.begin(), queue.end());
+    used.swap(queue);
+}
+}  // namespace
 
 void Engine::DestroyPending() {
     // Callbacks may destroy more; loop until quiet.
     while (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty()) {
-        auto comps = std::move(m_pendingDestroyComponents);
-        m_pendingDestroyComponents.clear();
+        std::vector<Component*> comps;
+        comps.swap(m_pendingDestroyComponents);
         for (Component* c : comps) {
             GameObject* go = c->m_gameObject;
             TearDownComponent(c);
@@ -214,15 +231,19 @@ void Engine::DestroyPending() {
             auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });
             if (it != v.end()) v.erase(it);
         }
-        auto gos = std::move(m_pendingDestroy);
-        m_pendingDestroy.clear();
+        std::vector<GameObject*> gos;
+        gos.swap(m_pendingDestroy);
         // Children were queued after their parents; tear down leaves first.
         for (auto it = gos.rbegin(); it != gos.rend(); ++it)
             for (auto& c : (*it)->m_components) TearDownComponent(c.get());
         for (auto it = gos.rbegin(); it != gos.rend(); ++it) DestroyNow(*it);
+        // The queues keep their room, so that destroying stays allocation-free once warm.
+        KeepRoom(comps, m_pendingDestroyComponents);
+        KeepRoom(gos, m_pendingDestroy);
     }
     if (m_behavioursDirty) {
         std::erase(m_behaviours, nullptr);
+        for (auto& list : m_steps) std::erase(list, nullptr);
         std::erase_if(m_pendingStart, [](Component* c) { return c == nullptr; });
         m_behavioursDirty = false;
     }
@@ -366,6 +387,39 @@ void Engine::RunStarts() {
     std::erase_if(m_pendingStart, [](Component* c) { return !c || c->m_started; });
 }
 
+namespace {
+// The step lists, in frame order; Component's step bits are 1 << list.
+enum StepList { kFixedUpdateList, kUpdateList, kLateUpdateList, kOnGUIList };
+}  // namespace
+
+template <class F>
+void Engine::RunStep(int step, const char* callback, F&& call) {
+    static_assert(Component::kFixedUpdateStep == 1 << kFixedUpdateList && Component::kUpdateStep == 1 << kUpdateList &&
+                  Component::kLateUpdateStep == 1 << kLateUpdateList && Component::kOnGUIStep == 1 << kOnGUIList);
+    std::vector<Component*>& list = m_steps[step];
+    // Components added during the pass wait for the next one.
+    const size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || !c->m_started || !c->isActiveAndEnabled()) continue;
+        Call(c, callback, [&] { call(c); });
+        if (c->m_defaultSteps & (1 << step)) LearnDefaultStep(*c, step);
+    }
+}
+
+uint8_t Engine::KnownDefaultSteps(const Component& c) const {
+    auto it = m_defaultStepsByType.find(std::type_index(typeid(c)));
+    return it == m_defaultStepsByType.end() ? 0 : it->second;
+}
+
+void Engine::LearnDefaultStep(const Component& c, int step) {
+    const std::type_index type(typeid(c));
+    m_defaultStepsByType[type] |= uint8_t(1 << step);
+    for (Component*& entry : m_steps[step])
+        if (entry && std::type_index(typeid(*entry)) == type) entry = nullptr;
+    m_behavioursDirty = true;
+}
+
 void Engine::Step(float dt) {
     ApplySceneLoad();
 
@@ -385,33 +439,17 @@ void Engine::Step(float dt) {
     while (m_fixedAccumulator + 1e-7 >= fixed) {
         m_fixedAccumulator -= fixed;
         Time::fixedTime += fixed;
-        size_t n = m_behaviours.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = m_behaviours[i];
-            if (c && c->m_started && c->isActiveAndEnabled()) Call(c, "FixedUpdate", [&] { c->FixedUpdate(); });
-        }
+        RunStep(kFixedUpdateList, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
         for (System* s : m_systems) s->OnFixedStep(fixed);
     }
 
     RunStarts();
-    size_t n = m_behaviours.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = m_behaviours[i];
-        if (c && c->m_started && c->isActiveAndEnabled()) Call(c, "Update", [&] { c->Update(); });
-    }
+    RunStep(kUpdateList, "Update", [](Component* c) { c->Update(); });
     for (System* s : m_systems) s->OnFrameStep(Time::deltaTime);
     if (!m_invokes.empty()) RunInvokes();
-    n = m_behaviours.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = m_behaviours[i];
-        if (c && c->m_started && c->isActiveAndEnabled()) Call(c, "LateUpdate", [&] { c->LateUpdate(); });
-    }
+    RunStep(kLateUpdateList, "LateUpdate", [](Component* c) { c->LateUpdate(); });
     for (System* s : m_systems) s->OnLateFrame();
-    n = m_behaviours.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = m_behaviours[i];
-        if (c && c->m_started && c->isActiveAndEnabled()) Call(c, "OnGUI", [&] { c->OnGUI(); });
-    }
+    RunStep(kOnGUIList, "OnGUI", [](Component* c) { c->OnGUI(); });
     if (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty() || m_behavioursDirty) DestroyPending();
 }
 

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -164,7 +166,20 @@ private:
     };
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
+    // One per-frame callback of every started, active and enabled component.
+    template <class F>
+    void RunStep(int step, const char* callback, F&& call);
+    // A class's default callbacks, once one of its components has shown them,
+    // are skipped for all its components, also those not yet called.
+    uint8_t KnownDefaultSteps(const Component& c) const;
+    void LearnDefaultStep(const Component& c, int step);
+
     std::vector<Component*> m_behaviours;   // creation order; null once destroyed
+    // Per step (FixedUpdate, Update, LateUpdate, OnGUI): the behaviours that may
+    // have it, in creation order; null once destroyed or known to lack it.
+    static constexpr int kStepCount = 4;
+    std::vector<Component*> m_steps[kStepCount];
+    std::unordered_map<std::type_index, uint8_t> m_defaultStepsByType;
     std::vector<Component*> m_pendingAwake;
     std::vector<Component*> m_pendingStart;
     std::vector<GameObject*> m_pendingDestroy;

@@ -152,24 +152,38 @@ bool Transform::IsChildOf(const Transform* other) const {
     return false;
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const {
-    Vec3 p = position();
-    float rot = rotation();
-    Vec3 s = lossyScale();
-    Vec2 v = Rotate({local.x * s.x, local.y * s.y}, rot);
-    return {p.x + v.x, p.y + v.y, p.z + local.z * s.z};
+namespace {
+
+Vec2 RotateUnlessZero(Vec2 v, float deg) { return deg == 0 ? v : Rotate(v, deg); }
+
+// A point local to a transform with world pose `pose`, in world space.
+Vec3 Place(const WorldPose& pose, Vec3 local) {
+    const Vec3& s = pose.scale;
+    Vec2 v = RotateUnlessZero({local.x * s.x, local.y * s.y}, pose.rotation);
+    return {pose.position.x + v.x, pose.position.y + v.y, pose.position.z + local.z * s.z};
 }
 
+}  // namespace
+
+WorldPose Transform::worldPose() const {
+    if (!m_parent) return {m_localPosition, m_localRotation, m_localScale};
+    const WorldPose parent = m_parent->worldPose();
+    return {Place(parent, m_localPosition), parent.rotation + m_localRotation, Vec3::Scale(parent.scale, m_localScale)};
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const { return Place(worldPose(), local); }
+
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    Vec3 p = position();
-    Vec3 s = lossyScale();
-    Vec2 v = Rotate({world.x - p.x, world.y - p.y}, -rotation());
+    const WorldPose pose = worldPose();
+    const Vec3& p = pose.position;
+    const Vec3& s = pose.scale;
+    Vec2 v = RotateUnlessZero({world.x - p.x, world.y - p.y}, -pose.rotation);
     return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? (world.z - p.z) / s.z : 0};
 }
 
 Vec3 Transform::position() const {
     if (!m_parent) return m_localPosition;
-    return m_parent->TransformPoint(m_localPosition);
+    return Place(m_parent->worldPose(), m_localPosition);
 }
 
 void Transform::SetPosition(Vec3 world) {
@@ -201,10 +215,6 @@ void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
     Engine::Get().OnEnabledChanged(this);
-}
-
-bool Component::isActiveAndEnabled() const {
-    return m_enabled && !m_destroyed && m_gameObject->activeInHierarchy();
 }
 
 void Component::Invoke(std::string_view op, float delay, std::function<void()> fn) {

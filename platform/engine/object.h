@@ -102,6 +102,13 @@ private:
     uint32_t m_generation = 0;
 };
 
+// Where a transform is in the world, all at once.
+struct WorldPose {
+    Vec3 position;
+    float rotation = 0;  // degrees
+    Vec3 scale{1, 1, 1};
+};
+
 // Position, rotation about the view axis (degrees) and scale, local to the parent.
 class Transform {
 public:
@@ -133,6 +140,8 @@ public:
     float rotation() const;
     void SetRotation(float worldDeg);
     Vec3 lossyScale() const;
+    // Position, rotation and scale in one walk up the parents.
+    WorldPose worldPose() const;
 
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
@@ -183,16 +192,16 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    virtual void Update() { m_defaultSteps |= kUpdateStep; }
+    virtual void LateUpdate() { m_defaultSteps |= kLateUpdateStep; }
+    virtual void FixedUpdate() { m_defaultSteps |= kFixedUpdateStep; }
     virtual void OnCollisionEnter2D(const Collision2D&) {}
     virtual void OnTriggerEnter2D(Collider2D*) {}
     virtual void OnBecameVisible() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
-    virtual void OnGUI() {}
+    virtual void OnGUI() { m_defaultSteps |= kOnGUIStep; }
 
     // One-shot delayed calls by operation name, on game time.
     void Invoke(std::string_view operation, float delay, std::function<void()> fn);
@@ -212,6 +221,10 @@ private:
     bool m_started = false;
     bool m_onEnableCalled = false;
     bool m_destroyed = false;
+    // The per-frame callbacks this component's class leaves as they are here,
+    // learnt at their first call; the frame loop skips them from then on.
+    enum : uint8_t { kFixedUpdateStep = 1, kUpdateStep = 2, kLateUpdateStep = 4, kOnGUIStep = 8 };
+    uint8_t m_defaultSteps = 0;
 };
 
 class GameObject : public Object {
@@ -301,6 +314,10 @@ private:
     uint64_t m_order = 0;
     std::vector<std::unique_ptr<Component>> m_components;
 };
+
+inline bool Component::isActiveAndEnabled() const {
+    return m_enabled && !m_destroyed && m_gameObject->activeInHierarchy();
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -139,11 +139,11 @@ SpriteRenderer::~SpriteRenderer() { Unregister(this); }
 const std::vector<SpriteRenderer*>& SpriteRenderer::All() { return Registry<SpriteRenderer>(); }
 
 Rect SpriteRenderer::WorldBounds() const {
-    const Transform* t = transform();
-    Vec3 c = t->position();
-    Vec3 s = t->lossyScale();
+    const WorldPose pose = transform()->worldPose();
+    const Vec3& c = pose.position;
+    const Vec3& s = pose.scale;
     float hw = std::abs(size.x * s.x) * 0.5f, hh = std::abs(size.y * s.y) * 0.5f;
-    float deg = t->rotation();
+    float deg = pose.rotation;
     if (deg != 0) {
         float cs = std::abs(std::cos(deg * kDeg2Rad)), sn = std::abs(std::sin(deg * kDeg2Rad));
         float w = hw * cs + hh * sn, h = hw * sn + hh * cs;
