@@ -1,0 +1,185 @@
+// Frames of the whole game as `skybounce --headless --autoplay` plays it
+// (every component, physics, tweens, pools, the kit, the journal), once past
+// the splash: median and 99th percentile of each frame's wall time, frames a
+// second from the thread's processor time over all of them (robust on a busy
+// machine), heap allocations per frame outside scene loads, and the physics
+// system's share of the same frames.
+//
+// Then the same start replayed to the same frame, and from there the physics
+// system alone (Physics2D::Simulate) steps the same bodies with the fixed-step
+// schedule the game frames had: the ratio of the two (game/physics) is what
+// the engine and the game add on top of physics. Left alone, though, the
+// bodies soon rest (nothing steers the ball or moves the view), so this
+// physics is cheaper than in play; frame/physics is the same ratio against the
+// physics system's own time inside the game frames.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "actors/Player.h"
+#include "bench/alloc_counter.h"
+#include "bench/game_app.h"
+#include "game/GameController.h"
+#include "platform/physics/physics2d.h"
+#include "platform/physics/physics_world.h"
+
+namespace {
+
+using bench::Percentile;
+
+constexpr int kWarmFrames = 600;   // past the splash and into the climb
+constexpr int kFrames = 20000;     // a little over five and a half minutes of play
+constexpr uint64_t kSeed = 1;
+
+double Mean(const std::vector<double>& v) {
+    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+}
+
+// Where the ball is, to check that a replay reached the same state.
+engine::Vec3 BallPosition() {
+    auto* c = skybounce::GameController::instance.get();
+    return c && c->thePlayer ? c->thePlayer->transform()->position() : engine::Vec3{};
+}
+
+// Times the physics system inside the engine's fixed steps: one system just
+// before it and one just after (physics is the only system with a fixed step).
+struct PhysicsClock {
+    struct Edge final : engine::System {
+        PhysicsClock* clock;
+        bool start;
+        Edge(PhysicsClock* c, bool s) : clock(c), start(s) {}
+        void OnFixedStep(float) override {
+            if (start) {
+                clock->since = bench::NowNs();
+            } else {
+                clock->frameNs += bench::NowNs() - clock->since;
+                ++clock->frameSteps;
+            }
+        }
+    };
+    Edge before{this, true}, after{this, false};
+    double since = 0, frameNs = 0;
+    int frameSteps = 0;
+
+    PhysicsClock() {
+        auto& eng = engine::Engine::Get();
+        engine::System* physics = &engine::PhysicsWorld::Get();
+        eng.RemoveSystem(physics);
+        eng.AddSystem(&before);
+        eng.AddSystem(physics);
+        eng.AddSystem(&after);
+    }
+    ~PhysicsClock() {
+        engine::Engine::Get().RemoveSystem(&before);
+        engine::Engine::Get().RemoveSystem(&after);
+    }
+};
+
+struct GameRun {
+    double cpuNsPerFrame = 0;
+    std::vector<double> frameNs;
+    std::vector<int> fixedSteps;
+    engine::Vec3 ballAtStart;
+};
+GameRun g_run;
+
+void BM_GameFrame(benchmark::State& state) {
+    bench::GameApp app("bench_game_frame");
+    if (!app.Start(kSeed)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    for (int i = 0; i < kWarmFrames; ++i) app.Frame();
+    g_run = {};
+    g_run.ballAtStart = BallPosition();
+    g_run.frameNs.reserve(kFrames);
+    g_run.fixedSteps.reserve(kFrames);
+    std::vector<double> physicsNs;
+    physicsNs.reserve(kFrames);
+    PhysicsClock clock;
+    auto& eng = engine::Engine::Get();
+    size_t allocs = 0, objectsMax = 0;
+    int loadFrames = 0, allocatingFrames = 0;
+    const int loads0 = eng.sceneLoads();
+    const double cpu0 = bench::ThreadCpuNs();
+    for (auto _ : state) {
+        const int loads = eng.sceneLoads();
+        clock.frameNs = 0;
+        clock.frameSteps = 0;
+        const size_t a0 = g_allocations;
+        const double t0 = bench::NowNs();
+        app.Frame();
+        const double t1 = bench::NowNs();
+        const size_t a1 = g_allocations;
+        if (eng.sceneLoads() != loads) ++loadFrames;
+        else if (a1 != a0) {
+            allocs += a1 - a0;
+            ++allocatingFrames;
+        }
+        g_run.frameNs.push_back(t1 - t0);
+        g_run.fixedSteps.push_back(clock.frameSteps);
+        physicsNs.push_back(clock.frameNs);
+        objectsMax = std::max(objectsMax, eng.ObjectCount());
+        state.SetIterationTime((t1 - t0) / 1e9);
+    }
+    g_run.cpuNsPerFrame = (bench::ThreadCpuNs() - cpu0) / kFrames;
+    const double mean = Mean(g_run.frameNs);
+    state.counters["cpu_us"] = g_run.cpuNsPerFrame / 1e3;
+    state.counters["p50_us"] = Percentile(g_run.frameNs, 0.5) / 1e3;
+    state.counters["p99_us"] = Percentile(g_run.frameNs, 0.99) / 1e3;
+    state.counters["max_us"] = *std::max_element(g_run.frameNs.begin(), g_run.frameNs.end()) / 1e3;
+    state.counters["frames/s"] = 1e9 / g_run.cpuNsPerFrame;
+    state.counters["physics_share"] = Mean(physicsNs) / mean;
+    state.counters["frame/physics"] = mean / Mean(physicsNs);
+    state.counters["allocs/frame"] = double(allocs) / double(kFrames - loadFrames);
+    // Frames that allocate at all: those that make objects from templates or send analytics.
+    state.counters["allocating_frames"] = allocatingFrames;
+    state.counters["scene_loads"] = eng.sceneLoads() - loads0;
+    state.counters["objects_max"] = double(objectsMax);
+    state.counters["level"] = skybounce::GameController::instance ? skybounce::GameController::instance->level : 0;
+}
+BENCHMARK(BM_GameFrame)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsOnlyFrame(benchmark::State& state) {
+    if (g_run.frameNs.size() != size_t(kFrames)) {
+        state.SkipWithError("needs BM_GameFrame first");
+        return;
+    }
+    bench::GameApp app("bench_game_frame");
+    if (!app.Start(kSeed)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    for (int i = 0; i < kWarmFrames; ++i) app.Frame();
+    const engine::Vec3 at = BallPosition();
+    if (at.x != g_run.ballAtStart.x || at.y != g_run.ballAtStart.y) {
+        state.SkipWithError("the replay did not reach the same state");
+        return;
+    }
+    std::vector<double> frameNs;
+    frameNs.reserve(kFrames);
+    const float fixed = engine::Time::fixedDeltaTime;
+    size_t i = 0;
+    const double cpu0 = bench::ThreadCpuNs();
+    for (auto _ : state) {
+        const int steps = g_run.fixedSteps[i++];
+        const double t0 = bench::NowNs();
+        for (int s = 0; s < steps; ++s) engine::Physics2D::Simulate(fixed);
+        const double t1 = bench::NowNs();
+        frameNs.push_back(t1 - t0);
+        state.SetIterationTime((t1 - t0) / 1e9);
+    }
+    const double cpuNsPerFrame = (bench::ThreadCpuNs() - cpu0) / kFrames;
+    state.counters["cpu_us"] = cpuNsPerFrame / 1e3;
+    state.counters["p50_us"] = Percentile(frameNs, 0.5) / 1e3;
+    state.counters["p99_us"] = Percentile(frameNs, 0.99) / 1e3;
+    state.counters["game/physics"] = g_run.cpuNsPerFrame / cpuNsPerFrame;
+    state.counters["game/physics_p50"] = Percentile(g_run.frameNs, 0.5) / Percentile(frameNs, 0.5);
+}
+BENCHMARK(BM_PhysicsOnlyFrame)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
