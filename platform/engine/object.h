@@ -187,7 +187,9 @@ public:
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
 
-    // Engine callbacks.
+    // Engine callbacks. The defaults of the per-frame ones (Update, LateUpdate,
+    // FixedUpdate, OnGUI) tell the engine that the class does not use them, so
+    // an override must not call them.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void OnDisable() {}
