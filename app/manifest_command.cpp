@@ -83,7 +83,9 @@ std::optional<Settings> LoadSettings(const std::string& path, std::string& error
 }
 
 std::string FieldName(std::string_view section, std::string_view field) {
-    return "\"" + std::string(section) + "\".\"" + std::string(field) + "\"";
+    std::string name = "\"";
+    name.append(section).append("\".\"").append(field).append("\"");
+    return name;
 }
 
 // A missing or null field is absent; anything but a string is an error too.

@@ -20,6 +20,16 @@
 
 namespace skybounce {
 
+namespace {
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "x" + std::to_string(n).
+std::string DiamondCount(int diamonds) {
+    std::string text = "x";
+    text += std::to_string(diamonds);
+    return text;
+}
+}  // namespace
+
+
 engine::Ref<GameController> GameController::instance;
 
 namespace {
@@ -64,7 +74,7 @@ void GameController::MakeInstance() {
     InitializePlayerPrefs();
     level = 0;
     PelmoraSDKSlim::StorageManager* storage = Storage();
-    if (diamondText) diamondText->SetText("x" + std::to_string(storage ? storage->Diamonds() : 0));
+    if (diamondText) diamondText->SetText(DiamondCount(storage ? storage->Diamonds() : 0));
     if (GameConfiguration* config = GameConfiguration::Instance()) nextLevelLine = config->NextLevelLine(level, nextLevelLine);
     if (levelText) levelText->SetText("LEVEL " + std::to_string(level));
     if (highestleveltext) highestleveltext->SetText("Level " + std::to_string(storage ? storage->BestLevel() : 0));
@@ -189,7 +199,7 @@ void GameController::AddDiamonds(int diamondsToAdd) {
                 .SetEase(engine::Ease::Linear)
                 .SetLoops(2, engine::LoopType::Yoyo);
     }
-    diamondText->SetText("x" + std::to_string(storage ? storage->Diamonds() : 0));
+    diamondText->SetText(DiamondCount(storage ? storage->Diamonds() : 0));
 }
 
 // ---- the fall, the continue offer and the end of the run ----
