@@ -11,10 +11,10 @@ namespace skybounce {
 void DownWall::OnTriggerEnter2D(engine::Collider2D* other) {
     engine::GameObject* go = other ? other->gameObject() : nullptr;
     if (!go) return;
+    GameController* gc = theGameController ? theGameController : GameController::instance.get();
     if (go->CompareTag(k_PlatformTag)) {
         // A moving platform's collider sits on a child of its pooled holder.
         if (auto* despawn = go->GetComponentInParent<PlatformDespawn>()) despawn->Despawn();
-        GameController* gc = theGameController ? theGameController : GameController::instance.get();
         if (gc) gc->SpawnPlatform();
     } else if (go->CompareTag(k_LineTag) || go->CompareTag(k_CrackedPlatformTag) || go->CompareTag(LevelLine::k_Tag)) {
         // An unbroken cracked platform is a platform of the climb too: without a
@@ -22,10 +22,7 @@ void DownWall::OnTriggerEnter2D(engine::Collider2D* other) {
         // Pieces of a broken one sit under their holder and are not replaced.
         bool unbrokenCracked = go->CompareTag(k_CrackedPlatformTag) && !go->transform()->parent();
         engine::Engine::Get().Destroy(go);
-        if (unbrokenCracked) {
-            GameController* gc = theGameController ? theGameController : GameController::instance.get();
-            if (gc) gc->SpawnPlatform();
-        }
+        if (unbrokenCracked && gc) gc->SpawnPlatform();
     }
 }
 
