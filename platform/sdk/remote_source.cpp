@@ -2,8 +2,10 @@
 
 #include "platform/engine/resources.h"
 
+#ifndef __EMSCRIPTEN__
 #include <httplib.h>
 #include <signal.h>
+#endif
 
 #include <charconv>
 #include <fstream>
@@ -79,6 +81,7 @@ bool ParseHttp(std::string_view rest, RemoteSource& out, std::string* error) {
     return true;
 }
 
+#ifndef __EMSCRIPTEN__
 // SIGPIPE from a peer that hung up would end the process; on this thread it
 // is held back and discarded instead.
 class NoSigPipe {
@@ -142,6 +145,14 @@ FetchResult FetchHttp(const RemoteSource& source) {
     result.ok = true;
     return result;
 }
+
+#else
+FetchResult FetchHttp(const RemoteSource& source) {
+    FetchResult result;
+    result.error = "no blocking HTTP in the browser (" + source.ToString() + ")";
+    return result;
+}
+#endif
 
 }  // namespace
 
