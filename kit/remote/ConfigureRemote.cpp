@@ -12,7 +12,7 @@ void ConfigureRemote(const std::string& dataDir, const std::string& remoteSettin
                      const std::string& remoteConfigOverride, bool realtime) {
     using namespace engine::sdk;
     if (realtime) Calendar::Main().UseRealClock();
-    else Calendar::Main().UseSimulated();
+    else Calendar::Main().UseSimulated(Calendar::NextLaunchStart(dataDir));
 
     RemoteSources sources = RemoteSources::Load(dataDir);
     if (!remoteSettingsOverride.empty()) sources.SetRemoteSettings(remoteSettingsOverride);
