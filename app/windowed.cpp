@@ -9,6 +9,10 @@
 #include <ctime>
 #include <memory>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/session.h"
 #include "app/setup.h"
 #include "platform/engine/application.h"
@@ -30,11 +34,15 @@ constexpr float kFirstFrame = 1.0f / 60.0f;
 constexpr float kLongestFrame = 0.25f;  // a stall counts as this much game time
 constexpr double kFrameCap = 1.0 / 60.0;  // without vsync
 
-// Milliseconds of this thread's processor time.
+// Milliseconds of this thread's processor time (in the browser: of the page's clock).
 double ThreadCpuMs() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();
+#else
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+#endif
 }
 
 // The last frames' timings, kept without allocating.

@@ -8,7 +8,7 @@ endif()
 set(SB_ROOT ${CMAKE_SOURCE_DIR})
 set(P ${SB_WEB_PREFIX})
 
-set(SB_WEB_DIRS platform/engine platform/prefs platform/physics platform/sdk platform/desktop platform/sdl
+set(SB_WEB_DIRS platform/engine platform/prefs platform/physics platform/desktop platform/sdl
     platform/web kit game actors steering)
 set(srcs)
 foreach(d ${SB_WEB_DIRS})
@@ -18,7 +18,7 @@ endforeach()
 file(GLOB app_srcs CONFIGURE_DEPENDS ${SB_ROOT}/app/*.cpp)
 list(APPEND srcs ${app_srcs})
 # The collector posts from a worker thread; the browser build has its own.
-list(FILTER srcs EXCLUDE REGEX "/platform/sdk/event_collector\\.cpp$")
+list(FILTER srcs EXCLUDE REGEX "/platform/desktop/event_collector\\.cpp$")
 
 add_executable(skybounce ${srcs})
 set_target_properties(skybounce PROPERTIES SUFFIX ".js")
@@ -30,10 +30,13 @@ target_link_libraries(skybounce PRIVATE
   ${P}/lib/libbox2d.a ${P}/lib/libsqlite3.a ${P}/lib/libxml2.a)
 
 set(fonts /usr/share/fonts/truetype/dejavu)
+file(WRITE ${CMAKE_BINARY_DIR}/sdl_js_functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(skybounce PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMODULARIZE=0
   -sFETCH=1 -lidbfs.js
+  # SDL's sound calls these from its JavaScript; nothing else pulls them in.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl_js_functions.json
   "-sEXPORTED_FUNCTIONS=['_main','_skybounce_summary_json']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString','FS','addRunDependency','removeRunDependency']"
   "SHELL:--pre-js ${SB_ROOT}/web/pre.js"

@@ -24,6 +24,8 @@ echo "Web build in $out: $(du -sh "$out" | cut -f1)"
 case "$what" in
   build) ;;
   test) exec /usr/bin/python3 tests/web/browser_test.py "$out" ;;
-  serve) exec python3 web/serve.py "$out" --port "${PORT:-8080}" ;;
+  serve)
+    echo "Open http://127.0.0.1:${PORT:-8080}/ in a browser (Ctrl+C stops the server)."
+    exec python3 web/serve.py "$out" --port "${PORT:-8080}" ;;
   *) echo "usage: scripts/web.sh [serve|build|test]" >&2; exit 2 ;;
 esac

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
 
 namespace engine::sdk {
@@ -275,6 +276,24 @@ FetchResult FetchSource(const RemoteSource& source) {
         return result;
     }
     return {};
+}
+
+#ifndef __EMSCRIPTEN__
+void FetchSourceThen(const RemoteSource& source, std::function<void(const FetchResult&)> done) {
+    done(FetchSource(source));
+}
+#endif
+
+void FetchSourceAsync(Dispatcher& dispatcher, const RemoteSource& source,
+                      std::function<void(const FetchResult&)> work, std::function<void()> onMain) {
+#ifdef __EMSCRIPTEN__
+    // The browser's fetch does the waiting; its answer is handed over as a worker's would be.
+    FetchSourceThen(source, [&dispatcher, work = std::move(work), onMain = std::move(onMain)](const FetchResult& r) {
+        dispatcher.RunAsync([r, work] { work(r); }, onMain);
+    });
+#else
+    dispatcher.RunAsync([source, work = std::move(work)] { FetchSourceThen(source, work); }, std::move(onMain));
+#endif
 }
 
 // ---------------------------------------------------------------- sources

@@ -1,6 +1,6 @@
 // The browser build keeps the journal in the page (console, download link);
 // forwarding it to a collector needs a worker thread and sockets it has not.
-#include "platform/sdk/event_collector.h"
+#include "platform/desktop/event_collector.h"
 
 #include "platform/engine/log.h"
 

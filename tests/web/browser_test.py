@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Plays the web build in Debian's headless Chromium, driven by Selenium.
 
-    browser_test.py WEB_DIR [--shots DIR]
+    browser_test.py WEB_DIR [--dpr R] [--shots DIR]
 
 Serves WEB_DIR on a free loopback port, opens the page as a phone (390x844 CSS
-pixels at device pixel ratio 3, touch) and checks: the splash and then the game
+pixels with touch, at device pixel ratio R: 1 by default, because headless
+Chromium draws WebGL in software and a ratio of 3 is nine times the pixels;
+take the screenshots with --dpr 3) and checks: the splash and then the game
 draw (by region), a touch after the splash starts steering and a swipe moves
 the ball (read from the run summary the page exposes), progress survives a
-reload and a crashed tab (launch count), the analytics journal is readable from
+reload and a killed browser (launch count), the analytics journal is readable from
 the page, no console error, and the page keeps drawing; prints its frame time
 over 600 frames, the time from navigation to the first game frame and the
 compressed transfer sizes. Exit status 0 when every check passed."""
@@ -15,6 +17,7 @@ import argparse
 import gzip
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -25,7 +28,6 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
-PHONE = {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True}
 failures = []
 
 
@@ -100,11 +102,6 @@ def summary(driver):
     return driver.execute_script("return window.skybounce.summary()")
 
 
-def touch(driver, kind, x=None, y=None):
-    points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1, "radiusX": 4, "radiusY": 4, "force": 1}]
-    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
-
-
 def transfer_sizes(web_dir):
     sizes = {}
     for name in sorted(os.listdir(web_dir)):
@@ -118,9 +115,37 @@ def transfer_sizes(web_dir):
     return sizes
 
 
+def start_browser(profile, dpr):
+    opts = webdriver.ChromeOptions()
+    opts.binary_location = "/usr/bin/chromium"
+    flags = ["--headless=new", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
+             "--user-data-dir=" + profile, "--window-size=390,844", "--mute-audio"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium refuses to sandbox as root
+    for f in flags:
+        opts.add_argument(f)
+    phone = {"width": 390, "height": 844, "pixelRatio": dpr, "touch": True}
+    opts.add_experimental_option("mobileEmulation", {"deviceMetrics": phone})
+    opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opts)
+    driver.set_script_timeout(120)
+    return driver
+
+
+def kill_browser(driver, profile):
+    """SIGKILL for the browser that holds the profile: nothing gets to run on the way out."""
+    pid = int(os.readlink(os.path.join(profile, "SingletonLock")).rsplit("-", 1)[1])
+    os.kill(pid, signal.SIGKILL)
+    try:
+        driver.quit()
+    except Exception:
+        pass
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("web_dir")
+    ap.add_argument("--dpr", type=float, default=1.0, help="device pixel ratio of the phone")
     ap.add_argument("--shots", help="folder for the phone-size screenshots")
     args = ap.parse_args()
     shots = args.shots
@@ -135,18 +160,7 @@ def main():
     driver = None
     try:
         url = server.stdout.readline().split(" at ")[-1].strip() + "index.html"
-        opts = webdriver.ChromeOptions()
-        opts.binary_location = "/usr/bin/chromium"
-        flags = ["--headless=new", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
-                 "--user-data-dir=" + profile, "--window-size=390,844", "--mute-audio"]
-        if os.geteuid() == 0:
-            flags.append("--no-sandbox")  # Chromium refuses to sandbox as root
-        for f in flags:
-            opts.add_argument(f)
-        opts.add_experimental_option("mobileEmulation", {"deviceMetrics": PHONE})
-        opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opts)
-        driver.set_script_timeout(120)
+        driver = start_browser(profile, args.dpr)
         console = []
 
         def read_console():
@@ -164,28 +178,42 @@ def main():
         check(region_colours(splash, 0.3, 0.7) >= 2, "the splash draws (middle of the screen is not blank)")
         check(s["prefs"].get("GameLaunchCount") == 1, "first launch stores launch count 1")
 
-        wait_for(driver, "return window.skybounce.summary().splashFinished", 15)
-        time.sleep(0.3)
+        # The ball falls off within a second of the splash unless steered, and the driver's
+        # round trips are slow: the page itself presses as the splash ends and drags
+        # to the right, one step an animation frame, with the finger kept down.
+        moved = driver.execute_async_script("""
+            var done = arguments[0], canvas = document.getElementById('canvas'), game = window.skybounce;
+            function fire(type, x, y) {
+              var t = new Touch({identifier: 7, target: canvas, clientX: x, clientY: y});
+              var held = type === 'touchend' ? [] : [t];
+              canvas.dispatchEvent(new TouchEvent(type, {touches: held, targetTouches: held, changedTouches: [t],
+                                                         bubbles: true, cancelable: true}));
+            }
+            window.skybounceLift = function () { fire('touchend', 300, 620); };
+            function waitForSplash() {
+              var before = game.summary();
+              if (!before.splashFinished) return requestAnimationFrame(waitForSplash);
+              fire('touchstart', 120, 620);
+              var step = 0;
+              (function drag() {
+                fire('touchmove', 120 + 18 * ++step, 620);
+                if (step < 10) return requestAnimationFrame(drag);
+                done({before: before, after: game.summary()});
+              })();
+            }
+            waitForSplash();""")
+        before, steered = moved["before"], moved["after"]
         game = screenshot(driver, shot("game.png"))
+        driver.execute_script("window.skybounceLift()")
+        check(not before["firstTouch"] and before["ballActive"],
+              "the ball is in play, waiting for the first touch, when the splash ends")
+        check(steered["firstTouch"], "a press after the splash starts steering")
+        check(steered["ballX"] > before["ballX"] + 0.1,
+              "a drag to the right moves the ball right (x %.2f -> %.2f)" % (before["ballX"], steered["ballX"]))
         check(region_colours(game, 0.0, 0.1) >= 3, "the game draws its HUD (top band)")
-        check(region_colours(game, 0.1, 0.9) >= 3, "the game draws platforms (middle)")
-        before = summary(driver)
-        check(not before["firstTouch"] and before["ballActive"], "the ball is in play, waiting for the first touch")
-
-        # A touch below the top 350 screen pixels starts steering; a swipe to the right moves the ball right.
-        x0, y = 120, 620
-        touch(driver, "touchStart", x0, y)
-        for i in range(1, 13):
-            time.sleep(0.05)
-            touch(driver, "touchMove", x0 + i * 15, y)
-        steered = summary(driver)
-        time.sleep(0.2)
-        screenshot(driver, shot("steering.png"))
-        touch(driver, "touchEnd")
-        after = summary(driver)
-        check(steered["firstTouch"], "a touch after the splash starts steering")
-        check(after["ballX"] > before["ballX"] + 0.1,
-              "a swipe to the right moves the ball right (x %.2f -> %.2f)" % (before["ballX"], after["ballX"]))
+        check(region_colours(game, 0.1, 0.9) >= 3, "the game draws platforms and the ball (middle)")
+        check(region_colours(splash, 0.0, 0.1) != region_colours(game, 0.0, 0.1) or
+              splash[3][len(splash[3]) // 2] != game[3][len(game[3]) // 2], "the game's frame differs from the splash")
 
         # The analytics journal is readable from the page.
         journal = driver.execute_script("return window.skybounce.journal()")
@@ -208,7 +236,7 @@ def main():
         check(frames_after - frames_before >= 590, "the game stepped with every animation frame (%d)" %
               (frames_after - frames_before))
 
-        # Progress survives a reload and a crashed tab.
+        # Progress survives a reload and a killed browser.
         check(wait_for(driver, "return window.skybounce.saved()", 10) is True, "progress is written to IndexedDB")
         read_console()
         driver.refresh()
@@ -216,13 +244,11 @@ def main():
         check(summary(driver)["prefs"].get("GameLaunchCount") == 2, "launch count 2 after a reload")
         wait_for(driver, "return window.skybounce.saved()", 10)
         read_console()
-        try:
-            driver.execute_cdp_cmd("Page.crash", {})
-        except Exception:
-            pass  # the tab is gone: that is the point
+        kill_browser(driver, profile)
+        driver = start_browser(profile, args.dpr)
         driver.get(url)
         wait_for(driver, "return window.skybounce && window.skybounce.firstFrameMs", 30)
-        check(summary(driver)["prefs"].get("GameLaunchCount") == 3, "launch count 3 after the tab crashed")
+        check(summary(driver)["prefs"].get("GameLaunchCount") == 3, "launch count 3 after the browser was killed")
         screenshot(driver, shot("relaunch.png"))
         read_console()
 
