@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/desktop/desktop_sdks.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
 
@@ -58,10 +59,7 @@ struct RemoteSettingsService::State {
     }
 };
 
-RemoteSettingsService& RemoteSettingsService::Main() {
-    static RemoteSettingsService service;
-    return service;
-}
+RemoteSettingsService& RemoteSettingsService::Main() { return DesktopSdks::Current().remoteSettings; }
 
 RemoteSettingsService::RemoteSettingsService() : RemoteSettingsService(RemoteSettingsOptions{}) {}
 

@@ -143,6 +143,7 @@ public:
     void OnEnabledChanged(Component* c);
 
 private:
+    friend class Runtime;
     Engine();
     void ApplySceneLoad();
     void RunStarts();

@@ -27,6 +27,7 @@
 #include "platform/engine/tween.h"
 #include "platform/physics/physics2d.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/runtime/runtime.h"
 
 namespace gametest {
 
@@ -43,6 +44,7 @@ constexpr int kSplashGoneFrames = 245;
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() / ("game-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
@@ -62,6 +64,7 @@ protected:
         engine::Prefs().Close();
         GameConfiguration::SetInstance(nullptr);
         fs::remove_all(m_dir);
+        engine::Runtime::Reset();
     }
 
     // Quit, fresh engine state, the store reopened on the same directory.

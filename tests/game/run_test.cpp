@@ -1,3 +1,4 @@
+#include "platform/runtime/runtime.h"
 // The game as its players run it: the skybounce binary, headless, on a data directory.
 #include <gtest/gtest.h>
 
@@ -28,12 +29,15 @@ struct Launched {
 class GameRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() /
                 ("skybounce_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "data");
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override { fs::remove_all(m_dir);
+        engine::Runtime::Reset();
+    }
 
     // One launch on the test's data directory.
     Launched Launch(const std::string& args) {

@@ -19,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "tests/sdl/png_reader.h"
+#include "platform/runtime/runtime.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,7 @@ protected:
     }
 
     void SetUp() override {
+        engine::Runtime::Reset();
         if (s_server <= 0 && s_xvfbRun.empty()) GTEST_SKIP() << "neither Xvfb nor xvfb-run is installed";
         dir = fs::temp_directory_path() / ("sdl_windowed_" + std::to_string(getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -81,6 +83,7 @@ protected:
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(dir);
+        engine::Runtime::Reset();
     }
 
     // Runs the game windowed; returns the exit status. Output goes to dir/out.txt.
@@ -268,6 +271,7 @@ TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
 class WindowedChild : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         if (!std::getenv("SKYBOUNCE_SDL_CHILD")) GTEST_SKIP() << "runs as a child of Windowed.PointerAndPause";
     }
 };
