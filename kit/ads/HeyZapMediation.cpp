@@ -99,6 +99,11 @@ void HeyZapMediation::ShowInterstitial() {
     LogAdsEvent("Ads_NoFill", "HeyZap Interstitial NoFill", m_Network);
 }
 
+void HeyZapMediation::FetchInterstitial() {
+    if (InEditor() || !m_IsInit) return;
+    Sdk().FetchInterstitial();
+}
+
 void HeyZapMediation::ShowRewardVideo(std::function<void(const std::string&)> i_OnSuccess,
                                       std::function<void()> i_OnStart, std::function<void()> i_OnEnd) {
     if (InEditor()) return;

@@ -11,7 +11,7 @@ namespace engine::sdk {
 void ConfigureRemote(const std::string& dataDir, const std::string& remoteSettingsOverride,
                      const std::string& remoteConfigOverride, bool realtime) {
     if (realtime) Calendar::Main().UseRealClock();
-    else Calendar::Main().UseSimulated();
+    else Calendar::Main().UseSimulated(Calendar::NextLaunchStart(dataDir));
 
     RemoteSources sources = RemoteSources::Load(dataDir);
     if (!remoteSettingsOverride.empty()) sources.SetRemoteSettings(remoteSettingsOverride);
