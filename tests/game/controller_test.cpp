@@ -3,8 +3,8 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/ui.h"
 #include "platform/physics/physics2d.h"
-#include "platform/sdk/ad_mediation.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ad_mediation.h"
+#include "platform/desktop/ads_config.h"
 
 namespace gametest {
 namespace {
