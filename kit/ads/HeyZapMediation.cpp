@@ -6,7 +6,7 @@
 #include "kit/core/GameSettings.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/ad_mediation.h"
+#include "platform/desktop/ad_mediation.h"
 
 namespace PelmoraSDKSlim {
 namespace {

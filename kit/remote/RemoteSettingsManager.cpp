@@ -9,7 +9,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/ui.h"
-#include "platform/sdk/remote_settings_service.h"
+#include "platform/desktop/remote_settings_service.h"
 
 namespace PelmoraSDKSlim {
 

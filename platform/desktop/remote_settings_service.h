@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 namespace engine {
 class Dispatcher;

@@ -1,7 +1,7 @@
-#include "platform/sdk/ad_mediation.h"
+#include "platform/desktop/ad_mediation.h"
 
 #include "platform/engine/log.h"
-#include "platform/sdk/ad_overlay.h"
+#include "platform/desktop/ad_overlay.h"
 
 namespace engine::sdk {
 namespace {

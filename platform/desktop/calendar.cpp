@@ -1,4 +1,4 @@
-#include "platform/sdk/calendar.h"
+#include "platform/desktop/calendar.h"
 
 #include <cmath>
 #include <cstdio>

@@ -50,8 +50,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdk/ad_overlay.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ad_overlay.h"
+#include "platform/desktop/ads_config.h"
 
 namespace engine::sdk {
 
