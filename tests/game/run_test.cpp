@@ -1,5 +1,6 @@
 // The game as its players run it: the skybounce binary, headless, on a data directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +30,8 @@ class GameRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() /
-                ("skybounce_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("skybounce_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "data");
     }
