@@ -1,6 +1,7 @@
 #include "platform/runtime/runtime.h"
 // The game as its players run it: the skybounce binary, headless, on a data directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,8 @@ protected:
     void SetUp() override {
         engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() /
-                ("skybounce_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("skybounce_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "data");
     }
