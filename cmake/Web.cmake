@@ -8,7 +8,7 @@ endif()
 set(SB_ROOT ${CMAKE_SOURCE_DIR})
 set(P ${SB_WEB_PREFIX})
 
-set(SB_WEB_DIRS platform/engine platform/prefs platform/physics platform/desktop platform/sdl
+set(SB_WEB_DIRS platform/engine platform/prefs platform/physics platform/sdk platform/desktop platform/runtime platform/sdl
     platform/web kit game actors steering)
 set(srcs)
 foreach(d ${SB_WEB_DIRS})
