@@ -56,7 +56,8 @@ std::string Usage() {
            "  --seed S              seed of the random source (default 1)\n"
            "  --screen WxH          screen size in pixels (default 1080x1920)\n"
            "  --input FILE          input script: lines 'T down X Y', 'T move X Y', 'T up'\n"
-           "  --autoplay            let the autopilot play\n"
+           "  --autoplay [human]    let an autopilot play: the perfect one (sees all, acts at\n"
+           "                        once), or 'human' with a person's reaction time and aim\n"
            "  --data-dir DIR        where progress and logs are kept\n"
            "  --log FILE            also write the log to FILE\n"
            "  --summary FILE        write a JSON summary of the run at exit\n"
@@ -104,6 +105,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
             c.editor = true;
         } else if (a == "--autoplay") {
             c.autoplay = true;
+            if (i + 1 < args.size() && (args[i + 1] == "human" || args[i + 1] == "perfect"))
+                c.autoplayHuman = args[++i] == "human";
         } else if (a == "--frames") {
             if (!value(a, v)) return false;
             if (!ParseLong(v, c.frames) || c.frames < 0) {

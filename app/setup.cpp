@@ -5,6 +5,7 @@
 #include "actors/ActorTemplates.h"
 #include "actors/Player.h"
 #include "game/Autopilot.h"
+#include "game/HumanAutopilot.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/GameplayScene.h"
@@ -19,8 +20,8 @@
 namespace skybounce {
 namespace {
 
-std::unique_ptr<Autopilot>& TheAutopilot() {
-    static std::unique_ptr<Autopilot> autopilot;
+std::unique_ptr<Pilot>& TheAutopilot() {
+    static std::unique_ptr<Pilot> autopilot;
     return autopilot;
 }
 
@@ -29,6 +30,40 @@ GameController* Controller() { return GameController::instance.get(); }
 Player* Ball() {
     GameController* c = Controller();
     return c ? c->thePlayer : nullptr;
+}
+
+// When the first run's player touched, completed each level and fell: what
+// the tuning report measures.
+struct FirstRun {
+    double touchAt = -1;
+    std::vector<double> levelAt;
+    double fellAt = -1;
+    int fellAtLevel = -1;
+
+    void Watch() {
+        GameController* c = Controller();
+        if (!c || fellAt >= 0 || engine::Engine::Get().sceneLoads() != 1) return;
+        const double now = engine::Time::time;
+        if (touchAt < 0 && c->firstTouch) touchAt = now;
+        while (int(levelAt.size()) < c->level) levelAt.push_back(now);
+        if (touchAt >= 0 && Ball() && !Ball()->gameObject()->activeInHierarchy()) {
+            fellAt = now;
+            fellAtLevel = c->level;
+        }
+    }
+    nlohmann::json ToJson() const {
+        nlohmann::ordered_json out;
+        out["touchAt"] = touchAt;
+        out["levelAt"] = levelAt;
+        out["fellAt"] = fellAt >= 0 ? nlohmann::ordered_json(fellAt) : nlohmann::ordered_json();
+        out["fellAtLevel"] = fellAtLevel >= 0 ? nlohmann::ordered_json(fellAtLevel) : nlohmann::ordered_json();
+        return nlohmann::json(out);
+    }
+};
+
+FirstRun& TheFirstRun() {
+    static FirstRun run;
+    return run;
 }
 
 void AddGameSummaryFields() {
@@ -44,6 +79,7 @@ void AddGameSummaryFields() {
         GameConfiguration* config = GameConfiguration::Instance();
         return std::string(config ? ToString(config->MovementXData.Movement) : "");
     });
+    AddSummaryField("firstRun", [] { return TheFirstRun().ToJson(); });
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
     AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag("platform"); });
     AddSummaryField("prefs", [] {
@@ -77,16 +113,25 @@ std::string SetupGame(const AppConfig& config) {
     }
     GameConfiguration::SetInstance(std::move(loaded));
     AddGameSummaryFields();
-    TheAutopilot().reset(config.autoplay ? new Autopilot() : nullptr);
+    if (config.autoplayHuman)
+        TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed);
+    else if (config.autoplay)
+        TheAutopilot() = std::make_unique<Autopilot>();
+    else
+        TheAutopilot().reset();
     engine::sdk::ConfigureAdNetworks(config.adsFile);
     PelmoraSDKSlim::ConfigureRemote(config.dataDir, config.remoteSettings, config.remoteConfig, !config.headless);
     return "Gameplay";
 }
 
 void BeforeFrame(const AppConfig&) {
-    if (Autopilot* autopilot = TheAutopilot().get()) autopilot->BeforeFrame();
+    TheFirstRun().Watch();
+    if (Pilot* autopilot = TheAutopilot().get()) autopilot->BeforeFrame();
 }
 
-void ShutdownGame() { TheAutopilot().reset(); }
+void ShutdownGame() {
+    TheAutopilot().reset();
+    TheFirstRun() = {};
+}
 
 }  // namespace skybounce

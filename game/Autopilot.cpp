@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "actors/Player.h"
 #include "game/GameConfiguration.h"
@@ -110,6 +111,26 @@ void Autopilot::BeforeFrame() {
     }
 }
 
+LandingChoice ChooseLanding(engine::Vec3 pos, float vy, float gravityScale, float viewTop) {
+    const bool rising = vy > 0;
+    const float g = std::fabs(engine::Physics2D::gravity().y) * std::max(gravityScale, 0.01f);
+    const float apex = rising ? pos.y + vy * vy / (2 * g) : pos.y;
+    LandingChoice choice;
+    for (const auto& owned : engine::Engine::Get().Objects()) {
+        engine::GameObject* go = owned.get();
+        if (!go->activeInHierarchy() || go->destroyed() || !IsLandable(*go)) continue;
+        const float y = go->transform()->position().y;
+        if (y > viewTop) continue;
+        if (y > pos.y + k_NextAbove) {
+            if (y < apex - k_ClearAbove && (!choice.next || y < choice.next->transform()->position().y))
+                choice.next = go;
+        } else if (y < pos.y && (!choice.below || y > choice.below->transform()->position().y)) {
+            choice.below = go;
+        }
+    }
+    return choice;
+}
+
 void Autopilot::ChooseTarget(engine::Vec3 pos, float vy, float gravityScale) {
     const bool rising = vy > 0;
     const bool lost = !m_Target || !m_Target->activeInHierarchy();
@@ -118,25 +139,11 @@ void Autopilot::ChooseTarget(engine::Vec3 pos, float vy, float gravityScale) {
         if (rising || m_Target->transform()->position().y < pos.y) return;
     }
     m_Rising = rising;
-    const float g = std::fabs(engine::Physics2D::gravity().y) * std::max(gravityScale, 0.01f);
-    const float apex = rising ? pos.y + vy * vy / (2 * g) : pos.y;
-
-    engine::GameObject* next = nullptr;   // lowest landable above the ball, under the apex
-    engine::GameObject* below = nullptr;  // highest landable below the ball
-    for (const auto& owned : engine::Engine::Get().Objects()) {
-        engine::GameObject* go = owned.get();
-        if (!go->activeInHierarchy() || go->destroyed() || !IsLandable(*go)) continue;
-        const float y = go->transform()->position().y;
-        if (y > pos.y + k_NextAbove) {
-            if (y < apex - k_ClearAbove && (!next || y < next->transform()->position().y)) next = go;
-        } else if (y < pos.y && (!below || y > below->transform()->position().y)) {
-            below = go;
-        }
-    }
+    const LandingChoice choice = ChooseLanding(pos, vy, gravityScale, std::numeric_limits<float>::infinity());
     if (rising) {
-        m_Target = next ? next : below;
+        m_Target = choice.next ? choice.next : choice.below;
     } else if (!m_Target || lost || m_Target->transform()->position().y >= pos.y) {
-        m_Target = below;
+        m_Target = choice.below;
     }
 }
 
