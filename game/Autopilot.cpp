@@ -40,14 +40,13 @@ bool IsLandable(const engine::GameObject& go) {
 }  // namespace
 
 void Autopilot::Reset() {
-    if (m_Down) engine::Input::PointerUp();
-    m_Down = false;
+    Lift();
     m_Rising = false;
     m_Target.reset();
     m_PressAt = engine::Time::time + k_ReactionTime;
 }
 
-void Autopilot::BeforeFrame() {
+void Pilot::BeforeFrame() {
     engine::Engine& e = engine::Engine::Get();
     if (e.sceneLoads() != m_SceneLoads) {
         m_SceneLoads = e.sceneLoads();
@@ -58,13 +57,26 @@ void Autopilot::BeforeFrame() {
     engine::Camera* cam = engine::Camera::main();
     if (!ball || !cam) return;
     if (!ball->gameObject()->activeInHierarchy()) {
-        // The ball fell: lift the finger and let the run end.
-        if (m_Down) engine::Input::PointerUp();
-        m_Down = false;
+        Lift();  // the ball fell: let the run end
         return;
     }
+    Play(*ball, *cam);
+}
+
+void Pilot::Lift() {
+    if (m_Down) engine::Input::PointerUp();
+    m_Down = false;
+}
+
+bool Pilot::SplashCovers() {
     PelmoraSDKSlim::SplashScreenManager* splash = PelmoraSDKSlim::Managers::Instance()->SplashScreen.get();
-    if ((splash && !splash->IsFinished) || engine::Time::time < m_PressAt) return;
+    return splash && !splash->IsFinished;
+}
+
+void Autopilot::Play(Player& player, engine::Camera& camera) {
+    Player* ball = &player;
+    engine::Camera* cam = &camera;
+    if (SplashCovers() || engine::Time::time < m_PressAt) return;
 
     auto* body = ball->GetComponent<engine::Rigidbody2D>();
     const engine::Vec3 pos = ball->transform()->position();

@@ -5,13 +5,32 @@
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 
+namespace engine {
+class Camera;
+}
+
 namespace skybounce {
+
+class Player;
 
 class Pilot {
 public:
     virtual ~Pilot() = default;
     // Call once per frame after Input::BeginFrame and before the engine step.
-    virtual void BeforeFrame() = 0;
+    void BeforeFrame();
+
+protected:
+    // A new run started (the scene was loaded).
+    virtual void Reset() = 0;
+    void Lift();
+    // A frame with the ball in play.
+    virtual void Play(Player& ball, engine::Camera& camera) = 0;
+    static bool SplashCovers();
+
+    bool m_Down = false;  // the finger is on the screen
+
+private:
+    int m_SceneLoads = -1;
 };
 
 // The platforms an autopilot may aim for, from the ball's height and
@@ -27,19 +46,17 @@ LandingChoice ChooseLanding(engine::Vec3 ball, float vy, float gravityScale, flo
 // Sees everything at once and acts within the frame: the best player there can be.
 class Autopilot : public Pilot {
 public:
-    void BeforeFrame() override;
-    void Reset();
+    void Reset() override;
 
     // Where the autopilot wants the ball, in world X (for tests and logs).
     float targetX() const { return m_TargetX; }
 
 private:
+    void Play(Player& ball, engine::Camera& camera) override;
     void ChooseTarget(engine::Vec3 ballPosition, float vy, float gravityScale);
 
-    bool m_Down = false;
     bool m_Rising = false;
     engine::Ref<engine::GameObject> m_Target;
-    int m_SceneLoads = -1;
     double m_PressAt = 0;
     float m_TargetX = 0;
     engine::Vec2 m_Pointer;

@@ -6,7 +6,6 @@
 #include "actors/Player.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
-#include "kit/core/Managers.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/render.h"
@@ -16,11 +15,6 @@ namespace skybounce {
 namespace {
 
 constexpr float k_PressHeight = 0.2f;  // of the screen height, from the bottom
-
-bool SplashCovers() {
-    PelmoraSDKSlim::SplashScreenManager* splash = PelmoraSDKSlim::Managers::Instance()->SplashScreen.get();
-    return splash && !splash->IsFinished;
-}
 
 }  // namespace
 
@@ -46,8 +40,7 @@ float HumanAutopilot::DrawDelay() {
 }
 
 void HumanAutopilot::Reset() {
-    if (m_Down) engine::Input::PointerUp();
-    m_Down = false;
+    Lift();
     m_Started = false;
     m_PressAt = -1;
     m_Count = 0;
@@ -67,27 +60,14 @@ const HumanAutopilot::Seen* HumanAutopilot::Perceive(double now) const {
     return nullptr;
 }
 
-void HumanAutopilot::BeforeFrame() {
-    engine::Engine& e = engine::Engine::Get();
-    if (e.sceneLoads() != m_SceneLoads) {
-        m_SceneLoads = e.sceneLoads();
-        Reset();
-    }
-    GameController* controller = GameController::instance.get();
-    Player* ball = controller ? controller->thePlayer : nullptr;
-    engine::Camera* cam = engine::Camera::main();
-    if (!ball || !cam) return;
-    if (!ball->gameObject()->activeInHierarchy()) {
-        if (m_Down) engine::Input::PointerUp();
-        m_Down = false;
-        return;
-    }
+void HumanAutopilot::Play(Player& ball, engine::Camera& camera) {
+    engine::Camera* cam = &camera;
     const double now = engine::Time::unscaledTime;
     GameConfiguration* config = GameConfiguration::Instance();
     const bool relative = config && config->MovementXData.Movement == MovementXData::TypeMovement::Simple;
 
-    auto* body = ball->GetComponent<engine::Rigidbody2D>();
-    const engine::Vec3 pos = ball->transform()->position();
+    auto* body = ball.GetComponent<engine::Rigidbody2D>();
+    const engine::Vec3 pos = ball.transform()->position();
     const engine::Rect view = cam->WorldViewRect();
     m_Seen[m_Head] = {now, {pos.x, pos.y}, body ? body->velocity().y : 0.f, body ? body->gravityScale() : 1.f,
                       view.y + view.height, m_Travel};

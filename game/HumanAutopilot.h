@@ -39,7 +39,6 @@ public:
     };
 
     HumanAutopilot(uint64_t seed, PlayerModel model = {});
-    void BeforeFrame() override;
 
     const PlayerModel& model() const { return m_Model; }
     const Decision& lastDecision() const { return m_Last; }
@@ -55,7 +54,8 @@ private:
         float travel = 0;  // the finger's total sideways travel while down, in pixels
     };
 
-    void Reset();
+    void Reset() override;
+    void Play(Player& ball, engine::Camera& camera) override;
     const Seen* Perceive(double now) const;
     void Decide(const Seen& seen, Reason reason, double now, bool relative);
     void MoveFinger(double now, float dt, bool relative);
@@ -69,9 +69,7 @@ private:
     size_t m_Head = 0;  // next slot to write
     size_t m_Count = 0;
 
-    int m_SceneLoads = -1;
     bool m_Started = false;
-    bool m_Down = false;
     double m_PressAt = 0;
     double m_LastSeenAt = -1;
     bool m_SeenRising = false;
