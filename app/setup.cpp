@@ -32,38 +32,54 @@ Player* Ball() {
     return c ? c->thePlayer : nullptr;
 }
 
-// When the first run's player touched, completed each level and fell: what
-// the tuning report measures.
-struct FirstRun {
-    double touchAt = -1;
-    std::vector<double> levelAt;
-    double fellAt = -1;
-    int fellAtLevel = -1;
+// When each run's player touched, completed each level and fell: what the
+// tuning report measures. Kept for the first runs of a session.
+class RunTimeline {
+public:
+    static constexpr size_t k_Runs = 100;
 
     void Watch() {
         GameController* c = Controller();
-        if (!c || fellAt >= 0 || engine::Engine::Get().sceneLoads() != 1) return;
+        const int run = engine::Engine::Get().sceneLoads() - 1;
+        if (!c || run < 0 || size_t(run) >= k_Runs) return;
+        if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1);
+        Run& r = m_Runs[run];
+        if (r.fellAt >= 0) return;
         const double now = engine::Time::time;
-        if (touchAt < 0 && c->firstTouch) touchAt = now;
-        while (int(levelAt.size()) < c->level) levelAt.push_back(now);
-        if (touchAt >= 0 && Ball() && !Ball()->gameObject()->activeInHierarchy()) {
-            fellAt = now;
-            fellAtLevel = c->level;
+        if (r.touchAt < 0 && c->firstTouch) r.touchAt = now;
+        while (int(r.levelAt.size()) < c->level) r.levelAt.push_back(now);
+        if (r.touchAt >= 0 && Ball() && !Ball()->gameObject()->activeInHierarchy()) {
+            r.fellAt = now;
+            r.fellAtLevel = c->level;
         }
     }
     nlohmann::json ToJson() const {
-        nlohmann::ordered_json out;
-        out["touchAt"] = touchAt;
-        out["levelAt"] = levelAt;
-        out["fellAt"] = fellAt >= 0 ? nlohmann::ordered_json(fellAt) : nlohmann::ordered_json();
-        out["fellAtLevel"] = fellAtLevel >= 0 ? nlohmann::ordered_json(fellAtLevel) : nlohmann::ordered_json();
-        return nlohmann::json(out);
+        nlohmann::json out = nlohmann::json::array();
+        for (const Run& r : m_Runs) {
+            nlohmann::ordered_json j;
+            j["touchAt"] = r.touchAt;
+            j["levelAt"] = r.levelAt;
+            j["fellAt"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAt) : nlohmann::ordered_json();
+            j["fellAtLevel"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAtLevel) : nlohmann::ordered_json();
+            out.push_back(nlohmann::json(j));
+        }
+        return out;
     }
+    void Clear() { m_Runs.clear(); }
+
+private:
+    struct Run {
+        double touchAt = -1;
+        std::vector<double> levelAt;
+        double fellAt = -1;
+        int fellAtLevel = -1;
+    };
+    std::vector<Run> m_Runs;
 };
 
-FirstRun& TheFirstRun() {
-    static FirstRun run;
-    return run;
+RunTimeline& TheRuns() {
+    static RunTimeline runs;
+    return runs;
 }
 
 void AddGameSummaryFields() {
@@ -79,7 +95,7 @@ void AddGameSummaryFields() {
         GameConfiguration* config = GameConfiguration::Instance();
         return std::string(config ? ToString(config->MovementXData.Movement) : "");
     });
-    AddSummaryField("firstRun", [] { return TheFirstRun().ToJson(); });
+    AddSummaryField("runs", [] { return TheRuns().ToJson(); });
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
     AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag("platform"); });
     AddSummaryField("prefs", [] {
@@ -125,13 +141,13 @@ std::string SetupGame(const AppConfig& config) {
 }
 
 void BeforeFrame(const AppConfig&) {
-    TheFirstRun().Watch();
+    TheRuns().Watch();
     if (Pilot* autopilot = TheAutopilot().get()) autopilot->BeforeFrame();
 }
 
 void ShutdownGame() {
     TheAutopilot().reset();
-    TheFirstRun() = {};
+    TheRuns().Clear();
 }
 
 }  // namespace skybounce

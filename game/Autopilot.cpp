@@ -123,10 +123,13 @@ void Autopilot::Play(Player& player, engine::Camera& camera) {
     }
 }
 
-LandingChoice ChooseLanding(engine::Vec3 pos, float vy, float gravityScale, float viewTop) {
-    const bool rising = vy > 0;
+float Apex(float y, float vy, float gravityScale) {
     const float g = std::fabs(engine::Physics2D::gravity().y) * std::max(gravityScale, 0.01f);
-    const float apex = rising ? pos.y + vy * vy / (2 * g) : pos.y;
+    return vy > 0 ? y + vy * vy / (2 * g) : y;
+}
+
+LandingChoice ChooseLanding(engine::Vec3 pos, float vy, float gravityScale, float viewTop, float clearance) {
+    const float apex = Apex(pos.y, vy, gravityScale);
     LandingChoice choice;
     for (const auto& owned : engine::Engine::Get().Objects()) {
         engine::GameObject* go = owned.get();
@@ -134,7 +137,7 @@ LandingChoice ChooseLanding(engine::Vec3 pos, float vy, float gravityScale, floa
         const float y = go->transform()->position().y;
         if (y > viewTop) continue;
         if (y > pos.y + k_NextAbove) {
-            if (y < apex - k_ClearAbove && (!choice.next || y < choice.next->transform()->position().y))
+            if (y < apex - clearance && (!choice.next || y < choice.next->transform()->position().y))
                 choice.next = go;
         } else if (y < pos.y && (!choice.below || y > choice.below->transform()->position().y)) {
             choice.below = go;
@@ -151,7 +154,7 @@ void Autopilot::ChooseTarget(engine::Vec3 pos, float vy, float gravityScale) {
         if (rising || m_Target->transform()->position().y < pos.y) return;
     }
     m_Rising = rising;
-    const LandingChoice choice = ChooseLanding(pos, vy, gravityScale, std::numeric_limits<float>::infinity());
+    const LandingChoice choice = ChooseLanding(pos, vy, gravityScale, std::numeric_limits<float>::infinity(), k_ClearAbove);
     if (rising) {
         m_Target = choice.next ? choice.next : choice.below;
     } else if (!m_Target || lost || m_Target->transform()->position().y >= pos.y) {

@@ -35,13 +35,15 @@ private:
 
 // The platforms an autopilot may aim for, from the ball's height and
 // vertical speed: the lowest landable one above the ball that the ball's apex
-// clears, else the highest one below it. Platforms above `viewTop` are not
-// considered (a player cannot see them).
+// clears by `clearance`, else the highest one below it. Platforms above
+// `viewTop` are not considered (a player cannot see them).
 struct LandingChoice {
     engine::GameObject* next = nullptr;
     engine::GameObject* below = nullptr;
 };
-LandingChoice ChooseLanding(engine::Vec3 ball, float vy, float gravityScale, float viewTop);
+LandingChoice ChooseLanding(engine::Vec3 ball, float vy, float gravityScale, float viewTop, float clearance);
+// How high the ball rises above `y` from there at vertical speed `vy`.
+float Apex(float y, float vy, float gravityScale);
 
 // Sees everything at once and acts within the frame: the best player there can be.
 class Autopilot : public Pilot {

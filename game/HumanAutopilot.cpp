@@ -47,6 +47,7 @@ void HumanAutopilot::Reset() {
     m_LastSeenAt = -1;
     m_SeenRising = false;
     m_Remaining = 0;
+    m_Target.reset();
     m_Delay = DrawDelay();
 }
 
@@ -98,18 +99,30 @@ void HumanAutopilot::Play(Player& ball, engine::Camera& camera) {
 }
 
 void HumanAutopilot::Decide(const Seen& seen, Reason reason, double now, bool relative) {
-    const engine::Vec3 ball{seen.ball.x, seen.ball.y, 0};
-    const LandingChoice choice = ChooseLanding(ball, seen.vy, seen.gravityScale, seen.viewTop);
-    engine::GameObject* target = seen.vy > 0 && choice.next ? choice.next : choice.below;
+    // It keeps to the platform it aims for while the ball can still land on
+    // it, and looks for the next one at each bounce.
+    engine::GameObject* target = reason == Reason::Bounce ? nullptr : m_Target.get();
+    const float apex = Apex(seen.ball.y, seen.vy, seen.gravityScale);
+    if (target) {
+        const float y = target->transform()->position().y;
+        const bool landable = seen.vy > 0 ? y < apex - m_Model.clearance : y < seen.ball.y;
+        if (!target->activeInHierarchy() || y > seen.viewTop || !landable) target = nullptr;
+    }
+    if (!target) {
+        const engine::Vec3 ball{seen.ball.x, seen.ball.y, 0};
+        const LandingChoice choice = ChooseLanding(ball, seen.vy, seen.gravityScale, seen.viewTop, m_Model.clearance);
+        target = seen.vy > 0 && choice.next ? choice.next : choice.below;
+        m_Target = target;
+    }
 
-    // The ball's sideways speed as seen, from the moment before.
+    // The ball's sideways speed as seen, over the tenth of a second before.
     float vx = 0;
-    for (size_t i = 0; i + 1 < m_Count; ++i) {
+    for (size_t i = 0; i < m_Count; ++i) {
         const Seen& s = m_Seen[(m_Head + m_Seen.size() - 1 - i) % m_Seen.size()];
-        if (s.t != seen.t) continue;
-        const Seen& before = m_Seen[(m_Head + m_Seen.size() - 2 - i) % m_Seen.size()];
-        if (s.t > before.t) vx = (s.ball.x - before.ball.x) / float(s.t - before.t);
-        break;
+        if (s.t < seen.t - 0.1 || i + 1 == m_Count) {
+            if (seen.t > s.t) vx = (seen.ball.x - s.ball.x) / float(seen.t - s.t);
+            break;
+        }
     }
     const float spread = m_Model.aimError + m_Model.aimErrorPerSpeed * std::fabs(vx);
     const float goalX = target ? target->transform()->position().x + Normal() * spread : seen.ball.x;

@@ -16,7 +16,8 @@ struct PlayerModel {
     float reactionMin = 0.18f;        // s: reaction delay, drawn per decision in [min, max]
     float reactionMax = 0.28f;
     float lookInterval = 0.25f;       // s: a fresh look at the ball while nothing changes
-    float aimError = 0.14f;           // world units: spread (one sigma) of where the finger aims
+    float clearance = 0.65f;          // how far under the ball's apex a platform must be to aim for it
+    float aimError = 0.22f;           // world units: spread (one sigma) of where the finger aims
     float aimErrorPerSpeed = 0.045f;  // more spread per unit/s of the ball's horizontal speed
     float fingerSpeed = 1.6f;         // screen widths per second
     float edgeMargin = 0.07f;         // of the screen width: the thumb runs out of room there
@@ -78,6 +79,7 @@ private:
     float m_Travel = 0;
     float m_Remaining = 0;  // relative steering: finger travel still to do, pixels
     float m_GoalScreenX = 0;  // absolute steering: where the finger should be
+    engine::Ref<engine::GameObject> m_Target;
     Decision m_Last;
     long m_Decisions = 0;
 };

@@ -26,21 +26,24 @@ def play(binary, seed, frames, human, work, extra):
     if done.returncode != 0:
         sys.exit(f"seed {seed}: {' '.join(cmd)} exited {done.returncode}")
     with open(summary) as f:
-        return json.load(f)["firstRun"]
+        runs = json.load(f)["runs"]
+    # The last run may have been cut off by the end of the session.
+    return [r for r in runs if r["touchAt"] >= 0]
 
 
-def level_times(run, end):
-    """Seconds spent in each level the run started, the last one up to `end`."""
+def level_times(run):
+    """Seconds spent in each level the run completed."""
     starts = [run["touchAt"]] + run["levelAt"]
-    return [b - a for a, b in zip(starts, starts[1:] + [end])]
+    return [b - a for a, b in zip(starts, starts[1:])]
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--binary", required=True)
+    ap.add_argument("--first-seed", type=int, default=1)
     ap.add_argument("--human-seeds", type=int, default=40)
     ap.add_argument("--perfect-seeds", type=int, default=20)
-    ap.add_argument("--minutes", type=float, default=25, help="longest first run played")
+    ap.add_argument("--minutes", type=float, default=60, help="length of each session played")
     ap.add_argument("--levels", type=int, default=20, help="levels shown")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--json", help="also write the figures to this file")
@@ -51,41 +54,42 @@ def main():
             concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         frames = int(a.minutes * 60 * FPS)
         humans = list(pool.map(lambda s: play(a.binary, s, frames, True, work, a.extra),
-                               range(1, a.human_seeds + 1)))
+                               range(a.first_seed, a.first_seed + a.human_seeds)))
         perfect = list(pool.map(lambda s: play(a.binary, s, 120 * FPS + 240, False, work, a.extra),
-                                range(1, a.perfect_seeds + 1)))
+                                range(a.first_seed, a.first_seed + a.perfect_seeds)))
 
+    sessions = humans
+    humans = [s[0] for s in sessions]
+    every_run = [r for s in sessions for r in s]
+    perfect = [s[0] for s in perfect]
     n = len(humans)
     fell = [r["fellAtLevel"] if r["fellAt"] is not None else None for r in humans]
     rows = []
-    print(f"Human-like autopilot, {n} seeds, first run of each (no continue), at most {a.minutes:g} min:")
+    print(f"Human-like autopilot, {n} seeds, sessions of {a.minutes:g} min of game time; first runs with no continue:")
     print()
-    print("| level | runs reaching it | median time in it (s) | falls there | share of falls |")
+    print("Time in a level: median over every run of the sessions that completed it"
+          f" ({len(every_run)} runs); the other columns count first runs only.")
+    print()
+    print("| level | first runs reaching it | median time in it (s) | levels timed | first falls there | share of first falls |")
     print("|---|---|---|---|---|")
     falls_total = sum(1 for f in fell if f is not None)
     for level in range(a.levels + 1):
-        times = []
-        for r in humans:
-            if level <= len(r["levelAt"]) and r["touchAt"] >= 0:
-                t = level_times(r, r["fellAt"] if r["fellAt"] is not None else frames / FPS)
-                # A level counts only when it was completed.
-                if level < len(r["levelAt"]):
-                    times.append(t[level])
+        times = [level_times(r)[level] for r in every_run if level < len(r["levelAt"])]
         reached = sum(1 for r in humans if len(r["levelAt"]) >= level)
         falls = sum(1 for f in fell if f == level)
         med = statistics.median(times) if times else None
-        rows.append({"level": level, "reached": reached, "medianSeconds": med, "falls": falls})
+        rows.append({"level": level, "reached": reached, "medianSeconds": med, "timed": len(times), "falls": falls})
         share = f"{100 * falls / falls_total:.0f} %" if falls_total else "-"
-        print(f"| {level} | {reached} | {med:.1f} |" if med is not None else f"| {level} | {reached} | - |",
-              f" {falls} | {share} |")
+        shown = f"{med:.1f}" if med is not None else "-"
+        print(f"| {level} | {reached} | {shown} | {len(times)} | {falls} | {share} |")
     falls_sorted = sorted(f if f is not None else 10**6 for f in fell)
     median_fall = statistics.median(falls_sorted)
     past15 = sum(1 for r in humans if len(r["levelAt"]) > 15)
     before2 = sum(1 for f in fell if f is not None and f < 2)
-    perfect5 = sum(1 for r in perfect if len(r["levelAt"]) >= 5 and r["levelAt"][4] <= 120)
+    perfect5 = sum(1 for r in perfect if len(r["levelAt"]) >= 5 and r["levelAt"][4] - r["touchAt"] <= 120)
     perfect_fell = sum(1 for r in perfect if r["fellAt"] is not None and r["fellAt"] <= 120)
-    in_range = [r for r in rows if r["medianSeconds"] is not None and r["level"] <= 20]
-    slow = [r["level"] for r in in_range if not 10 <= r["medianSeconds"] <= 60]
+    slow = [r["level"] for r in rows if r["level"] <= 20 and
+            (r["medianSeconds"] is None or not 10 <= r["medianSeconds"] <= 60)]
 
     def verdict(ok):
         return "yes" if ok else "NO"
@@ -98,7 +102,7 @@ def main():
     print(f"| under 10 % fall before level 2 | {before2}/{n} | {verdict(before2 < 0.1 * n)} |")
     print(f"| perfect autopilot at level 5 within 2 min in 80 % of seeds | {perfect5}/{len(perfect)}"
           f" (falls in 2 min: {perfect_fell}) | {verdict(perfect5 >= 0.8 * len(perfect))} |")
-    print(f"| a level takes people 10 to 60 s (median), up to level 20 | outside: {slow or 'none'}"
+    print(f"| a level takes people 10 to 60 s (median), up to level 20 | outside or untimed: {slow or 'none'}"
           f" | {verdict(not slow)} |")
     if a.json:
         with open(a.json, "w") as f:

@@ -19,14 +19,14 @@ protected:
     }
 };
 
-TEST_F(AutoplayTest, ClimbsFiveLevelsInAMinuteInMostSeeds) {
+TEST_F(AutoplayTest, ClimbsFiveLevelsInTwoMinutesInMostSeeds) {
     int climbed = 0;
     for (uint64_t seed = 1; seed <= 6; ++seed) {
         engine::Random::InitState(seed);
         engine::Prefs().DeleteAll();
         Launch();
         pilot.Reset();
-        Play(3600);
+        Play(7200);
         const int best = Storage()->BestLevel();
         climbed += best >= 5;
         EXPECT_TRUE(Controller()->firstTouch) << "seed " << seed;
