@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ads_config.h"
 
 using namespace engine::sdk;
 
@@ -45,6 +45,7 @@ void CheckRanges(const AdsSettings& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     return 0;
 }

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/sdk/event_journal.h"
+#include "platform/desktop/event_journal.h"
 
 using namespace engine::sdk;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     return 0;
 }

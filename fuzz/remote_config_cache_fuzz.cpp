@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/remote_config.h"
+#include "platform/desktop/remote_config.h"
 
 namespace {
 
@@ -45,6 +45,7 @@ struct Snapshot {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     engine::Log::Capture(true);
     // Written aside and renamed, as parallel fuzzers share it.

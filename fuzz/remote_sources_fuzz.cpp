@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 using namespace engine::sdk;
 
@@ -24,6 +24,7 @@ void CheckReadsBack(const RemoteSource& source) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     return 0;
 }

@@ -9,7 +9,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/ui.h"
-#include "platform/sdk/remote_settings_service.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 
@@ -37,19 +37,20 @@ std::string RemoteSettingsManager::RemoteState() const {
 
 void RemoteSettingsManager::OnAwakeEvent() {
     Singleton::OnAwakeEvent();
-    m_AdsDebugCanvas = gameObject()->GetComponentInChildren<engine::Canvas>();
+    // The canvas is hidden until an update step shows it.
+    m_AdsDebugCanvas = gameObject()->GetComponentInChildren<engine::Canvas>(true);
     Invoke(k_TimeoutOperation, static_cast<float>(RemoteSettingsTimeoutSeconds), [this] { StartWithTimeout(); });
 }
 
 void RemoteSettingsManager::OnEnable() {
-    m_CompletedHandlerId = engine::sdk::RemoteSettingsService::Main().AddCompletedHandler(
+    m_CompletedHandlerId = engine::sdk::Sdks().RemoteSettings().AddCompletedHandler(
         [this](bool fromServer, bool changed, int code) { RemoteSettings_Completed(fromServer, changed, code); });
     m_FirebaseInitializedId = AnalyticsManager::OnFirebaseInitializedEvent.Add([this] { OnFirebaseInitialized(); });
     Log::Info("Firebase-Init: OnEnable");
 }
 
 void RemoteSettingsManager::OnDisable() {
-    engine::sdk::RemoteSettingsService::Main().RemoveCompletedHandler(m_CompletedHandlerId);
+    engine::sdk::Sdks().RemoteSettings().RemoveCompletedHandler(m_CompletedHandlerId);
     AnalyticsManager::OnFirebaseInitializedEvent.Remove(m_FirebaseInitializedId);
     m_CompletedHandlerId = m_FirebaseInitializedId = 0;
 }
@@ -60,7 +61,7 @@ void RemoteSettingsManager::StartWithTimeout() {
 
 void RemoteSettingsManager::onRemoteSettingsTimeout() {
     m_IsStartWithTimeoutEnabled = false;
-    engine::sdk::RemoteSettingsService::Main().ForceUpdate();
+    engine::sdk::Sdks().RemoteSettings().ForceUpdate();
     Log::Info("onRemoteSettingsTimeout()");
     OnRemote_SettingsUpdate();
 }
@@ -68,12 +69,11 @@ void RemoteSettingsManager::onRemoteSettingsTimeout() {
 void RemoteSettingsManager::RemoteSettings_Completed(bool i_WasUpdatedFromServer, bool /*i_SettingsChanged*/,
                                                      int /*i_ServerResponse*/) {
     s_WasLastUpdatedFromServer = i_WasUpdatedFromServer;
-    // Only an answer from the server ends the start-up wait: a completion that
-    // did not reach it (offline, HTTP error) leaves the timeout running, or the
-    // game would never become ready.
-    if (!i_WasUpdatedFromServer) return;
+    // Whatever the report says: after a completion that did not reach the
+    // server, the wait goes on until one that did (the built-in service keeps
+    // asking).
     CancelInvoke(k_TimeoutOperation);
-    onRemoteSettingsUpdate();
+    if (i_WasUpdatedFromServer) onRemoteSettingsUpdate();
 }
 
 void RemoteSettingsManager::onRemoteSettingsUpdate() {
@@ -150,8 +150,10 @@ engine::GameObject* RemoteSettingsManager::BuildTemplate() {
         Log::Error("RemoteSettingsManager.BuildTemplate(): " + error + "; the service keeps its defaults");
     }
 
-    // The ads debug canvas: shown or hidden after each update step.
+    // The ads debug canvas: hidden until an update step shows it, so its hidden
+    // trigger does nothing before remote settings are ready.
     GameObject* canvasObject = GameObject::Create(k_AdsDebugCanvasName);
+    canvasObject->SetActive(false);
     canvasObject->transform()->SetParent(root->transform(), false);
     canvasObject->AddComponent<RectTransform>();
     canvasObject->AddComponent<Canvas>()->sortingOrder = 900;  // under the splash

@@ -1,0 +1,336 @@
+#include "platform/desktop/ad_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/input.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+
+namespace engine::sdk {
+namespace {
+
+// Slack for the sums of frame times that should land exactly on a delay.
+constexpr float kTimeSlack = 1e-4f;
+
+Ref<HouseAdsLayer> g_layer;
+
+struct LostHandler {
+    int id;
+    std::function<void()> fn;
+};
+std::vector<LostHandler>& LostHandlers() {
+    static std::vector<LostHandler> handlers;
+    return handlers;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- layer
+
+HouseAdsLayer& HouseAdsLayer::Get() {
+    if (HouseAdsLayer* layer = g_layer.get()) return *layer;
+    GameObject* go = Engine::Get().CreateObject(kObjectName);
+    Engine::Get().DontDestroyOnLoad(go);
+    auto* canvas = go->AddComponent<Canvas>();
+    canvas->sortingOrder = kSortOrder;
+    canvas->scaleMode = Canvas::ScaleMode::ScaleWithScreenSize;
+    canvas->referenceResolution = {1080, 1920};
+    HouseAdsLayer* layer = go->AddComponent<HouseAdsLayer>();
+    g_layer = layer;
+    return *layer;
+}
+
+HouseAdsLayer* HouseAdsLayer::Find() { return g_layer.get(); }
+
+int HouseAdsLayer::Schedule(float delay, std::function<void()> fn) {
+    int id = m_nextId++;
+    m_timers.push_back({id, Time::unscaledTime + std::max(0.f, delay) - kTimeSlack, std::move(fn)});
+    return id;
+}
+
+void HouseAdsLayer::Cancel(int id) {
+    std::erase_if(m_timers, [id](const Timer& t) { return t.id == id; });
+}
+
+bool HouseAdsLayer::Scheduled(int id) const {
+    return std::any_of(m_timers.begin(), m_timers.end(), [id](const Timer& t) { return t.id == id; });
+}
+
+void HouseAdsLayer::Update() {
+    // Earliest first; a step may schedule or cancel others.
+    for (;;) {
+        auto due = m_timers.end();
+        for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
+            if (it->due <= Time::unscaledTime && (due == m_timers.end() || it->due < due->due)) due = it;
+        if (due == m_timers.end()) return;
+        std::function<void()> fn = std::move(due->fn);
+        m_timers.erase(due);
+        fn();
+    }
+}
+
+void HouseAdsLayer::OnDestroy() {
+    m_timers.clear();
+    if (g_layer.get() == this) g_layer.reset();
+    auto handlers = LostHandlers();
+    for (auto& h : handlers) h.fn();
+}
+
+int HouseAdsLayer::AddLostHandler(std::function<void()> handler) {
+    static int nextId = 1;
+    LostHandlers().push_back({nextId, std::move(handler)});
+    return nextId++;
+}
+
+void HouseAdsLayer::RemoveLostHandler(int id) {
+    std::erase_if(LostHandlers(), [id](const LostHandler& h) { return h.id == id; });
+}
+
+// ---------------------------------------------------------------- overlay
+
+namespace {
+
+// Layout in canvas units of the 1080 x 1920 reference screen.
+constexpr float kMargin = 40;
+constexpr Vec2 kCloseSize{130, 130};
+constexpr Vec2 kSkipSize{300, 110};
+constexpr float kBannerHeight = 150;
+constexpr float kLineHeight = 64;
+const std::string kNoText;
+
+RectTransform* Place(GameObject* go, Vec2 anchor, Vec2 position, Vec2 size) {
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->SetAnchors(anchor, anchor);
+    rt->pivot = anchor;
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+GameObject* Child(GameObject* parent, const char* name) {
+    GameObject* go = Engine::Get().CreateObject(name);
+    go->transform()->SetParent(parent->transform(), false);
+    return go;
+}
+
+}  // namespace
+
+const char* HouseAdOverlay::SpriteName(Kind kind) {
+    switch (kind) {
+        case Kind::Interstitial: return "house_interstitial";
+        case Kind::Video: return "house_video";
+        case Kind::Banner: return "house_banner";
+        case Kind::TestSuite: return "house_test_suite";
+    }
+    return "";
+}
+
+HouseAdOverlay* HouseAdOverlay::Show(const Options& options, std::function<void(Outcome)> onEnd) {
+    HouseAdsLayer& layer = HouseAdsLayer::Get();
+    ConstructScope scope;
+    GameObject* go = Engine::Get().CreateObject(SpriteName(options.kind));
+    go->transform()->SetParent(layer.transform(), false);
+    auto* overlay = go->AddComponent<HouseAdOverlay>();
+    overlay->m_options = options;
+    overlay->m_onEnd = std::move(onEnd);
+    overlay->Build();
+    if (options.kind == Kind::Interstitial || options.kind == Kind::Video) overlay->HoldGameTime();
+    return overlay;
+}
+
+namespace {
+int g_fullScreenAds = 0;
+float g_heldTimeScale = 1;
+}  // namespace
+
+void HouseAdOverlay::HoldGameTime() {
+    if (m_holdsTime) return;
+    m_holdsTime = true;
+    if (g_fullScreenAds++ == 0) {
+        g_heldTimeScale = Time::timeScale;
+        Time::timeScale = 0;
+    }
+}
+
+void HouseAdOverlay::ReleaseGameTime() {
+    if (!m_holdsTime) return;
+    m_holdsTime = false;
+    if (--g_fullScreenAds == 0) Time::timeScale = g_heldTimeScale;
+}
+
+void HouseAdOverlay::OnDestroy() { ReleaseGameTime(); }
+
+Text* HouseAdOverlay::AddText(const char* name, Vec2 anchor, Vec2 position, Vec2 size, int fontSize) {
+    GameObject* go = Child(gameObject(), name);
+    Place(go, anchor, position, size);
+    auto* text = go->AddComponent<Text>();
+    text->SetFontSize(fontSize);
+    text->raycastTarget = false;
+    return text;
+}
+
+Button* HouseAdOverlay::AddButton(const char* name, const char* sprite, const char* label, Vec2 anchor, Vec2 position,
+                                  Vec2 size, void (HouseAdOverlay::*action)()) {
+    GameObject* go = Child(gameObject(), name);
+    Place(go, anchor, position, size);
+    go->AddComponent<Image>()->sprite = Sprite::Named(sprite);
+    auto* button = go->AddComponent<Button>();
+    button->onClick.AddListener([this, action] { (this->*action)(); });
+    GameObject* textObject = Child(go, "Text");
+    textObject->AddComponent<RectTransform>()->Stretch();
+    auto* text = textObject->AddComponent<Text>();
+    text->SetText(label);
+    text->SetBold(true);
+    text->raycastTarget = false;
+    return button;
+}
+
+void HouseAdOverlay::Build() {
+    GameObject* go = gameObject();
+    auto* rt = go->AddComponent<RectTransform>();
+    const bool banner = m_options.kind == Kind::Banner;
+    if (banner) {
+        const float y = m_options.top ? 1.f : 0.f;
+        rt->SetAnchors({0, y}, {1, y});
+        rt->pivot = {0.5f, y};
+        rt->sizeDelta = {0, kBannerHeight};
+    } else {
+        rt->Stretch();
+    }
+    auto* image = go->AddComponent<Image>();
+    image->sprite = Sprite::Named(SpriteName(m_options.kind));
+    image->color = banner ? Color::RGBA8(250, 236, 190) : Color::RGBA8(24, 28, 40);
+
+    std::string title = m_options.kind == Kind::TestSuite ? "" : "House ad";
+    if (!m_options.title.empty() && !title.empty()) title += " - " + m_options.title;
+    if (banner) {
+        m_title = AddText("Title", {0.5f, 0.5f}, {0, 0}, {1000, kBannerHeight - 20}, 44);
+        m_title->color = Color::RGBA8(40, 40, 40);
+    } else {
+        m_title = AddText("Title", {0.5f, 1}, {0, -kMargin - kCloseSize.y}, {900, 90}, 56);
+    }
+    m_title->SetText(title);
+
+    const Vec2 topRight{1, 1};
+    switch (m_options.kind) {
+        case Kind::Interstitial:
+        case Kind::TestSuite:
+            m_close = AddButton("Close", "house_close", "X", topRight, {-kMargin, -kMargin}, kCloseSize,
+                                &HouseAdOverlay::PressClose);
+            if (m_options.kind == Kind::TestSuite) RevealClose();
+            else m_close->gameObject()->SetActive(false);
+            if (m_options.kind == Kind::TestSuite) SetLines(m_options.lines);
+            break;
+        case Kind::Video:
+            m_countdown = AddText("Countdown", {0, 1}, {kMargin, -kMargin}, {200, kCloseSize.y}, 64);
+            if (m_options.skippable)
+                m_skip = AddButton("Skip", "house_skip", "Skip", {1, 0}, {-kMargin, 2 * kMargin}, kSkipSize,
+                                   &HouseAdOverlay::PressSkip);
+            RefreshCountdown();
+            break;
+        case Kind::Banner:
+            break;
+    }
+}
+
+Rect HouseAdOverlay::ScreenRect() const { return GetComponent<RectTransform>()->GetScreenRect(); }
+
+Rect HouseAdOverlay::CloseRect() const {
+    return m_close ? m_close->GetComponent<RectTransform>()->GetScreenRect() : Rect{};
+}
+
+Rect HouseAdOverlay::SkipRect() const {
+    return m_skip ? m_skip->GetComponent<RectTransform>()->GetScreenRect() : Rect{};
+}
+
+bool HouseAdOverlay::CloseVisible() const { return !m_ended && m_close && m_close->gameObject()->activeSelf(); }
+
+bool HouseAdOverlay::SkipVisible() const { return !m_ended && bool(m_skip); }
+
+int HouseAdOverlay::SecondsLeft() const {
+    return std::max(0, int(std::ceil(m_options.length - m_elapsed - kTimeSlack)));
+}
+
+const std::string& HouseAdOverlay::CountdownText() const { return m_countdown ? m_countdown->text() : kNoText; }
+
+const std::string& HouseAdOverlay::TitleText() const { return m_title ? m_title->text() : kNoText; }
+
+std::vector<std::string> HouseAdOverlay::Lines() const {
+    std::vector<std::string> lines;
+    for (const auto& t : m_lines)
+        if (t && t->gameObject()->activeSelf()) lines.push_back(t->text());
+    return lines;
+}
+
+void HouseAdOverlay::SetLines(const std::vector<std::string>& lines) {
+    m_options.lines = lines;
+    ConstructScope scope;
+    while (m_lines.size() < lines.size()) {
+        float y = -2 * kMargin - kCloseSize.y - kLineHeight * float(m_lines.size());
+        Text* t = AddText("Line", {0.5f, 1}, {0, y}, {1000, kLineHeight}, 40);
+        t->SetAlignment(TextAnchor::MiddleLeft);
+        m_lines.push_back(t);
+    }
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (Text* t = m_lines[i].get()) {
+            t->gameObject()->SetActive(i < lines.size());
+            if (i < lines.size() && t->text() != lines[i]) t->SetText(lines[i]);
+        }
+    }
+}
+
+void HouseAdOverlay::PressClose() {
+    if (CloseVisible()) End(Outcome::Closed);
+}
+
+void HouseAdOverlay::PressSkip() {
+    if (SkipVisible()) End(Outcome::Skipped);
+}
+
+void HouseAdOverlay::Dismiss() {
+    m_onEnd = nullptr;
+    End(Outcome::Closed);
+}
+
+void HouseAdOverlay::RevealClose() {
+    if (!m_close) return;
+    m_close->gameObject()->SetActive(true);
+    m_closeShownAt = m_elapsed;
+}
+
+void HouseAdOverlay::RefreshCountdown() {
+    if (!m_countdown) return;
+    int left = SecondsLeft();
+    if (left == m_shownSeconds) return;
+    m_shownSeconds = left;
+    m_countdown->SetText(std::to_string(left));
+}
+
+void HouseAdOverlay::End(Outcome outcome) {
+    if (m_ended) return;
+    m_ended = true;
+    ReleaseGameTime();
+    auto onEnd = std::move(m_onEnd);
+    m_onEnd = nullptr;
+    gameObject()->SetActive(false);
+    Engine::Get().Destroy(gameObject());
+    if (onEnd) onEnd(outcome);
+}
+
+void HouseAdOverlay::Update() {
+    if (m_ended) return;
+    m_elapsed += Time::unscaledDeltaTime;
+    if (m_options.kind == Kind::Interstitial && !CloseVisible() && m_elapsed + kTimeSlack >= m_options.closeDelay)
+        RevealClose();
+    if (m_options.kind == Kind::Video) {
+        RefreshCountdown();
+        if (m_shownSeconds == 0) return End(Outcome::Finished);
+    }
+    if (m_options.user == SimulatedUser::None) return;
+    if (CloseVisible() && m_elapsed + kTimeSlack >= m_closeShownAt + m_options.userDelay) return m_close->Click();
+    if (m_options.user == SimulatedUser::Skip && SkipVisible() && m_elapsed + kTimeSlack >= m_options.userDelay)
+        m_skip->Click();
+}
+
+}  // namespace engine::sdk

@@ -1,0 +1,367 @@
+#include "platform/desktop/remote_source.h"
+
+#include "platform/engine/resources.h"
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <charconv>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/engine/log.h"
+
+namespace engine::sdk {
+namespace {
+
+bool Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+// The text for a message, without a password an address may carry.
+std::string Shown(std::string_view text) {
+    size_t start = text.find("://");
+    start = start == std::string_view::npos ? 0 : start + 3;
+    size_t end = text.find_first_of("/?#", start);
+    std::string_view authority = text.substr(start, end == std::string_view::npos ? end : end - start);
+    size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::string(text);
+    return std::string(text.substr(0, start)) + "***@" + std::string(text.substr(start + at + 1));
+}
+
+bool ValidHostChar(char c, bool bracketed) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return c == '.' || c == '-' || c == '_' || (bracketed && c == ':');
+}
+
+bool ParseHttp(std::string_view rest, RemoteSource& out, std::string* error) {
+    for (char c : rest)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return Fail(error, "the address contains spaces or control characters");
+    size_t end = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, end);
+    std::string_view path = end == std::string_view::npos ? std::string_view("/") : rest.substr(end);
+    if (authority.find('@') != std::string_view::npos)
+        return Fail(error, "user names and passwords in the address are not supported");
+    std::string_view host = authority, port;
+    bool bracketed = !authority.empty() && authority.front() == '[';
+    if (bracketed) {
+        size_t close = authority.find(']');
+        if (close == std::string_view::npos) return Fail(error, "unclosed '[' in the host");
+        host = authority.substr(1, close - 1);
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') return Fail(error, "text after the host");
+            port = after.substr(1);
+        }
+    } else if (size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    if (host.empty()) return Fail(error, "no host");
+    for (char c : host)
+        if (!ValidHostChar(c, bracketed)) return Fail(error, "invalid host");
+    out.port = 80;
+    if (bracketed || authority.find(':') != std::string_view::npos) {
+        int value = 0;
+        auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+        if (port.empty() || ec != std::errc() || ptr != port.data() + port.size() || value < 1 || value > 65535)
+            return Fail(error, "invalid port");
+        out.port = value;
+    }
+    if (path.front() != '/') out.path = "/" + std::string(path);
+    else out.path = std::string(path);
+    if (size_t hash = out.path.find('#'); hash != std::string::npos) out.path.resize(hash);
+    out.host = std::string(host);
+    out.kind = RemoteSource::Kind::Http;
+    return true;
+}
+
+// SIGPIPE from a peer that hung up would end the process; on this thread it
+// is held back and discarded instead.
+class NoSigPipe {
+public:
+    NoSigPipe() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        m_active = pthread_sigmask(SIG_BLOCK, &set, &m_old) == 0;
+    }
+    ~NoSigPipe() {
+        if (!m_active) return;
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        timespec zero{0, 0};
+        while (sigtimedwait(&set, nullptr, &zero) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    NoSigPipe(const NoSigPipe&) = delete;
+    NoSigPipe& operator=(const NoSigPipe&) = delete;
+
+private:
+    sigset_t m_old{};
+    bool m_active = false;
+};
+
+FetchResult FetchHttp(const RemoteSource& source) {
+    FetchResult result;
+    NoSigPipe guard;
+    httplib::Client client(source.host, source.port);
+    client.set_connection_timeout(source.connectTimeout);
+    client.set_read_timeout(source.readTimeout);
+    client.set_write_timeout(source.readTimeout);
+    bool tooLarge = false;
+    auto res = client.Get(source.path, [&](const char* data, size_t length) {
+        if (result.body.size() + length > kMaxAnswerBytes) {
+            tooLarge = true;
+            return false;
+        }
+        result.body.append(data, length);
+        return true;
+    });
+    if (tooLarge) {
+        result.error = "the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes";
+        result.body.clear();
+        return result;
+    }
+    if (!res) {
+        result.error = "no answer from " + source.ToString() + " (" + httplib::to_string(res.error()) + ")";
+        result.body.clear();
+        return result;
+    }
+    result.status = res->status;
+    if (res->status < 200 || res->status > 299) {
+        result.error = "HTTP " + std::to_string(res->status) + " from " + source.ToString();
+        result.body.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace
+
+std::optional<RemoteSource> RemoteSource::Parse(std::string_view text, const std::filesystem::path& baseDir,
+                                                std::string* error) {
+    RemoteSource out;
+    if (text == "none") return out;
+    if (text.empty()) {
+        Fail(error, "empty source");
+        return std::nullopt;
+    }
+    constexpr std::string_view kHttp = "http://";
+    if (text.size() >= kHttp.size() && text.substr(0, kHttp.size()) == kHttp) {
+        std::string why;
+        if (!ParseHttp(text.substr(kHttp.size()), out, &why)) {
+            Fail(error, "\"" + Shown(text) + "\": " + why);
+            return std::nullopt;
+        }
+        return out;
+    }
+    if (text.find("://") != std::string_view::npos) {
+        Fail(error, "\"" + Shown(text) + "\": only http:// addresses and file paths are supported");
+        return std::nullopt;
+    }
+    std::filesystem::path file{std::string(text)};
+    if (file.is_relative() && !baseDir.empty()) file = baseDir / file;
+    return FromFile(file.lexically_normal());
+}
+
+RemoteSource RemoteSource::FromFile(std::filesystem::path file) {
+    RemoteSource out;
+    out.kind = Kind::File;
+    out.file = std::move(file);
+    return out;
+}
+
+std::string RemoteSource::ToString() const {
+    switch (kind) {
+        case Kind::None: return "none";
+        case Kind::Http: {
+            bool v6 = host.find(':') != std::string::npos;
+            return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + path;
+        }
+        case Kind::File: return file.string();
+    }
+    return "none";
+}
+
+bool ReadTextFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& out, std::string& error) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        error = "cannot read " + file.string() + " (" + ec.message() + ")";
+        return false;
+    }
+    if (size > maxBytes) {
+        error = file.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + file.string();
+        return false;
+    }
+    out.assign(static_cast<size_t>(size), '\0');
+    in.read(out.data(), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size)) {
+        error = "cannot read all of " + file.string();
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteTextFileAtomic(const std::filesystem::path& file, std::string_view text, std::string& error) {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream outFile(temp, std::ios::binary | std::ios::trunc);
+        outFile.write(text.data(), static_cast<std::streamsize>(text.size()));
+        outFile.flush();
+        if (!outFile) {
+            error = "cannot write " + temp.string();
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        error = "cannot replace " + file.string() + " (" + ec.message() + ")";
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+FetchResult FetchSource(const RemoteSource& source) {
+    try {
+        switch (source.kind) {
+            case RemoteSource::Kind::None: {
+                FetchResult result;
+                result.error = "no server";
+                return result;
+            }
+            case RemoteSource::Kind::Http: return FetchHttp(source);
+            case RemoteSource::Kind::File: {
+                FetchResult result;
+                if (ReadTextFile(source.file, kMaxAnswerBytes, result.body, result.error)) {
+                    result.ok = true;
+                    result.status = 200;
+                }
+                return result;
+            }
+        }
+    } catch (const std::exception& e) {
+        FetchResult result;
+        result.error = std::string("fetch failed: ") + e.what();
+        return result;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- sources
+
+namespace {
+
+bool ApplySourcesFile(const std::filesystem::path& file, RemoteSources& sources) {
+    std::string text, error;
+    if (!ReadTextFile(file, kMaxAnswerBytes, text, error)) {
+        Log::Error("RemoteSources: " + error);
+        return false;
+    }
+    Payload payload = ParsePayload(text);
+    if (!payload.ok) {
+        Log::Error("RemoteSources: ignoring " + file.string() + ": " + payload.error);
+        return false;
+    }
+    auto base = file.parent_path();
+    auto source = [&](const char* key, RemoteSource& target) {
+        auto it = payload.values.find(key);
+        if (it == payload.values.end()) return;
+        const auto* textValue = std::get_if<std::string>(&it->second);
+        std::string why = "not a string";
+        if (textValue)
+            if (auto parsed = RemoteSource::Parse(*textValue, base, &why)) {
+                target = *parsed;
+                return;
+            }
+        Log::Error("RemoteSources: " + file.string() + ": \"" + key + "\" " + why + "; using " + target.ToString());
+    };
+    source("remoteSettings", sources.remoteSettings);
+    source("remoteConfig", sources.remoteConfig);
+    auto timeout = [&](const char* key, std::chrono::milliseconds RemoteSource::*field) {
+        auto it = payload.values.find(key);
+        if (it == payload.values.end()) return;
+        const auto* ms = std::get_if<std::int64_t>(&it->second);
+        if (!ms || *ms < 1 || *ms > 600000) {
+            Log::Error("RemoteSources: " + file.string() + ": \"" + key +
+                       "\" must be a whole number of milliseconds from 1 to 600000");
+            return;
+        }
+        sources.remoteSettings.*field = std::chrono::milliseconds(*ms);
+        sources.remoteConfig.*field = std::chrono::milliseconds(*ms);
+    };
+    timeout("connectTimeoutMs", &RemoteSource::connectTimeout);
+    timeout("readTimeoutMs", &RemoteSource::readTimeout);
+    sources.origin = file;
+    return true;
+}
+
+bool SetFromText(std::string_view text, RemoteSource& target, const char* option) {
+    std::string why;
+    auto parsed = RemoteSource::Parse(text, {}, &why);
+    if (!parsed) {
+        Log::Error(std::string("RemoteSources: ") + option + " " + why + "; using " + target.ToString());
+        return false;
+    }
+    parsed->connectTimeout = target.connectTimeout;
+    parsed->readTimeout = target.readTimeout;
+    target = *parsed;
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path RemoteSources::DefaultAssetsDir() { return engine::Resources::AssetsDir(); }
+
+RemoteSources RemoteSources::Embedded(const std::filesystem::path& assetsDir) {
+    RemoteSources out;
+    out.remoteSettings = RemoteSource::FromFile(assetsDir / "remote" / "settings.json");
+    out.remoteConfig = RemoteSource::FromFile(assetsDir / "remote" / "config.json");
+    return out;
+}
+
+RemoteSources RemoteSources::Load(const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir) {
+    std::error_code ec;
+    if (!dataDir.empty()) {
+        auto file = dataDir / kDataFileName;
+        if (std::filesystem::exists(file, ec)) {
+            RemoteSources out = Embedded(assetsDir);
+            if (ApplySourcesFile(file, out)) return out;
+        }
+    }
+    RemoteSources out = Embedded(assetsDir);
+    auto file = assetsDir / "remote" / "sources.json";
+    if (std::filesystem::exists(file, ec)) {
+        if (ApplySourcesFile(file, out)) return out;
+        out = Embedded(assetsDir);
+    }
+    return out;
+}
+
+bool RemoteSources::SetRemoteSettings(std::string_view text) {
+    return SetFromText(text, remoteSettings, "--remote-settings");
+}
+
+bool RemoteSources::SetRemoteConfig(std::string_view text) {
+    return SetFromText(text, remoteConfig, "--remote-config");
+}
+
+}  // namespace engine::sdk
