@@ -28,6 +28,7 @@ constexpr std::string_view kValue = "fuzz-value-0123";
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     xmlInitParser();
     xmlSetExternalEntityLoader(RefuseExternal);

@@ -12,8 +12,12 @@
 #include <string_view>
 
 #include "platform/engine/log.h"
+#include "platform/runtime/runtime.h"
 
 namespace fuzz {
+
+// The platform's services, made at the first call and gone at exit.
+inline void StartRuntime() { static engine::Runtime runtime; }
 
 // The log would print every refused input; the targets check results instead.
 // SKYBOUNCE_FUZZ_LOG=1 keeps it, to see what one input does.
