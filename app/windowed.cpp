@@ -78,7 +78,6 @@ struct WindowedSession {
     std::unique_ptr<engine::sdl::SceneRenderer> scene;
     engine::sdl::Mixer mixer;
     engine::sdl::SdlHaptics haptics;
-    SessionRecorder recorder;
     FrameTimes stepTimes, drawTimes;
     long frames = 0;
     size_t painted = engine::sdl::kFirstFrameSprites;
@@ -125,7 +124,6 @@ bool OpenWindow(const AppConfig& config) {
     engine::Haptics::SetBackend(&s->haptics);
     engine::Application::openLinks = true;
     if (!config.record.empty()) {
-        if (!s->recorder.Open(config.record, config, &error)) engine::Log::Error(error);
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::Log::Info("Recording the session to " + config.record + " (workers and calendar on game time)");
     } else {
@@ -179,11 +177,10 @@ bool Frame(WindowedSession& s) {
         while (s.scriptNext < scripted.size() && scripted[s.scriptNext].time <= due + 1e-9)
             s.events.push_back(scripted[s.scriptNext++]);
     }
-    s.recorder.Frame(dt);
+    Recorder().Frame(dt);
     for (auto& e : s.events) {
         e.time = due;
         ApplyPointerEvent(e);
-        s.recorder.Event(e);
         // Browsers hold sound back until the player touches the page.
         if (e.kind == engine::InputScript::Event::Down && !s.mixer.isOpen()) OpenSound(s);
     }
@@ -223,7 +220,6 @@ int FinishWindowed(WindowedSession& s) {
         }
         s.window.Present();
     }
-    if (s.recorder.isOpen() && !s.recorder.Close()) rc = rc ? rc : 1;
     char line[160];
     std::snprintf(line, sizeof line, "Windowed: %ld frames; step %.2f ms, draw %.2f ms median, %.2f ms 99th percentile",
                   s.frames, s.stepTimes.Percentile(0.5), s.drawTimes.Percentile(0.5), s.drawTimes.Percentile(0.99));

@@ -34,6 +34,7 @@ TEST_F(EffectsTest, FloatingTextTiltsGrowsFadesAndReturnsToItsPool) {
 }
 
 TEST_F(EffectsTest, LevelLineExplodesOnce) {
+    ShortFirstLevel();
     Launch();
     Frame();
     auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);
@@ -59,6 +60,7 @@ TEST_F(EffectsTest, LevelLineExplodesOnce) {
 }
 
 TEST_F(EffectsTest, ABurstLineGoesOnceTheDownWallHasPassedIt) {
+    ShortFirstLevel();
     Launch();
     Frame();
     auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);
