@@ -29,6 +29,9 @@ constexpr float kFirstFrame = 1.0f / 60.0f;
 constexpr float kLongestFrame = 0.25f;  // a stall counts as this much game time
 constexpr double kFrameCap = 1.0 / 60.0;  // without vsync
 
+// Taken while the program's statics are set up, before main.
+const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
+
 // Milliseconds of this thread's processor time.
 double ThreadCpuMs() {
     timespec ts{};
@@ -69,6 +72,7 @@ struct WindowedSession {
     SessionRecorder recorder;
     FrameTimes stepTimes, drawTimes;
     long frames = 0;
+    double firstPresentMs = -1;  // launch to the first shown frame
     size_t painted = engine::sdl::kFirstFrameSprites;
 };
 
@@ -107,6 +111,9 @@ bool OpenWindow(const AppConfig& config) {
         if (!s->recorder.Open(config.record, config, &error)) engine::Log::Error(error);
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::Log::Info("Recording the session to " + config.record + " (workers and calendar on game time)");
+    } else if (config.fixedStep) {
+        engine::Dispatcher::Main().SetDeterministic(true);
+        engine::Log::Info("Fixed step: 1/60 s of game time per frame (workers and calendar on game time)");
     } else {
         engine::Dispatcher::Main().SetDeterministic(false);
         engine::sdk::Calendar::Main().UseRealClock();
@@ -120,6 +127,7 @@ bool OpenWindow(const AppConfig& config) {
                               {"drawMedianMs", raw->drawTimes.Percentile(0.5)},
                               {"drawP99Ms", raw->drawTimes.Percentile(0.99)},
                               {"stepMedianMs", raw->stepTimes.Percentile(0.5)},
+                              {"firstPresentMs", raw->firstPresentMs},
                               {"sound", raw->mixer.isOpen()},
                               {"haptics", raw->haptics.hasDevice()}};
     });
@@ -149,7 +157,8 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
             continue;
         }
         Clock::time_point now = Clock::now();
-        float dt = first ? kFirstFrame : std::min(kLongestFrame, std::chrono::duration<float>(now - last).count());
+        float dt = first || config.fixedStep ? kFirstFrame
+                                             : std::min(kLongestFrame, std::chrono::duration<float>(now - last).count());
         last = now;
         first = false;
 
@@ -175,6 +184,13 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         double paintedBefore = s.sprites->paintSeconds();
         Draw(s);
         s.window.Present();
+        if (s.firstPresentMs < 0) {
+            s.firstPresentMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launched).count();
+            char line[128];
+            std::snprintf(line, sizeof line, "Windowed: first frame shown %.1f ms after launch (%.1f ms of it painting)",
+                          s.firstPresentMs, s.sprites->paintSeconds() * 1e3);
+            engine::Log::Info(line);
+        }
         if (s.painted < std::size(engine::sdl::kGameSprites)) s.sprites->Prewarm(engine::sdl::kGameSprites[s.painted++]);
         // Painting pictures is loading, not play: it does not count as game time.
         last += std::chrono::duration_cast<Clock::duration>(
