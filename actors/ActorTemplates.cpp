@@ -187,7 +187,7 @@ GameObject* BuildDiamondSpark() {
 
 GameObject* BuildConfetti() {
     GameObject* go = GameObject::Create(k_ConfettiTemplate);
-    AddSprite(go, "confetti", {0.26f, 0.14f}, k_SparkOrder);
+    AddSprite(go, "confetti", {0.4f, 0.22f}, k_SparkOrder);
     go->AddComponent<ConfettiPiece>();
     return go;
 }

@@ -13,10 +13,10 @@ namespace skybounce {
 
 class BallSquash : public engine::Component {
 public:
-    static constexpr float k_SquashTime = 0.12f;
-    static constexpr float k_Squash = 0.28f;       // flattening at the moment of landing
-    static constexpr float k_MaxStretch = 0.12f;   // at high vertical speed
-    static constexpr float k_StretchPerSpeed = 0.008f;
+    static constexpr float k_SquashTime = 0.09f;
+    static constexpr float k_Squash = 0.24f;       // flattening at the moment of landing
+    static constexpr float k_MaxStretch = 0.08f;   // at high vertical speed
+    static constexpr float k_StretchPerSpeed = 0.006f;
 
     engine::Rigidbody2D* body = nullptr;
     engine::SpriteRenderer* look = nullptr;

@@ -107,7 +107,7 @@ struct Product {
 };
 constexpr Product kInterstitialProduct{"Orbit Garden", "Grow a garden on a tiny planet", "PLAY FREE"};
 constexpr Product kVideoProduct{"Lantern Drift", "Light the way across the lake", "INSTALL"};
-constexpr Product kBannerProduct{"Orbit Garden", "A tiny planet to grow", "PLAY"};
+constexpr Product kBannerProduct{"Orbit Garden", "", "PLAY"};
 
 RectTransform* Place(GameObject* go, Vec2 anchor, Vec2 position, Vec2 size) {
     auto* rt = go->AddComponent<RectTransform>();
@@ -249,10 +249,10 @@ void HouseAdOverlay::Build() {
         m_title = AddText("Title", {0, 1}, {156, -10}, {500, 34}, 26);
         m_title->SetAlignment(TextAnchor::MiddleLeft);
         m_title->color = Color::RGBA8(200, 190, 255);
-        Text* name = AddText("Product", {0, 0.5f}, {156, -12}, {560, 70}, 48);
+        Text* name = AddText("Product", {0, 0.5f}, {156, -14}, {560, 70}, 48);
         name->SetAlignment(TextAnchor::MiddleLeft);
         name->SetBold(true);
-        name->SetText(std::string(kBannerProduct.name) + "  -  " + kBannerProduct.tagline);
+        name->SetText(kBannerProduct.name);
         AddImage("Action", "house_cta", {1, 0.5f}, {-24, 0}, {220, 96});
         Text* action = AddText("ActionText", {1, 0.5f}, {-24, 0}, {220, 96}, 44);
         action->SetText(kBannerProduct.action);

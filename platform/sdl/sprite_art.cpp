@@ -85,8 +85,8 @@ void Chevrons(Picture& p, Paint ink) {
     const float cy = p.height() * 0.5f - 2;
     for (float x : {26.f, float(kPlatW) - 26.f})
         for (float dir : {-1.f, 1.f}) {
-            Vec2 tip{x, cy + dir * 10}, l{x - 7, cy + dir * 3}, r{x + 7, cy + dir * 3};
-            p.Fill([&](Vec2 q) { return Union(SdSegment(q, l, tip, 2.6f), SdSegment(q, tip, r, 2.6f)); }, ink);
+            Vec2 tip{x, cy + dir * 12}, l{x - 9, cy + dir * 3}, r{x + 9, cy + dir * 3};
+            p.Fill([&](Vec2 q) { return Union(SdSegment(q, l, tip, 3.4f), SdSegment(q, tip, r, 3.4f)); }, ink);
         }
 }
 
@@ -97,7 +97,7 @@ SpriteArt MovingPlatform(bool lit) {
     // Faint trails above and below.
     Vec2 c = p.center();
     for (float dy : {-27.f, 27.f})
-        p.Fill([&](Vec2 q) { return SdSegment(q, {c.x - 60, c.y + dy}, {c.x + 60, c.y + dy}, 1.6f); }, Paint{1, 1, 1, 0.35f});
+        p.Fill([&](Vec2 q) { return SdSegment(q, {c.x - 70, c.y + dy}, {c.x + 70, c.y + dy}, 2.2f); }, Paint{1, 1, 1, 0.5f});
     return {std::move(p), kPlatBorder, kPlatBorder};
 }
 
