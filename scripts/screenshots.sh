@@ -70,8 +70,13 @@ shot streak "$streak" "${none[@]}" --autoplay
 
 up=$(log_frame "LevelCompleted LevelId 1 " "${none[@]}" --autoplay)
 shot level-up $((up + 14)) "${none[@]}" --autoplay
+# Level 6: a moment with a cracked platform in view (amber pixels), a moving one is near.
 six=$(log_frame "LevelCompleted LevelId 6 " "${none[@]}" --autoplay)
-shot level-6 $((six + 150)) "${none[@]}" --autoplay
+for off in 600 660 540 720 480; do
+  shot level-6 $((six + off)) "${none[@]}" --autoplay >/dev/null
+  [ "$(python3 "$inputs/count_pixels.py" "$out/level-6.png" amber)" -ge 100 ] && break
+done
+echo "$out/level-6.png"
 
 shot continue 300 "${ads[@]}"
 shot house-video 420 "${ads[@]}" --input "$inputs/house-video.txt"
