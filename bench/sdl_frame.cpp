@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "app/cli.h"
 #include "actors/Player.h"
 #include "app/setup.h"
@@ -157,4 +158,4 @@ BENCHMARK(BM_GameFrameDrawn);
 
 #endif
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

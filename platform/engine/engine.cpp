@@ -1,4 +1,5 @@
 #include "platform/engine/engine.h"
+#include "platform/engine/services.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +20,7 @@ double Time::fixedTime = 0;
 uint64_t Time::frameCount = 0;
 float Time::maximumDeltaTime = 1.0f / 3.0f;
 
-Engine& Engine::Get() {
-    static Engine engine;
-    return engine;
-}
+Engine& Engine::Get() { return *CurrentServices().engine; }
 
 namespace {
 // Workers log too; they read the frame's time from here, not from Time.

@@ -145,6 +145,7 @@ public:
     void OnEnabledChanged(Component* c);
 
 private:
+    friend class Runtime;
     Engine();
     void ApplySceneLoad();
     void RunStarts();

@@ -654,8 +654,6 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "platform_moving_full") return MovingPlatform(true);
     if (n == "platform_cracked") return CrackedPlatform();
     if (n == "platform_piece") return PlatformPiece();
-    if (n == "start_pad")
-        return {PlatformBody(Paint::Hex(0xC4FFA8), Paint::Hex(0x3DBA5A), Paint::Hex(0x1F7A38)), kPlatBorder, kPlatBorder};
     if (n == "diamond" || n == "diamond_icon") return Diamond();
     if (n == "diamond_spark") return Spark(64, true);
     if (n == "diamond_particle") return Particle();
