@@ -28,6 +28,8 @@ constexpr float kFirstFrame = 1.0f / 60.0f;
 constexpr float kLongestFrame = 0.25f;  // a stall counts as this much game time
 constexpr double kFrameCap = 1.0 / 60.0;  // without vsync
 
+constexpr double kPaintBudgetMs = 4;  // pictures and glyphs painted per frame while loading
+
 // Taken while the program's statics are set up, before main.
 const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
 
@@ -100,8 +102,12 @@ bool OpenWindow(const AppConfig& config) {
     s->sprites = std::make_unique<engine::sdl::SpriteTextures>(
         s->window.renderer(), [texts](std::string_view text, int px) { return texts->Paint(text, px); });
     s->scene = std::make_unique<engine::sdl::SceneRenderer>(s->window.renderer(), *s->sprites, *s->texts);
-    // What the first frames show is painted now, the rest one a frame (see RunWindowed).
+    // What the first frames show (the splash) is painted now, the rest one a frame (see
+    // RunWindowed) and, when first drawn, within a few milliseconds a frame: the splash covers
+    // the game meanwhile.
     for (size_t i = 0; i < engine::sdl::kFirstFrameSprites; ++i) s->sprites->Prewarm(engine::sdl::kGameSprites[i]);
+    s->sprites->SetFrameBudget(kPaintBudgetMs);
+    s->texts->SetFrameBudget(kPaintBudgetMs);
     s->mixer.Open();
     s->haptics.Open();
     engine::Haptics::SetBackend(&s->haptics);
@@ -185,9 +191,13 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         s.window.Present();
         if (s.firstPresentMs < 0) {
             s.firstPresentMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launched).count();
-            char line[128];
-            std::snprintf(line, sizeof line, "Windowed: first frame shown %.1f ms after launch (%.1f ms of it painting)",
-                          s.firstPresentMs, s.sprites->paintSeconds() * 1e3);
+            timespec cpu{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "Windowed: first frame shown %.1f ms after launch (%.1f ms of processor time, %.1f ms painting)",
+                          s.firstPresentMs, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6,
+                          s.sprites->paintSeconds() * 1e3);
             engine::Log::Info(line);
         }
         if (s.painted < std::size(engine::sdl::kGameSprites)) s.sprites->Prewarm(engine::sdl::kGameSprites[s.painted++]);

@@ -57,6 +57,17 @@ constexpr float k_TopRowY = -40;
 constexpr float k_TopRowBottom = 220;
 constexpr float k_ButtonSize = 180;
 
+// A backing picture that fades with the graphic it sits behind.
+class FadeWith : public engine::Component {
+public:
+    engine::Graphic* target = nullptr;
+    engine::Image* backing = nullptr;
+    float alpha = 1;
+    void LateUpdate() override {
+        if (target && backing) backing->color.a = alpha * target->alpha();
+    }
+};
+
 // Pre-warmed objects per pool.
 struct PoolSpec {
     const char* field;  // configuration field naming the id, or null for a fixed id
@@ -236,7 +247,7 @@ void BuildUI(GameController& gc) {
     gc.diamondsRect = UIRect(diamonds, topLeft, {0, 1}, {30, k_TopRowY}, {300, 110});
     GameObject* diamondPill = Child(diamonds, "Pill");
     UIRect(diamondPill, {0, 0.5f}, {0, 0.5f}, {-10, 0}, {300, 104});
-    UIImage(diamondPill, "hud_pill");
+    engine::Image* diamondBacking = UIImage(diamondPill, "hud_pill");
     GameObject* diamondIcon = Child(diamonds, "DiamondIcon");
     UIRect(diamondIcon, {0, 0.5f}, {0, 0.5f}, {0, 0}, {90, 90});
     gc.diamondImage = UIImage(diamondIcon, "diamond_icon");
@@ -244,13 +255,16 @@ void BuildUI(GameController& gc) {
     UIRect(diamondCount, {0, 0.5f}, {0, 0.5f}, {105, 0}, {195, 90});
     gc.diamondText = UIText(diamondCount, "x0", 54, TextAnchor::MiddleLeft);
     gc.diamondText->SetBold(true);
+    auto* diamondFade = diamondPill->AddComponent<FadeWith>();
+    diamondFade->target = gc.diamondText;
+    diamondFade->backing = diamondBacking;
 
     // Best level.
     GameObject* best = Child(root, "BestLevel");
     UIRect(best, topLeft, {0, 1}, {360, k_TopRowY}, {330, 110});
     GameObject* bestPill = Child(best, "Pill");
     UIRect(bestPill, {0, 0.5f}, {0, 0.5f}, {-10, 0}, {340, 104});
-    UIImage(bestPill, "hud_pill");
+    engine::Image* bestBacking = UIImage(bestPill, "hud_pill");
     GameObject* trophy = Child(best, "Trophy");
     UIRect(trophy, {0, 0.5f}, {0, 0.5f}, {0, 0}, {90, 90});
     gc.trophyimage = UIImage(trophy, "trophy_icon");
@@ -258,6 +272,9 @@ void BuildUI(GameController& gc) {
     UIRect(bestText, {0, 0.5f}, {0, 0.5f}, {105, 0}, {225, 90});
     gc.highestleveltext = UIText(bestText, "Level 0", 48, TextAnchor::MiddleLeft);
     gc.highestleveltext->SetBold(true);
+    auto* bestFade = bestPill->AddComponent<FadeWith>();
+    bestFade->target = gc.highestleveltext;
+    bestFade->backing = bestBacking;
 
     // Current level.
     GameObject* level = Child(root, "LevelText");

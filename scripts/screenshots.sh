@@ -57,7 +57,7 @@ none=(--remote-settings none)
 ads=(--remote-settings "$inputs/remote-ads.json")
 
 shot splash 50 "${none[@]}"
-shot welcome-settings 226 "${none[@]}" --input "$inputs/welcome-settings.txt"
+shot welcome-settings 236 "${none[@]}" --input "$inputs/welcome-settings.txt"
 shot play 330 "${none[@]}" --input "$inputs/early-play.txt"
 
 # A streak: the first frame from 6 s on where the autopilot's ball has three charges.
@@ -78,11 +78,11 @@ for off in 600 660 540 720 480; do
 done
 echo "$out/level-6.png"
 
-shot continue 300 "${ads[@]}"
-shot house-video 420 "${ads[@]}" --input "$inputs/house-video.txt"
+shot continue 300 "${ads[@]}" --input "$inputs/drag-off.txt"
+shot house-video 390 "${ads[@]}" --input "$inputs/house-video.txt"
 # The interstitial after the first lost run, once its Close button is there (3 s).
 interstitial=(--remote-settings "$inputs/remote-interstitial.json")
-over=$(log_frame "TryShowInterstitialOnGameOver" "${interstitial[@]}")
-shot interstitial $((over + 200)) "${interstitial[@]}"
+over=$(log_frame "TryShowInterstitialOnGameOver" "${interstitial[@]}" --input "$inputs/drag-off.txt")
+shot interstitial $((over + 200)) "${interstitial[@]}" --input "$inputs/drag-off.txt"
 shot aspect-3x4 600 "${none[@]}" --autoplay --screen 1080x1440
 shot aspect-9x20 600 --remote-settings "$inputs/remote-banner.json" --autoplay --screen 1080x2400

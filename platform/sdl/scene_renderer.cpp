@@ -51,6 +51,8 @@ void SceneRenderer::Draw(const SDL_Rect& viewport) {
     m_viewport = viewport;
     m_k = Screen::width > 0 ? float(viewport.w) / float(Screen::width) : 1.f;
     m_stats = {};
+    m_sprites.BeginFrame();
+    m_texts.BeginFrame();
     CollectCameras(m_cameras);
     if (m_cameras.empty()) {
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
@@ -193,7 +195,7 @@ void SceneRenderer::DrawWorldItem(const WorldDrawItem& item, Vec2 origin, Vec2 e
     Quad q{tl, corner(hw, hh) - tl, corner(-hw, -hh) - tl};
     const SpriteTexture& tex = m_sprites.Get(r.sprite);
     SDL_Color color = ToSdl(r.color, r.color.a);
-    if (color.a == 0) return;
+    if (color.a == 0 || !tex.texture) return;
     if (tex.borderX > 0 || tex.borderY > 0) PushSliced(tex, q, r.flipX, r.flipY, color);
     else Push(tex.texture, q, r.flipX ? 1.f : 0.f, r.flipY ? 1.f : 0.f, r.flipX ? 0.f : 1.f, r.flipY ? 0.f : 1.f, color);
     ++m_stats.sprites;
@@ -233,6 +235,7 @@ void SceneRenderer::DrawImage(const UIDrawItem& item, Image& image) {
     Rect r = ToOutput(item.screenRect);
     if (r.width <= 0 || r.height <= 0) return;
     const SpriteTexture& tex = m_sprites.Get(image.sprite);
+    if (!tex.texture) return;
     Color c = image.color;
     float alpha = item.alpha;
     if (Button* b = item.button) {

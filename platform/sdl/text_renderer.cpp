@@ -1,6 +1,7 @@
 #include "platform/sdl/text_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/engine/log.h"
@@ -152,12 +153,15 @@ const TextTexture* TextRenderer::ForText(const Text& text, int pixelSize) {
     if (e.tex.texture && e.slot == text.HandleSlot() && e.generation == text.HandleGeneration() &&
         e.version == text.version() && e.pixelSize == pixelSize)
         return &e.tex;
+    if (m_budgetSeconds > 0 && m_frameSeconds >= m_budgetSeconds) return e.tex.texture ? &e.tex : nullptr;
+    const auto t0 = std::chrono::steady_clock::now();
     Free(e.tex);
     e.slot = text.HandleSlot();
     e.generation = text.HandleGeneration();
     e.version = text.version();
     e.pixelSize = pixelSize;
     e.tex = Render(text.text(), pixelSize, text.bold(), text.alignment(), 0, text.outline());
+    m_frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return e.tex.texture ? &e.tex : nullptr;
 }
 

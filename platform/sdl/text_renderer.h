@@ -54,6 +54,10 @@ public:
     // White letters on a clear picture (sprite painting).
     Picture Paint(std::string_view text, int pixelHeight, bool bold = true);
 
+    // Milliseconds of glyph rendering allowed per drawn frame (0: no limit);
+    // a text not rendered yet is left out of a frame whose budget is spent.
+    void SetFrameBudget(double ms) { m_budgetSeconds = ms / 1e3; }
+    void BeginFrame() { m_frameSeconds = 0; }
     // Once per drawn frame: textures of texts not drawn for a while are freed.
     void EndFrame();
     // Glyph textures created so far.
@@ -90,6 +94,7 @@ private:
     std::string m_scratch;
     uint64_t m_frame = 1;
     uint64_t m_created = 0;
+    double m_budgetSeconds = 0, m_frameSeconds = 0;
 };
 
 }  // namespace engine::sdl
