@@ -20,7 +20,8 @@ struct AppConfig {
     std::string summaryFile;
     std::string assetsDir;
     bool editor = false;
-    bool autoplay = false;
+    bool autoplay = false;       // an autopilot plays
+    bool autoplayHuman = false;  // ... the one with a person's limits
     std::string remoteSettings;  // empty: configured source; "none": no server
     std::string remoteConfig;
     std::string adsFile;

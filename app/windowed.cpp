@@ -70,7 +70,6 @@ struct WindowedSession {
     std::unique_ptr<engine::sdl::SceneRenderer> scene;
     engine::sdl::Mixer mixer;
     engine::sdl::SdlHaptics haptics;
-    SessionRecorder recorder;
     FrameTimes stepTimes, drawTimes;
     long frames = 0;
     double firstPresentMs = -1;  // launch to the first shown frame
@@ -113,7 +112,6 @@ bool OpenWindow(const AppConfig& config) {
     engine::Haptics::SetBackend(&s->haptics);
     engine::Application::openLinks = true;
     if (!config.record.empty()) {
-        if (!s->recorder.Open(config.record, config, &error)) engine::Log::Error(error);
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::Log::Info("Recording the session to " + config.record + " (workers and calendar on game time)");
     } else if (config.fixedStep) {
@@ -174,11 +172,10 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
             const auto& scripted = script->events();
             while (scriptNext < scripted.size() && scripted[scriptNext].time <= due + 1e-9) events.push_back(scripted[scriptNext++]);
         }
-        s.recorder.Frame(dt);
+        Recorder().Frame(dt);
         for (auto& e : events) {
             e.time = due;
             ApplyPointerEvent(e);
-            s.recorder.Event(e);
         }
         BeforeFrame(config);
         eng.Step(dt);
@@ -223,7 +220,6 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         }
         s.window.Present();
     }
-    if (s.recorder.isOpen() && !s.recorder.Close()) rc = rc ? rc : 1;
     char line[160];
     std::snprintf(line, sizeof line, "Windowed: %ld frames; step %.2f ms, draw %.2f ms median, %.2f ms 99th percentile",
                   s.frames, s.stepTimes.Percentile(0.5), s.drawTimes.Percentile(0.5), s.drawTimes.Percentile(0.99));

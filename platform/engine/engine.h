@@ -188,6 +188,7 @@ private:
     std::vector<GameObject*> m_pendingDestroy;
     std::vector<Component*> m_pendingDestroyComponents;
     std::vector<Invocation> m_invokes;
+    // Walked by index: a system may add another while it is called.
     std::vector<System*> m_systems;
     std::vector<SceneDef> m_scenes;
     std::string m_activeScene;

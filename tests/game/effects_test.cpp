@@ -65,6 +65,7 @@ TEST_F(EffectsTest, LevelLineLabelStaysOutOfTheHudBand) {
 }
 
 TEST_F(EffectsTest, LevelLineExplodesOnce) {
+    ShortFirstLevel();
     Launch();
     Frame();
     auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);
@@ -90,6 +91,7 @@ TEST_F(EffectsTest, LevelLineExplodesOnce) {
 }
 
 TEST_F(EffectsTest, ABurstLineGoesOnceTheDownWallHasPassedIt) {
+    ShortFirstLevel();
     Launch();
     Frame();
     auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,14 @@ protected:
         FreshEngine();
         RegisterAll();
         ASSERT_TRUE(engine::Engine::Get().LoadSceneNow("Gameplay"));
+    }
+
+    // The shipped first level is longer than the first stretch of platforms;
+    // tests of level lines want one among them.
+    static void ShortFirstLevel() {
+        auto config = std::make_unique<GameConfiguration>(*GameConfiguration::Instance());
+        config->platformsPerLevel[0] = 15;
+        GameConfiguration::SetInstance(std::move(config));
     }
 
     static void Frame() {
