@@ -201,7 +201,8 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         // Painting pictures is loading, not play: it does not count as game time.
         last += std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(s.sprites->paintSeconds() - paintedBefore));
-        if (!s.window.vsync()) {
+        // A fixed step runs as fast as it can: game time does not follow the clock.
+        if (!s.window.vsync() && !config.fixedStep) {
             double spent = std::chrono::duration<double>(Clock::now() - now).count();
             if (spent < kFrameCap) SDL_Delay(Uint32((kFrameCap - spent) * 1000));
         }
