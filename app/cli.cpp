@@ -68,6 +68,7 @@ std::string Usage() {
            "  --screenshot FILE     write a PNG of the last frame (windowed)\n"
            "  --record FILE         record a windowed session's input\n"
            "  --replay FILE         replay a recorded session headless\n"
+           "  --fixed-step          windowed: 1/60 s of game time per frame, as headless\n"
            "  --editor              behave as inside the development editor\n"
            "  --help                show this text\n";
 }
@@ -150,6 +151,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
             if (!value(a, c.adsFile)) return false;
         } else if (a == "--screenshot") {
             if (!value(a, c.screenshot)) return false;
+        } else if (a == "--fixed-step") {
+            c.fixedStep = true;
         } else if (a == "--record") {
             if (!value(a, c.record)) return false;
         } else if (a == "--replay") {
