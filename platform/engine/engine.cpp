@@ -1,5 +1,7 @@
 #include "platform/engine/engine.h"
 
+#include "platform/engine/render.h"
+
 #include <algorithm>
 #include <atomic>
 #include <typeinfo>
@@ -109,6 +111,7 @@ GameObject* Engine::CreateObject(std::string_view name) {
 
 void Engine::OnComponentAdded(Component* c) {
     m_behaviours.push_back(c);
+    if (c->m_hearsVisible) RenderSystem::Listen(c);
     const uint8_t known = KnownDefaultSteps(*c);
     for (int k = 0; k < kStepCount; ++k)
         if (!(known & (1 << k))) m_steps[k].push_back(c);
@@ -251,7 +254,10 @@ void Engine::DestroyPending() {
 
 void Engine::DestroyNow(GameObject* go) {
     for (System* s : m_systems) s->OnObjectDestroyed(go);
-    for (Transform* child : go->m_transform.m_children) child->m_parent = nullptr;
+    for (Transform* child : go->m_transform.m_children) {
+        child->m_parent = nullptr;
+        child->Invalidate();
+    }
     go->m_transform.m_children.clear();
     go->m_transform.Detach();
     std::erase(m_pendingAwake, nullptr);
@@ -325,6 +331,7 @@ void Engine::SetPaused(bool paused) {
         Component* c = m_behaviours[i];
         if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
     }
+    for (System* s : m_systems) s->OnApplicationPause(paused);
 }
 
 void Engine::Quit() {
@@ -332,6 +339,7 @@ void Engine::Quit() {
         Component* c = m_behaviours[i];
         if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     }
+    for (System* s : m_systems) s->OnApplicationQuit();
     m_quit = true;
 }
 

@@ -40,6 +40,9 @@ public:
     // Active-in-hierarchy of an object changed.
     virtual void OnObjectActiveChanged(GameObject*) {}
     virtual void OnSceneLoaded() {}
+    // After the components heard of it.
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
 };
 
 class Time {

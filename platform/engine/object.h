@@ -140,8 +140,8 @@ public:
     float rotation() const;
     void SetRotation(float worldDeg);
     Vec3 lossyScale() const;
-    // Position, rotation and scale in one walk up the parents.
-    WorldPose worldPose() const;
+    // Position, rotation and scale, kept until this transform or a parent changes.
+    const WorldPose& worldPose() const;
 
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
@@ -153,7 +153,16 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
-    void Touch() { ++m_version; }
+    void Touch() {
+        ++m_version;
+        Invalidate();
+    }
+    // A pose is kept only while its parent's is, so an invalid one has invalid children.
+    void Invalidate() const {
+        if (!m_poseValid) return;
+        m_poseValid = false;
+        for (Transform* c : m_children) c->Invalidate();
+    }
     void Detach();
 
     GameObject* m_gameObject;
@@ -163,6 +172,8 @@ private:
     float m_localRotation = 0;
     Vec3 m_localScale{1, 1, 1};
     uint32_t m_version = 0;
+    mutable WorldPose m_pose;
+    mutable bool m_poseValid = false;
 };
 
 // What a solid contact reports to each side.
@@ -223,6 +234,7 @@ private:
     bool m_started = false;
     bool m_onEnableCalled = false;
     bool m_destroyed = false;
+    bool m_hearsVisible = false;
     // The per-frame callbacks this component's class leaves as they are here,
     // learnt at their first call; the frame loop skips them from then on.
     enum : uint8_t { kFixedUpdateStep = 1, kUpdateStep = 2, kLateUpdateStep = 4, kOnGUIStep = 8 };
@@ -253,6 +265,8 @@ public:
     T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        // A class that declares OnBecameVisible itself listens for it.
+        c->m_hearsVisible = !std::is_same_v<decltype(&T::OnBecameVisible), void (Component::*)()>;
         Attach(std::move(c));
         return raw;
     }

@@ -85,6 +85,7 @@ PhysicsWorld::PhysicsWorld() {
     m_colliders.reserve(256);
     m_begins.reserve(256);
     m_oneWay.reserve(64);
+    m_placed.reserve(64);
 }
 
 b2World& PhysicsWorld::world() {
@@ -109,6 +110,7 @@ void PhysicsWorld::DropWorldIfEmpty() {
     m_world.reset();
     m_oneWay.clear();
     m_begins.clear();
+    m_placed.clear();
 }
 
 void PhysicsWorld::SetGravity(Vec2 gravity) {
@@ -267,7 +269,6 @@ void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
         d.fixedRotation = true;
         host = m_world->CreateBody(&d);
         c->m_ownBody = host;
-        if (!c->m_isTrigger) m_wakeCarriers = true;
     } else {
         host = rb->m_body;
         rb->m_massDirty = true;
@@ -294,6 +295,7 @@ void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
     c->m_geom = g;
     c->m_geomDirty = false;
     c->m_stamp = own ? ChainStamp(t) : ChainStamp(t, rb->transform());
+    if (own && !c->m_isTrigger) Placed(c);
 }
 
 void PhysicsWorld::Detach(Collider2D* c) {
@@ -320,7 +322,11 @@ void PhysicsWorld::ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g) {
     }
     c->m_geom = g;
     b2Body* b = c->m_fixture->GetBody();
-    b->SetTransform(b->GetPosition(), b->GetAngle());  // refreshes the broad-phase bounds
+    // The broad phase's bounds hold the bounds of the last refresh, so a shape
+    // that stays inside those needs none (a pulse that shrinks, then regrows).
+    b2AABB now;
+    shape->ComputeAABB(&now, b->GetTransform(), 0);
+    if (!c->m_fixture->GetAABB(0).Contains(now)) b->SetTransform(b->GetPosition(), b->GetAngle());
     if (!c->m_ownBody && c->m_attached) c->m_attached->m_massDirty = true;
 }
 
@@ -460,18 +466,35 @@ void PhysicsWorld::SyncCollider(Collider2D* c) {
     }
     if (!(g == c->m_geom)) {
         ApplyGeometry(c, g);
-        if (c->m_ownBody) Placed(c);
+        // A solid one may now reach a sleeping carrier; a resized trigger
+        // meets what moves as it is, and what stands still only when it moves.
+        if (c->m_ownBody && !c->m_isTrigger) Placed(c);
     }
 }
 
 // A sleeping trigger carrier and a static collider never update their contact,
-// so a static collider placed anew, or a carrier moved, wakes the carriers.
+// so a carrier moved wakes, and a static collider placed anew wakes the
+// carriers whose bounds it meets (after the step's moves, in WakeCarriers).
 void PhysicsWorld::Placed(Collider2D* c) {
     if (c->m_isTrigger) {
         c->m_ownBody->SetAwake(true);
-    } else {
-        m_wakeCarriers = true;
+    } else if (std::find(m_placed.begin(), m_placed.end(), c) == m_placed.end()) {
+        m_placed.push_back(c);
     }
+}
+
+void PhysicsWorld::WakeCarriers() {
+    struct Wake final : b2QueryCallback {
+        bool ReportFixture(b2Fixture* f) override {
+            b2Body* b = f->GetBody();
+            Collider2D* c = ColliderOf(f);
+            if (c && c->m_isTrigger && c->m_ownBody == b && !b->IsAwake()) b->SetAwake(true);
+            return true;
+        }
+    } wake;
+    for (Collider2D* c : m_placed)
+        if (c->m_fixture) m_world->QueryAABB(&wake, c->m_fixture->GetAABB(0));
+    m_placed.clear();
 }
 
 // Ends a drive and tells whether the body's transform takes part in the
@@ -530,11 +553,7 @@ void PhysicsWorld::Simulate(float dt) {
         if (rb->m_body && rb->m_body->IsEnabled()) SyncBody(rb, dt);
     for (Collider2D* c : m_colliders)
         if (c->m_fixture) SyncCollider(c);
-    if (m_wakeCarriers) {
-        m_wakeCarriers = false;
-        for (Collider2D* c : m_colliders)
-            if (c->m_isTrigger && c->m_ownBody) c->m_ownBody->SetAwake(true);
-    }
+    if (!m_placed.empty()) WakeCarriers();
     for (Rigidbody2D* rb : m_bodies)
         if (rb->m_massDirty && rb->m_body) ApplyMass(rb);
     // Bodies that jumped meet what they landed next to in this step, not the next.
