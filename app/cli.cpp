@@ -19,7 +19,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 #include "platform/prefs/preference_store.h"
-#include "platform/sdk/event_journal.h"
+#include "platform/desktop/event_journal.h"
 
 namespace skybounce {
 namespace {

@@ -331,7 +331,7 @@ void Engine::SetPaused(bool paused) {
         Component* c = m_behaviours[i];
         if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
     }
-    for (System* s : m_systems) s->OnApplicationPause(paused);
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnApplicationPause(paused);
 }
 
 void Engine::Quit() {
@@ -339,7 +339,7 @@ void Engine::Quit() {
         Component* c = m_behaviours[i];
         if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     }
-    for (System* s : m_systems) s->OnApplicationQuit();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnApplicationQuit();
     m_quit = true;
 }
 

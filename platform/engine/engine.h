@@ -40,7 +40,7 @@ public:
     // Active-in-hierarchy of an object changed.
     virtual void OnObjectActiveChanged(GameObject*) {}
     virtual void OnSceneLoaded() {}
-    // After the components heard of it.
+    // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 };

@@ -1,4 +1,4 @@
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 #include "platform/engine/resources.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sdk/event_collector.h"
+#include "platform/desktop/event_collector.h"
 
 #include <httplib.h>
 #include <pthread.h>

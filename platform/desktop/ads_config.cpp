@@ -1,12 +1,12 @@
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ads_config.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
-#include "platform/sdk/ad_mediation.h"
-#include "platform/sdk/rewarded_video.h"
+#include "platform/desktop/ad_mediation.h"
+#include "platform/desktop/rewarded_video.h"
 
 namespace engine::sdk {
 namespace {
