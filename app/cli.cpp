@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,18 @@ void AddSummaryField(const std::string& name, std::function<nlohmann::json()> va
         }
     SummaryFields().emplace_back(name, std::move(value));
 }
+
+namespace {
+double g_firstFrameClock = 0;
+}  // namespace
+
+void MarkFirstFrame() {
+    if (g_firstFrameClock != 0) return;
+    g_firstFrameClock =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double FirstFrameClock() { return g_firstFrameClock; }
 
 nlohmann::json BuildSummary() {
     nlohmann::ordered_json out;

@@ -37,6 +37,11 @@ std::string Usage();
 // Extra fields of the run summary, added by the layers that own them.
 void AddSummaryField(const std::string& name, std::function<nlohmann::json()> value);
 nlohmann::json BuildSummary();
+// The first frame was presented in the window; the windowed summary's
+// "firstFrameClock" tells when, in seconds of the system's monotonic clock, so
+// that a launcher can time start-up to it (0 before that).
+void MarkFirstFrame();
+double FirstFrameClock();
 
 int RunApp(int argc, char** argv);
 

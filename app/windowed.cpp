@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/cli.h"
 #include "app/session.h"
 #include "app/setup.h"
 #include "platform/engine/application.h"
@@ -117,6 +118,7 @@ bool OpenWindow(const AppConfig& config) {
         WindowedSession* raw = g_session.get();
         return nlohmann::json{{"renderer", raw->window.rendererName()},
                               {"frames", raw->frames},
+                              {"firstFrameClock", FirstFrameClock()},
                               {"drawMedianMs", raw->drawTimes.Percentile(0.5)},
                               {"drawP99Ms", raw->drawTimes.Percentile(0.99)},
                               {"stepMedianMs", raw->stepTimes.Percentile(0.5)},
@@ -175,6 +177,7 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         double paintedBefore = s.sprites->paintSeconds();
         Draw(s);
         s.window.Present();
+        MarkFirstFrame();
         if (s.painted < std::size(engine::sdl::kGameSprites)) s.sprites->Prewarm(engine::sdl::kGameSprites[s.painted++]);
         // Painting pictures is loading, not play: it does not count as game time.
         last += std::chrono::duration_cast<Clock::duration>(

@@ -7,7 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 namespace engine::sdk {
 

@@ -208,7 +208,6 @@ Vec3 Transform::lossyScale() const { return m_parent ? worldPose().scale : m_loc
 
 // ---------------------------------------------------------------- Component
 
-Transform* Component::transform() const { return m_gameObject->transform(); }
 const std::string& Component::name() const { return m_gameObject->name(); }
 std::string Component::ToString() const { return m_gameObject->name() + " (" + QualifiedTypeName() + ")"; }
 

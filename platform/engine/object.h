@@ -147,8 +147,14 @@ public:
     Vec3 InverseTransformPoint(Vec3 world) const;
     void Translate(Vec3 delta) { SetPosition(position() + delta); }
 
-    // Bumped on every change to this transform; physics compares it to spot moves.
+    // Bumped on every change to this transform.
     uint32_t version() const { return m_version; }
+    // Changes whenever the world pose may have (this transform, a parent or
+    // the chain of parents changed); physics compares it to spot moves.
+    uint64_t poseStamp() const {
+        if (!m_poseValid) worldPose();
+        return m_poseStamp;
+    }
 
 private:
     friend class GameObject;
@@ -161,6 +167,7 @@ private:
     void Invalidate() const {
         if (!m_poseValid) return;
         m_poseValid = false;
+        m_poseStamp = ++s_poseStamps;
         for (Transform* c : m_children) c->Invalidate();
     }
     void Detach();
@@ -174,6 +181,8 @@ private:
     uint32_t m_version = 0;
     mutable WorldPose m_pose;
     mutable bool m_poseValid = false;
+    mutable uint64_t m_poseStamp = 0;
+    static inline uint64_t s_poseStamps = 0;
 };
 
 // What a solid contact reports to each side.
@@ -330,6 +339,8 @@ private:
     uint64_t m_order = 0;
     std::vector<std::unique_ptr<Component>> m_components;
 };
+
+inline Transform* Component::transform() const { return m_gameObject->transform(); }
 
 inline bool Component::isActiveAndEnabled() const {
     return m_enabled && !m_destroyed && m_gameObject->activeInHierarchy();

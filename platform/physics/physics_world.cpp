@@ -32,6 +32,8 @@ Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 // Changes whenever the transform or one of its parents changes, or the chain
 // itself does; stop (exclusive) ends the walk early.
 uint64_t ChainStamp(const Transform* t, const Transform* stop = nullptr) {
+    if (!stop) return t->poseStamp();
+    if (t == stop) return 0;
     uint64_t h = 1469598103934665603ull;
     for (; t && t != stop; t = t->parent()) {
         h = (h ^ t->version()) * 1099511628211ull;
@@ -83,6 +85,8 @@ PhysicsWorld::PhysicsWorld() {
     m_layerMask.fill(0xFFFFFFFFu);
     m_bodies.reserve(256);
     m_colliders.reserve(256);
+    m_liveBodies.reserve(256);
+    m_liveColliders.reserve(256);
     m_begins.reserve(256);
     m_oneWay.reserve(64);
     m_placed.reserve(64);
@@ -111,6 +115,8 @@ void PhysicsWorld::DropWorldIfEmpty() {
     m_oneWay.clear();
     m_begins.clear();
     m_placed.clear();
+    m_liveBodies.clear();
+    m_liveColliders.clear();
 }
 
 void PhysicsWorld::SetGravity(Vec2 gravity) {
@@ -144,6 +150,7 @@ void PhysicsWorld::Remove(Rigidbody2D* rb) {
     auto it = std::find(m_bodies.begin(), m_bodies.end(), rb);
     if (it == m_bodies.end()) return;
     m_bodies.erase(it);
+    std::erase(m_liveBodies, rb);
     if (rb->m_body) {
         // Its colliders find another host at the next step.
         for (b2Fixture* f = rb->m_body->GetFixtureList(); f; f = f->GetNext())
@@ -166,6 +173,7 @@ void PhysicsWorld::Remove(Collider2D* c) {
     auto it = std::find(m_colliders.begin(), m_colliders.end(), c);
     if (it == m_colliders.end()) return;
     m_colliders.erase(it);
+    std::erase(m_liveColliders, c);
     Detach(c);
     DropWorldIfEmpty();
 }
@@ -366,6 +374,12 @@ void PhysicsWorld::Reconcile() {
         c->m_rebuild = false;
         if (live) Attach(c, rb);
     }
+    m_liveBodies.clear();
+    for (Rigidbody2D* rb : m_bodies)
+        if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
+    m_liveColliders.clear();
+    for (Collider2D* c : m_colliders)
+        if (c->m_fixture) m_liveColliders.push_back(c);
 }
 
 // ---------------------------------------------------------------- the step
@@ -529,14 +543,14 @@ void PhysicsWorld::WriteBackAll() {
     // Parents first; a body whose parent's write moved it is put back where
     // its own body is.
     int deepest = -1;
-    for (Rigidbody2D* rb : m_bodies) {
+    for (Rigidbody2D* rb : m_liveBodies) {
         bool moved;
         rb->m_writeDepth = WriteDepth(rb, moved);
         rb->m_moved = moved;
         deepest = std::max(deepest, rb->m_writeDepth);
     }
     for (int depth = 0; depth <= deepest; ++depth)
-        for (Rigidbody2D* rb : m_bodies)
+        for (Rigidbody2D* rb : m_liveBodies)
             if (rb->m_writeDepth == depth && (rb->m_moved || (depth > 0 && ChainStamp(rb->transform()) != rb->m_stamp)))
                 WriteBack(rb);
 }
@@ -549,12 +563,12 @@ void PhysicsWorld::Simulate(float dt) {
     if (m_bodies.empty() && m_colliders.empty()) return;
     m_stepping = true;
     if (m_dirty) Reconcile();
-    for (Rigidbody2D* rb : m_bodies)
+    for (Rigidbody2D* rb : m_liveBodies)
         if (rb->m_body && rb->m_body->IsEnabled()) SyncBody(rb, dt);
-    for (Collider2D* c : m_colliders)
+    for (Collider2D* c : m_liveColliders)
         if (c->m_fixture) SyncCollider(c);
     if (!m_placed.empty()) WakeCarriers();
-    for (Rigidbody2D* rb : m_bodies)
+    for (Rigidbody2D* rb : m_liveBodies)
         if (rb->m_massDirty && rb->m_body) ApplyMass(rb);
     // Bodies that jumped meet what they landed next to in this step, not the next.
     const_cast<b2ContactManager&>(m_world->GetContactManager()).FindNewContacts();

@@ -94,6 +94,9 @@ private:
     std::array<uint32_t, Physics2D::kLayerCount> m_layerMask;
     std::vector<Rigidbody2D*> m_bodies;      // registration order
     std::vector<Collider2D*> m_colliders;    // registration order
+    // Those in the world at the last reconcile, in the same order.
+    std::vector<Rigidbody2D*> m_liveBodies;
+    std::vector<Collider2D*> m_liveColliders;
     std::vector<Begin> m_begins;
     std::vector<OneWayContact> m_oneWay;
     std::vector<Collider2D*> m_placed;       // solid colliders placed in this step
