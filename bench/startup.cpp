@@ -122,8 +122,10 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
         state.SetIterationTime(shown - t0);
     }
     if (!firstMs.empty()) {
-        state.counters["first_frame_p50_ms"] = bench::Percentile(firstMs, 0.5);
-        state.counters["first_frame_max_ms"] = bench::Percentile(firstMs, 1);
+        if (windowed) {
+            state.counters["first_frame_p50_ms"] = bench::Percentile(firstMs, 0.5);
+            state.counters["first_frame_max_ms"] = bench::Percentile(firstMs, 1);
+        }
         state.counters["exit_p50_ms"] = bench::Percentile(exitMs, 0.5);
     }
     std::filesystem::remove_all(base);
