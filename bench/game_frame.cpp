@@ -20,6 +20,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "actors/Player.h"
 #include "bench/alloc_counter.h"
 #include "bench/game_app.h"
@@ -204,4 +205,4 @@ BENCHMARK(BM_PhysicsOnlyFrame)->UseManualTime()->Iterations(kFrames)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

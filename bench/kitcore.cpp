@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bench/bench_main.h"
 #include "alloc_counter.h"
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/KitTemplates.h"
@@ -72,4 +73,4 @@ BENCHMARK(BM_HandleTasksFromWorker)->UseManualTime()->Iterations(2000)->Unit(ben
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

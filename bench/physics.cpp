@@ -23,6 +23,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/game_app.h"
 #include "game/GameController.h"
 #include "platform/physics/physics2d.h"
@@ -235,4 +236,4 @@ BENCHMARK(BM_RecordedGameBodiesAllPoints)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/prefs/preference_store.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ BENCHMARK_CAPTURE(BM_Get, MissingKey, [](const engine::PreferenceStore& s) { ret
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Runtime runtime;
     CountSqliteAllocations();  // before SQLite initialises
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "app/cli.h"
 #include "app/setup.h"
 #include "platform/engine/dispatch.h"
@@ -155,4 +156,4 @@ BENCHMARK(BM_GameFrameDrawn);
 
 #endif
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

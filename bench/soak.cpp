@@ -17,6 +17,7 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "platform/physics/physics_world.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ struct Window {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Runtime runtime;
     const long frames = argc > 1 ? std::atol(argv[1]) : 216000;
     const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 11;
     constexpr long kWarm = 600, kWindow = 10000;

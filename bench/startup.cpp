@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_main.h"
 #include "bench/game_app.h"
 
 extern char** environ;
@@ -142,4 +143,4 @@ BENCHMARK(BM_LaunchToFirstFrame)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

@@ -1,4 +1,5 @@
 #include "platform/prefs/preference_store.h"
+#include "platform/engine/services.h"
 
 #include <sqlite3.h>
 #include <pwd.h>
@@ -422,14 +423,6 @@ std::vector<PreferenceStore::Entry> PreferenceStore::All() const {
     return entries;
 }
 
-PreferenceStore& Prefs() {
-    static PreferenceStore store;
-    static const bool opened = [] {
-        store.OpenInMemory();
-        return true;
-    }();
-    (void)opened;
-    return store;
-}
+PreferenceStore& Prefs() { return *CurrentServices().prefs; }
 
 }  // namespace engine
