@@ -1,13 +1,14 @@
 // A drawn frame of the game scene at 1080 x 1920 in a real window (run under
 // Xvfb: xvfb-run -s "-screen 0 1200x2000x24" bench_sdl_frame). The autopilot
-// plays; each iteration is one engine step, one draw and the present. Reported
-// per frame, in processor time of the main thread: the engine step, the draw
-// (walking the data model and handing the geometry to the driver), their sum,
-// as median and 99th percentile; and beside them the processor time of the
-// whole process over the whole frame, present included, which counts the
-// driver's own threads (a software renderer draws on several). The sprites
-// drawn per frame (the game's sprites and particles in view) are reported as
-// median and maximum.
+// plays with a charge streak kept up (smoke, fire, an elemental effect, the
+// grown light: the most the game draws); each iteration is one engine step
+// and one draw. Reported per frame,
+// in processor time of the main thread: the engine step, the draw (walking the
+// data model and handing the geometry to the driver), their sum, as median and
+// 99th percentile; presenting the picture is done but not counted there.
+// Beside it, the whole process's processor time per frame, presenting
+// included (a software GL driver draws on threads of its own), and the
+// sprites drawn per frame (median and maximum).
 #include <benchmark/benchmark.h>
 
 #ifdef SKYBOUNCE_HAVE_SDL
@@ -19,6 +20,7 @@
 
 #include "bench/bench_main.h"
 #include "app/cli.h"
+#include "actors/Player.h"
 #include "app/setup.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
@@ -104,14 +106,19 @@ void BM_GameFrameDrawn(benchmark::State& state) {
             window.Present();
         }
     }
+    auto* player = eng.FindObjectOfType<skybounce::Player>();
+    auto keepStreak = [&] {
+        while (player && player->turboCharges < 3) player->TurboCharge();
+    };
     std::vector<double> steps, draws, frames, process, drawn;
-    process.reserve(1 << 16);
     drawn.reserve(1 << 16);
     steps.reserve(1 << 16);
     draws.reserve(1 << 16);
     frames.reserve(1 << 16);
+    process.reserve(1 << 16);
     uint64_t sprites0 = sprites.created();
     for (auto _ : state) {
+        keepStreak();
         double p0 = ProcessCpuMs();
         double t0 = CpuMs();
         step();
@@ -131,8 +138,8 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     state.counters["draw_p99_ms"] = Percentile(draws, 0.99);
     state.counters["frame_p50_ms"] = Percentile(frames, 0.5);
     state.counters["frame_p99_ms"] = Percentile(frames, 0.99);
-    state.counters["process_p50_ms"] = Percentile(process, 0.5);
-    state.counters["process_p99_ms"] = Percentile(process, 0.99);
+    state.counters["process_cpu_p50_ms"] = Percentile(process, 0.5);
+    state.counters["process_cpu_p99_ms"] = Percentile(process, 0.99);
     state.counters["sprites_p50"] = Percentile(drawn, 0.5);
     state.counters["sprites_max"] = *std::max_element(drawn.begin(), drawn.end());
     state.counters["batches"] = scene.stats().batches;

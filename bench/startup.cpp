@@ -2,8 +2,8 @@
 // the first frame, as the headless runner sets the game up (first launch on a
 // fresh install). As a process, `skybounce --frames 1` on a fresh install and
 // on a later launch: windowed (when a display is there: run under xvfb-run -s
-// "-screen 0 1200x2000x24") from the launch to the moment its first frame was
-// presented (the windowed summary's "firstFrameClock"), not to its exit;
+// "-screen 0 1200x2000x24") to its first frame on screen (the windowed
+// summary's "firstPresentMs", from the process's start), not to its exit;
 // headless, where nothing is presented, from the launch to its exit. The
 // launch to exit is reported beside both. Medians over the iterations, wall
 // time.
@@ -81,7 +81,6 @@ bool RunGame(std::vector<std::string> args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The monotonic clock in seconds, as the game writes it into its summary.
 double ClockSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -113,7 +112,8 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
         std::ifstream in(summary);
         const nlohmann::json s = nlohmann::json::parse(in, nullptr, false);
         double shown = t1;
-        if (windowed) shown = s.is_object() && s.contains("windowed") ? s["windowed"].value("firstFrameClock", 0.0) : 0.0;
+        if (windowed)
+            shown = s.is_object() && s.contains("windowed") ? t0 + s["windowed"].value("firstPresentMs", -1.0) / 1e3 : t0 - 1;
         if (!ok || shown < t0 || shown > t1) {
             state.SkipWithError("the game failed or reported no first frame");
             break;
