@@ -110,6 +110,15 @@ void AddGameSummaryFields() {
     });
 }
 
+// Writes in play reach the disk here, where a phone may be about to end the app.
+struct PreferenceSync final : engine::System {
+    void OnSceneLoaded() override { engine::Prefs().Sync(); }
+    void OnApplicationPause(bool paused) override {
+        if (paused) engine::Prefs().Sync();
+    }
+    void OnApplicationQuit() override { engine::Prefs().Sync(); }
+};
+
 }  // namespace
 
 std::string SetupGame(const AppConfig& config) {
@@ -127,6 +136,8 @@ std::string SetupGame(const AppConfig& config) {
         return "";
     }
     GameConfiguration::SetInstance(std::move(loaded));
+    static PreferenceSync sync;
+    engine::Engine::Get().AddSystem(&sync);
     AddGameSummaryFields();
     if (config.autoplayHuman)
         TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed);

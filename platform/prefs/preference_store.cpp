@@ -145,18 +145,25 @@ Failure CheckStore(sqlite3* db) {
     return f;
 }
 
-// WAL with synchronous=FULL: a commit appends checksummed frames to the
-// write-ahead log and fsyncs it before the call returns. A process killed
-// mid-commit leaves a torn frame that the next open ignores, so every write
-// that returned is kept, even across a power cut (NORMAL would keep them
-// across a kill but could lose the last ones on power loss). WAL also lets
-// another process read while one writes; writers wait on the busy timeout.
+// WAL with synchronous=NORMAL: a commit appends checksummed frames to the
+// write-ahead log with write() and returns, without waiting for the disk. The
+// frames sit in the system's page cache, so a process killed at any moment,
+// even mid-commit (a torn frame is ignored at the next open), keeps every write
+// that returned. Only a power cut could take the last ones; Sync() puts them on
+// disk, and the app calls it where a phone may be about to kill it (pause,
+// quit, scene loads). The log is folded into the file only by Sync(), so no
+// write in play pays for a checkpoint, unless it grows past k_WalFramesMax.
+// WAL also lets another process read while one writes; writers wait on the
+// busy timeout.
+constexpr int k_WalFramesMax = 8192;
+
 Failure Configure(sqlite3* db) {
     std::string mode;
     if (Failure f = QueryText(db, "PRAGMA journal_mode=WAL", mode)) return f;
     if (mode != "wal") return {SQLITE_CANTOPEN, "cannot use a write-ahead log (journal mode " + mode + ")"};
-    if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
     if (sqlite3_exec(db, k_Schema, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    sqlite3_wal_autocheckpoint(db, k_WalFramesMax);
     return {};
 }
 
@@ -281,19 +288,33 @@ void PreferenceStore::Release() {
 }
 
 void PreferenceStore::Close() {
+    Sync();
     Release();
     m_path.clear();
+    m_writes = 0;
 }
 
 void PreferenceStore::Write(Statement which, std::string_view key, const char* what) {
     sqlite3_stmt* s = m_statements[which];
     ResetOnExit reset{s};
     if (which != k_DeleteAll) BindText(s, 1, key);
-    if (sqlite3_step(s) == SQLITE_DONE) return;
+    if (sqlite3_step(s) == SQLITE_DONE) {
+        ++m_writes;
+        return;
+    }
     std::string target = which == k_DeleteAll ? std::string("every key") : Quoted(key);
     Log::Error(std::string("PreferenceStore: cannot ") + what + " " + target + " in " +
                (m_path.empty() ? std::string("the in-memory store") : Quoted(m_path)) + " (" + sqlite3_errmsg(m_db) +
                ")");
+}
+
+void PreferenceStore::Sync() {
+    if (!m_db || m_path.empty()) return;
+    // Syncs the log, copies it into the file and syncs that. Passive: a reader
+    // in another process is never waited for.
+    int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        Log::Error("PreferenceStore: cannot sync " + Quoted(m_path) + " (" + sqlite3_errmsg(m_db) + ")");
 }
 
 bool PreferenceStore::Lookup(sqlite3_stmt* s, std::string_view key) const {

@@ -2,11 +2,14 @@
 // The engine's typed key-value preference store: int, float and string values
 // under text keys, kept in one SQLite file in the app's data directory.
 //
-// Every Set* and Delete* is committed and on disk before it returns. A read of
+// Every Set* and Delete* is committed before it returns: a process killed
+// right after keeps it. Sync() also puts it on the disk itself, so that it
+// survives a power cut; Close() syncs. A read of
 // a missing key, or of a key stored with another type, answers the default.
 // Failures are logged and never thrown; when no file can be used the store
 // keeps working in memory. Main thread only (one store per process; several
 // processes may share a data directory).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,9 +62,15 @@ public:
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
 
+    // Waits until every committed write is on the disk.
+    void Sync();
+
     bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);
     void DeleteAll();
+
+    // Writes and deletes committed since the store was opened.
+    uint64_t writes() const { return m_writes; }
 
     // Every entry, sorted by key (byte order).
     std::vector<Entry> All() const;
@@ -83,6 +92,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statements[k_StatementCount] = {};
     std::string m_path;
+    uint64_t m_writes = 0;
 };
 
 // The process-wide store. It starts in memory; the engine opens it on the
