@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kit/core/AndroidManifest.h"
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 
 namespace skybounce {
@@ -70,6 +71,11 @@ std::optional<Settings> LoadSettings(const std::string& path, std::string& error
     std::ostringstream bytes;
     bytes << in.rdbuf();
     const std::string text = bytes.str();
+    if (engine::JsonDepth(text) > engine::kMaxJsonDepth) {
+        error = "the settings file " + path + " is nested deeper than " + std::to_string(engine::kMaxJsonDepth) +
+                " levels";
+        return std::nullopt;
+    }
     Settings s;
     s.path = path;
     s.json = Json::parse(text, nullptr, false);

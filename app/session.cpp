@@ -1,11 +1,13 @@
 #include "app/session.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/setup.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 
 namespace skybounce {
@@ -68,14 +70,17 @@ bool SessionRecording::Parse(const std::string& text, const std::string& fileNam
 }
 
 bool SessionRecording::Load(const std::string& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
         if (error) *error = path + ": cannot open the recorded session";
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path, error);
+    std::string text, why;
+    if (!engine::ReadFileLimited(path, engine::kMaxScriptFileBytes, text, why)) {
+        if (error) *error = why + "; not a recorded session";
+        return false;
+    }
+    return Parse(text, path, error);
 }
 
 bool SessionRecorder::Open(const std::string& path, const AppConfig& config, std::string* error) {

@@ -12,11 +12,13 @@ Dispatcher& Dispatcher::Main() {
     return dispatcher;
 }
 
-Dispatcher::~Dispatcher() {
-    for (auto& job : m_jobs) {
-        Open(*job->gate, true);
+Dispatcher::~Dispatcher() { Abandon(); }
+
+void Dispatcher::Abandon() {
+    for (auto& job : m_jobs) Open(*job->gate, true);
+    for (auto& job : m_jobs)
         if (job->thread.joinable()) job->thread.join();
-    }
+    m_jobs.clear();
 }
 
 void Dispatcher::Open(Gate& gate, bool drop) {

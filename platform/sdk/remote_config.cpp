@@ -411,7 +411,8 @@ std::int64_t RemoteConfig::GetLong(const std::string& key) const {
     auto fallback = core->defaults.find(key);
     if (remote != core->active.end()) {
         if (auto value = ParseLong(remote->second)) return *value;
-        Log::Warning("RemoteConfig: \"" + key + "\" = \"" + remote->second + "\" is not an integer; the default applies");
+        Log::Warning("RemoteConfig: \"" + key + "\" = \"" + Log::Printable(remote->second) +
+                     "\" is not an integer; the default applies");
     }
     if (fallback == core->defaults.end()) return 0;
     if (auto value = ParseLong(fallback->second)) return *value;
