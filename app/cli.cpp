@@ -20,10 +20,10 @@
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 #include "platform/prefs/preference_store.h"
-#include "platform/sdk/analytics_backends.h"
-#include "platform/sdk/event_journal.h"
-#include "platform/sdk/http_request.h"
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/analytics_backends.h"
+#include "platform/desktop/event_journal.h"
+#include "platform/desktop/http_request.h"
+#include "platform/desktop/remote_source.h"
 
 namespace skybounce {
 namespace {

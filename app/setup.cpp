@@ -14,7 +14,7 @@
 #include "platform/engine/log.h"
 #include "platform/physics/physics2d.h"
 #include "platform/prefs/preference_store.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ads_config.h"
 
 namespace skybounce {
 namespace {

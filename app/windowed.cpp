@@ -16,7 +16,7 @@
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/calendar.h"
+#include "platform/desktop/calendar.h"
 #include "platform/sdl/haptics.h"
 #include "platform/sdl/mixer.h"
 #include "platform/sdl/scene_renderer.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ads_config.h"
 
 using namespace engine::sdk;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/sdk/event_journal.h"
+#include "platform/desktop/event_journal.h"
 
 using namespace engine::sdk;
 

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/remote_config.h"
+#include "platform/desktop/remote_config.h"
 
 namespace {
 

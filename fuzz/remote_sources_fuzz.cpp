@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 using namespace engine::sdk;
 

@@ -99,8 +99,11 @@ void AdsManager::InitMediation() {
 void AdsManager::LateStart() {
     const GameRemoteSettings& remote = m_GameRemoteSettings();
     if (remote.IsBannerEnabled()) ShowBanner();
-    if (remote.IsShowInterstitialOnLaunch())
+    if (remote.IsShowInterstitialOnLaunch()) {
         m_FirstLaunchInterstitialId = HeyZapMediation.OnInterstitialAvailable.Add([this] { showInterstitialOnFirstLaunch(); });
+        // An interstitial that loaded before now is reported again.
+        HeyZapMediation.FetchInterstitial();
+    }
     Log::Info(ServiceName() + "-LateStart()");
 }
 

@@ -6,7 +6,7 @@
 #include "kit/core/GameSettings.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/ad_mediation.h"
+#include "platform/desktop/ad_mediation.h"
 
 namespace PelmoraSDKSlim {
 namespace {
@@ -97,6 +97,11 @@ void HeyZapMediation::ShowInterstitial() {
     }
     Log::Error("HeyZapMediation-ShowInterstitial: Interstitial is not available");
     LogAdsEvent("Ads_NoFill", "HeyZap Interstitial NoFill", m_Network);
+}
+
+void HeyZapMediation::FetchInterstitial() {
+    if (InEditor() || !m_IsInit) return;
+    Sdk().FetchInterstitial();
 }
 
 void HeyZapMediation::ShowRewardVideo(std::function<void(const std::string&)> i_OnSuccess,

@@ -46,6 +46,9 @@ public:
     void ShowBanner();
     void HideBanner();
     void ShowInterstitial();
+    // Asks the SDK for an interstitial; one already loaded is reported
+    // available again. Nothing before initialisation or in the editor.
+    void FetchInterstitial();
     // Each callback may be empty; onSuccess receives the serving network's name.
     void ShowRewardVideo(std::function<void(const std::string&)> i_OnSuccess, std::function<void()> i_OnStart,
                          std::function<void()> i_OnEnd);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdk/rewarded_video.h"
+#include "platform/desktop/rewarded_video.h"
 
 namespace PelmoraSDKSlim {
 

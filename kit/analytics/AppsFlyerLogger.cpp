@@ -2,7 +2,7 @@
 
 #include "kit/core/GameSettings.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/analytics_backends.h"
+#include "platform/desktop/analytics_backends.h"
 
 namespace PelmoraSDKSlim {
 

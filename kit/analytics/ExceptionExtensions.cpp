@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "platform/engine/object.h"
-#include "platform/sdk/device_info.h"
+#include "platform/desktop/device_info.h"
 
 namespace PelmoraSDKSlim {
 

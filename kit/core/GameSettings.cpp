@@ -5,7 +5,7 @@
 #include "kit/core/Utils.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
-#include "platform/sdk/analytics_backends.h"
+#include "platform/desktop/analytics_backends.h"
 
 namespace PelmoraSDKSlim {
 namespace {

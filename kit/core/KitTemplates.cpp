@@ -19,8 +19,11 @@ void CreateKitObjects() {
     // Everything is wired before any creation step runs, so other objects of
     // the scene find the services in place whichever creation step runs first.
     engine::ConstructScope scope;
+    // A reloaded scene's copy removes itself in its creation step; it builds
+    // no services to throw away.
+    const bool kept = engine::Engine::Get().FindObjectOfType<Managers>() != nullptr;
     Managers* registry = engine::GameObject::Create("Managers")->AddComponent<Managers>();
-    registry->validateManagers();  // also marks it persistent
+    if (!kept) registry->validateManagers();  // also marks it persistent
     engine::GameObject::Create("DoOnMainThread")->AddComponent<DoOnMainThread>()->DontDestroyLoad = true;
 }
 

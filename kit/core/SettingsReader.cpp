@@ -1,6 +1,7 @@
 #include "kit/core/SettingsReader.h"
 
 #include <limits>
+#include <sstream>
 
 #include "platform/engine/resources.h"
 
@@ -18,6 +19,12 @@ const nlohmann::json* SettingsReader::Find(std::string_view key) const {
 std::string SettingsReader::FieldName(std::string_view key) const {
     std::string name = m_section.empty() ? std::string() : "\"" + m_section + "\".";
     return name + "\"" + std::string(key) + "\"";
+}
+
+std::string SettingsReader::Number(float value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
 }
 
 void SettingsReader::AddError(const std::string& what) { m_errors.push_back(m_file + ": " + what); }
@@ -54,6 +61,18 @@ void SettingsReader::Read(std::string_view key, float& out) {
     if (!v) return;
     if (v->is_number()) out = v->get<float>();
     else WrongType(key, "a number");
+}
+
+void SettingsReader::Read(std::string_view key, float& out, float min, float max) {
+    float value = out;
+    const size_t errors = m_errors.size();
+    Read(key, value);
+    if (m_errors.size() != errors) return;
+    if (value >= min && value <= max) {
+        out = value;
+        return;
+    }
+    AddError(FieldName(key) + " is out of range (" + Number(min) + " to " + Number(max) + "); keeping the default");
 }
 
 void SettingsReader::Read(std::string_view key, std::string& out) {

@@ -20,6 +20,8 @@ public:
     void Read(std::string_view key, bool& out);
     void Read(std::string_view key, int& out);
     void Read(std::string_view key, float& out);
+    // A number outside [min, max] is an error too; the field keeps its default.
+    void Read(std::string_view key, float& out, float min, float max);
     void Read(std::string_view key, std::string& out);
     // null is absent (no string at all), "" is an empty string.
     void Read(std::string_view key, std::optional<std::string>& out);
@@ -39,6 +41,7 @@ private:
     const nlohmann::json* Find(std::string_view key) const;
     void WrongType(std::string_view key, const char* expected);
     std::string FieldName(std::string_view key) const;
+    static std::string Number(float value);
 
     const nlohmann::json* m_object;
     std::string m_file;

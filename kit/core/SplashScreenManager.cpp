@@ -65,10 +65,10 @@ engine::GameObject* SplashScreenManager::BuildTemplate() {
         SettingsReader reader(&*settings, Resources::PathOf(k_SettingsAsset));
         reader.Read("ShowSplash", splash->ShowSplash);
         reader.Read("ShowSplashOnEditor", splash->ShowSplashOnEditor);
-        reader.Read("LogoFadeDuration", splash->LogoFadeDuration);
-        reader.Read("LogoFadeDelay", splash->LogoFadeDelay);
-        reader.Read("BackgroundFadeDuration", splash->BackgroundFadeDuration);
-        reader.Read("BackgroundFadeDelay", splash->BackgroundFadeDelay);
+        reader.Read("LogoFadeDuration", splash->LogoFadeDuration, 0, k_MaxTiming);
+        reader.Read("LogoFadeDelay", splash->LogoFadeDelay, 0, k_MaxTiming);
+        reader.Read("BackgroundFadeDuration", splash->BackgroundFadeDuration, 0, k_MaxTiming);
+        reader.Read("BackgroundFadeDelay", splash->BackgroundFadeDelay, 0, k_MaxTiming);
         for (const std::string& e : reader.Errors()) Log::Error("SplashScreenManager.BuildTemplate(): " + e);
     } else {
         Log::Error("SplashScreenManager.BuildTemplate(): " + error + "; the splash keeps its defaults");

@@ -19,6 +19,8 @@ public:
     static constexpr const char* k_LogoSprite = "splash_logo";
     // The asset with the template's settings (assets/SplashScreenManager.json).
     static constexpr const char* k_SettingsAsset = "SplashScreenManager";
+    // The longest delay or fade the template accepts, in seconds.
+    static constexpr float k_MaxTiming = 30.0f;
 
     bool ShowSplash = false;          // on a device
     bool ShowSplashOnEditor = false;  // inside the editor

@@ -1,10 +1,10 @@
 #include "kit/remote/ConfigureRemote.h"
 
 #include "platform/engine/log.h"
-#include "platform/sdk/calendar.h"
-#include "platform/sdk/remote_config.h"
-#include "platform/sdk/remote_settings_service.h"
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/calendar.h"
+#include "platform/desktop/remote_config.h"
+#include "platform/desktop/remote_settings_service.h"
+#include "platform/desktop/remote_source.h"
 
 namespace PelmoraSDKSlim {
 
@@ -12,7 +12,7 @@ void ConfigureRemote(const std::string& dataDir, const std::string& remoteSettin
                      const std::string& remoteConfigOverride, bool realtime) {
     using namespace engine::sdk;
     if (realtime) Calendar::Main().UseRealClock();
-    else Calendar::Main().UseSimulated();
+    else Calendar::Main().UseSimulated(Calendar::NextLaunchStart(dataDir));
 
     RemoteSources sources = RemoteSources::Load(dataDir);
     if (!remoteSettingsOverride.empty()) sources.SetRemoteSettings(remoteSettingsOverride);

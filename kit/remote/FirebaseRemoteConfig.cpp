@@ -5,8 +5,8 @@
 #include <map>
 
 #include "platform/engine/log.h"
-#include "platform/sdk/calendar.h"
-#include "platform/sdk/remote_config.h"
+#include "platform/desktop/calendar.h"
+#include "platform/desktop/remote_config.h"
 
 namespace PelmoraSDKSlim {
 

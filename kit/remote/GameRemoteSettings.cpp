@@ -2,7 +2,7 @@
 
 #include "kit/core/SettingsReader.h"
 #include "kit/remote/RemoteSettingsManager.h"
-#include "platform/sdk/remote_settings_service.h"
+#include "platform/desktop/remote_settings_service.h"
 
 namespace PelmoraSDKSlim {
 

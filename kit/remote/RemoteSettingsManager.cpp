@@ -9,7 +9,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/ui.h"
-#include "platform/sdk/remote_settings_service.h"
+#include "platform/desktop/remote_settings_service.h"
 
 namespace PelmoraSDKSlim {
 
@@ -37,7 +37,8 @@ std::string RemoteSettingsManager::RemoteState() const {
 
 void RemoteSettingsManager::OnAwakeEvent() {
     Singleton::OnAwakeEvent();
-    m_AdsDebugCanvas = gameObject()->GetComponentInChildren<engine::Canvas>();
+    // The canvas is hidden until an update step shows it.
+    m_AdsDebugCanvas = gameObject()->GetComponentInChildren<engine::Canvas>(true);
     Invoke(k_TimeoutOperation, static_cast<float>(RemoteSettingsTimeoutSeconds), [this] { StartWithTimeout(); });
 }
 
@@ -68,12 +69,11 @@ void RemoteSettingsManager::onRemoteSettingsTimeout() {
 void RemoteSettingsManager::RemoteSettings_Completed(bool i_WasUpdatedFromServer, bool /*i_SettingsChanged*/,
                                                      int /*i_ServerResponse*/) {
     s_WasLastUpdatedFromServer = i_WasUpdatedFromServer;
-    // Only an answer from the server ends the start-up wait: a completion that
-    // did not reach it (offline, HTTP error) leaves the timeout running, or the
-    // game would never become ready.
-    if (!i_WasUpdatedFromServer) return;
+    // Whatever the report says: after a completion that did not reach the
+    // server, the wait goes on until one that did (the built-in service keeps
+    // asking).
     CancelInvoke(k_TimeoutOperation);
-    onRemoteSettingsUpdate();
+    if (i_WasUpdatedFromServer) onRemoteSettingsUpdate();
 }
 
 void RemoteSettingsManager::onRemoteSettingsUpdate() {
@@ -150,8 +150,10 @@ engine::GameObject* RemoteSettingsManager::BuildTemplate() {
         Log::Error("RemoteSettingsManager.BuildTemplate(): " + error + "; the service keeps its defaults");
     }
 
-    // The ads debug canvas: shown or hidden after each update step.
+    // The ads debug canvas: hidden until an update step shows it, so its hidden
+    // trigger does nothing before remote settings are ready.
     GameObject* canvasObject = GameObject::Create(k_AdsDebugCanvasName);
+    canvasObject->SetActive(false);
     canvasObject->transform()->SetParent(root->transform(), false);
     canvasObject->AddComponent<RectTransform>();
     canvasObject->AddComponent<Canvas>()->sortingOrder = 900;  // under the splash

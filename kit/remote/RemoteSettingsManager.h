@@ -8,8 +8,9 @@
 // remote config and announces each successful fetch on the main thread
 // (OnFirebaseRemotConfigUpdated).
 //
-// A completion that did not reach the server leaves the start-up timeout
-// running, so an offline start still becomes ready with the local defaults.
+// A completion that did not reach the server cancels the start-up timeout:
+// the service then waits for a completion from the server, which the built-in
+// service's retries bring once the server answers.
 #include <string>
 
 #include "kit/core/Singleton.h"

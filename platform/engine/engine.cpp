@@ -325,6 +325,7 @@ void Engine::SetPaused(bool paused) {
         Component* c = m_behaviours[i];
         if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
     }
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnApplicationPause(paused);
 }
 
 void Engine::Quit() {

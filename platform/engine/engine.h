@@ -40,6 +40,8 @@ public:
     // Active-in-hierarchy of an object changed.
     virtual void OnObjectActiveChanged(GameObject*) {}
     virtual void OnSceneLoaded() {}
+    // The app went to the background (true) or came back (false).
+    virtual void OnApplicationPause(bool /*paused*/) {}
 };
 
 class Time {

@@ -119,10 +119,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 int Transform::GetSiblingIndex() const {
     if (!m_parent) {
-        // Roots count in engine order among the roots.
+        // Roots count in engine order among the roots of their own scene: the
+        // objects kept across scene loads are a scene of their own.
         int i = 0;
         for (auto& go : Engine::Get().Objects()) {
-            if (go->transform()->parent()) continue;
+            if (go->transform()->parent() || go->dontDestroyOnLoad() != m_gameObject->dontDestroyOnLoad()) continue;
             if (go.get() == m_gameObject) return i;
             ++i;
         }

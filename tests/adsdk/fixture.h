@@ -8,10 +8,10 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/ad_mediation.h"
-#include "platform/sdk/ad_overlay.h"
-#include "platform/sdk/ads_config.h"
-#include "platform/sdk/rewarded_video.h"
+#include "platform/desktop/ad_mediation.h"
+#include "platform/desktop/ad_overlay.h"
+#include "platform/desktop/ads_config.h"
+#include "platform/desktop/rewarded_video.h"
 
 namespace adsdktest {
 

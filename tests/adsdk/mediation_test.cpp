@@ -67,9 +67,15 @@ TEST_F(MediationFetch, AvailableOnlyAfterTheLoadDelay) {
     EXPECT_TRUE(mediation.IsIncentivizedAvailable());
     EXPECT_THAT(TakeEvents(), ElementsAre("network house available", "video available default",
                                           "network house available", "interstitial available default"));
-    mediation.FetchInterstitial();  // already loaded: nothing more
+    // Already loaded: the same ad is reported again at the next frame, and
+    // nothing is loaded anew.
+    mediation.FetchInterstitial();
+    EXPECT_THAT(events, IsEmpty());
+    Run(0.02);
+    EXPECT_THAT(TakeEvents(), ElementsAre("network house available", "interstitial available default"));
     Run(2);
     EXPECT_THAT(events, IsEmpty());
+    EXPECT_TRUE(mediation.IsInterstitialAvailable());
 }
 
 TEST_F(MediationFetch, FillRateZeroIsNeverAvailableAndRetries) {

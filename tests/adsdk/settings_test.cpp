@@ -5,7 +5,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ads_config.h"
 
 using namespace engine;
 using namespace engine::sdk;

@@ -8,7 +8,7 @@
 
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/analytics_backends.h"
+#include "platform/desktop/analytics_backends.h"
 
 namespace sdktest {
 

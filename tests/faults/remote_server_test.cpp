@@ -1,7 +1,8 @@
 // Remote settings and remote config from a loopback server that refuses, hangs
 // past the read timeout or answers garbage: each failure is one clear line
-// naming the source and why, the start-up wait ends on its timeout, the
-// remote-config cache keeps what it had, and the game plays its frames.
+// naming the source and why, the start-up wait goes on (no timeout) while the
+// remote settings are asked again, the remote-config cache keeps what it had,
+// and the game plays its frames.
 #include "tests/faults/faults_fixture.h"
 
 namespace faults {
@@ -90,7 +91,8 @@ TEST(MisbehavingRemoteServer, EachIsAClearLineAndTheGamePlaysOn) {
                                                url, "settings")));
             EXPECT_TRUE(LogHas(run.log, Expand("Warning: RemoteConfig: fetch failed (" + url + "/config): " + c.why,
                                                url, "config")));
-            EXPECT_TRUE(LogHas(run.log, "Log: onRemoteSettingsTimeout()"));
+            EXPECT_FALSE(LogHas(run.log, "Log: onRemoteSettingsTimeout()"));
+            EXPECT_TRUE(LogHas(run.log, "Log: RemoteSettings: asking the server again in 5 s"));
             const auto cache = nlohmann::json::parse(ReadFile(data / "remote_config_cache.json"), nullptr, false);
             ASSERT_TRUE(cache.is_object());
             EXPECT_EQ(cache["active"], seededCache["active"]) << "the values fetched before are kept";
@@ -98,8 +100,8 @@ TEST(MisbehavingRemoteServer, EachIsAClearLineAndTheGamePlaysOn) {
         }
         for (const std::string& text : c.logged) EXPECT_TRUE(LogHas(run.log, Expand(text, url, "")));
         if (c.forges) EXPECT_EQ(run.log.find("\nError: fake log line"), std::string::npos) << run.log;
-        // Ads start once the remote settings are ready, from the server or by the timeout.
-        EXPECT_TRUE(LogHas(run.log, "AdsManager : OnUnityRemotConfigUpdated RemoteConfig Ready"));
+        // Ads start once an answer from the server made the remote settings ready.
+        EXPECT_EQ(LogHas(run.log, "AdsManager : OnUnityRemotConfigUpdated RemoteConfig Ready"), c.why.empty());
         if (raw) {
             EXPECT_GE(raw->requests(), 2) << "both services asked the server";
         }

@@ -131,6 +131,15 @@ TEST_F(GameRunTest, ContinueAfterARewardedVideo) {
     EXPECT_EQ(late.summary["ballActive"], true);
 }
 
+// The shipped settings carry a test id for the fallback video network, so both
+// networks start on a normal launch without an error line.
+TEST_F(GameRunTest, ShippedSettingsStartBothAdNetworks) {
+    Launched run = Launch("--frames 120");
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("RewardedVideoSdk: initialised for game 1234567"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Initialize refused"), std::string::npos) << run.log;
+}
+
 TEST_F(GameRunTest, BadConfigurationStopsTheGameWithTheFileAndField) {
     fs::create_directories(m_dir / "assets");
     for (const char* asset : {"SplashScreenManager.json", "GameSettings.json", "SDKVersions.json", "ads.json"})

@@ -14,10 +14,10 @@
 #include "kit/core/Mediator.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/dispatch.h"
-#include "platform/sdk/ad_mediation.h"
-#include "platform/sdk/analytics_backends.h"
-#include "platform/sdk/remote_settings_service.h"
-#include "platform/sdk/rewarded_video.h"
+#include "platform/desktop/ad_mediation.h"
+#include "platform/desktop/analytics_backends.h"
+#include "platform/desktop/remote_settings_service.h"
+#include "platform/desktop/rewarded_video.h"
 #include "tests/kitcore/kit_fixture.h"
 
 namespace kitadstest {

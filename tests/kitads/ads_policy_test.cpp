@@ -56,19 +56,38 @@ TEST_F(AdsStartUp, RemoteVideoGameIdReplacesTheSetting) {
     EXPECT_EQ(Video().GameId(), "13572468");
 }
 
-TEST_F(AdsStartUp, LaunchInterstitialIsShownOnTheFirstAvailabilityAfterLateStartOnly) {
-    networks.mediation.loadDelay = 2;  // the first interstitial arrives after LateStart
-    Start({{"IsShowInterstitialOnLaunch", true}, {"IsInterstitialEnabled", true}});
-    Run(1.6);
-    EXPECT_EQ(Mediation().ShownAd(), nullptr);
-    Run(0.5);
-    ASSERT_NE(Mediation().ShownAd(), nullptr);
-    Run(0.6);
-    Mediation().ShownAd()->PressClose();
-    Run(2.5);
-    EXPECT_TRUE(Ads()->IsInterstitialLoaded());
-    EXPECT_EQ(Mediation().ShownAd(), nullptr) << "armed once per launch";
-    EXPECT_THAT(EventsOf("Ads"), ElementsAre("Ads / HeyZap_NetworkFill / house", "Ads / HeyZap_Interstitial / house"));
+// Loaded before LateStart (the shipped timings) or after it: one interstitial,
+// at launch, and none armed for later.
+TEST_F(AdsStartUp, LaunchInterstitialIsShownOnceAtLaunchWheneverItLoads) {
+    struct Case {
+        float loadDelay;
+        double hiddenUntil, shownBy;  // seconds after the remote settings are ready
+    };
+    for (const Case c : {Case{1, 1.45, 1.6}, Case{2, 1.95, 2.1}}) {
+        SCOPED_TRACE(c.loadDelay);
+        networks.mediation.loadDelay = c.loadDelay;
+        ClearEvents();
+        Start({{"IsShowInterstitialOnLaunch", true}, {"IsInterstitialEnabled", true}});
+        Run(c.hiddenUntil);
+        EXPECT_EQ(Mediation().ShownAd(), nullptr);
+        Run(c.shownBy - c.hiddenUntil);
+        ASSERT_NE(Mediation().ShownAd(), nullptr);
+        Run(0.6);
+        Mediation().ShownAd()->PressClose();
+        Run(2.5);
+        EXPECT_TRUE(Ads()->IsInterstitialLoaded());
+        EXPECT_EQ(Mediation().ShownAd(), nullptr) << "armed once per launch";
+        EXPECT_THAT(EventsOf("Ads"),
+                    ElementsAre("Ads / HeyZap_NetworkFill / house", "Ads / HeyZap_Interstitial / house"));
+
+        // The first game-over interstitial comes alone.
+        Ads()->ShowInterstitial();
+        ASSERT_NE(Mediation().ShownAd(), nullptr);
+        Run(0.6);
+        Mediation().ShownAd()->PressClose();
+        Run(2.5);
+        EXPECT_EQ(Mediation().ShownAd(), nullptr);
+    }
 }
 
 class Interstitial : public AdsTest {};

@@ -11,7 +11,7 @@
 #include "kit/analytics/AnalyticsManager.h"
 #include "platform/engine/dispatch.h"
 #include "platform/prefs/preference_store.h"
-#include "platform/sdk/analytics_backends.h"
+#include "platform/desktop/analytics_backends.h"
 
 namespace analyticstest {
 

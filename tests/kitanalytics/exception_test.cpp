@@ -4,7 +4,7 @@
 
 #include "analytics_fixture.h"
 #include "kit/analytics/ExceptionExtensions.h"
-#include "platform/sdk/device_info.h"
+#include "platform/desktop/device_info.h"
 
 namespace analyticstest {
 namespace {

@@ -1,3 +1,6 @@
+#include <map>
+#include <set>
+
 #include "kit_fixture.h"
 
 namespace kittest {
@@ -279,6 +282,44 @@ TEST_F(RegistryTest, MarkedObjectsKeepOneCopyPerNameAndSiblingIndexUntilQuit) {
     EXPECT_FALSE(kept->destroyed());
     EXPECT_TRUE(kept->dontDestroyOnLoad());
     EXPECT_TRUE(twin->destroyed());
+}
+
+// A marked root object's key counts the roots of its own scene only, so the
+// copy a reload brings has the same key as the kept one and goes.
+TEST_F(RegistryTest, MarkedRootObjectKeepsOneCopyAcrossReloads) {
+    Engine::Get().RegisterScene("Roots", [] {
+        GameObject::Create("Camera");
+        GameObject::Create("Music")->AddComponent<DontDestroyOnLoad>();
+    });
+    for (int load = 0; load < 3; ++load) ASSERT_TRUE(Engine::Get().LoadSceneNow("Roots"));
+    Frames(1);
+    size_t music = 0;
+    for (const auto& go : Engine::Get().Objects()) music += go->name() == "Music" && !go->destroyed();
+    EXPECT_EQ(music, 1u);
+    EXPECT_EQ(DontDestroyOnLoad::PersistentGameObjects, std::set<std::string>{"Music_1"});
+}
+
+// The registry's copy in a reloaded scene removes itself before it builds
+// anything: each service template is built once per launch.
+TEST_F(RegistryTest, ReloadBuildsNoServiceTemplates) {
+    std::map<std::string, int> built;
+    for (const char* name : {Managers::k_SplashScreenTemplate, Managers::k_AdsTemplate, Managers::k_AnalyticsTemplate,
+                             Managers::k_RemoteSettingsTemplate, Managers::k_StorageTemplate}) {
+        const engine::Template* original = engine::Resources::FindTemplate(name);
+        ASSERT_NE(original, nullptr);
+        engine::Resources::RegisterTemplate(name, [&built, name, build = original->build] {
+            ++built[name];
+            return build();
+        });
+    }
+    Launch();
+    for (int reload = 0; reload < 2; ++reload) ASSERT_TRUE(Engine::Get().LoadSceneNow("Gameplay"));
+    Frames(2);
+    RegisterKitTemplates();
+    EXPECT_EQ(built.size(), 5u);
+    for (const auto& [name, count] : built) EXPECT_EQ(count, 1) << name;
+    EXPECT_EQ(Count<Managers>(), 1u);
+    EXPECT_EQ(Count<AdsManager>(), 1u);
 }
 
 }  // namespace

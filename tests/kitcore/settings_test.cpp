@@ -44,7 +44,7 @@ TEST_F(SettingsTest, TheShippedAssetLoadsAllSectionsWithTheirDefaults) {
     EXPECT_TRUE(s.General.BuildSavePath && !s.General.BuildSavePath->empty());
     ASSERT_TRUE(s.AdsMediation.HeyZapID);
     EXPECT_TRUE(std::regex_match(*s.AdsMediation.HeyZapID, std::regex("[0-9a-f]{32}")));
-    EXPECT_FALSE(s.AdsMediation.UnityIDAndroid);
+    EXPECT_EQ(s.AdsMediation.UnityIDAndroid, "1234567");  // a test id
     EXPECT_FALSE(s.AdsMediation.AppLovinSDKKey);
     EXPECT_FALSE(s.AdsMediation.AdMobAppId);
     EXPECT_FALSE(s.AdsMediation.m_IsAdMobAppIdEmpty());

@@ -124,6 +124,32 @@ TEST_F(SplashTest, BadSettingsFileIsLoggedWithItsNameAndLeavesTheSplashOff) {
     }
 }
 
+TEST_F(SplashTest, OutOfRangeTimingsAreRefusedOneLineEachAndKeepTheirDefaults) {
+    struct Case {
+        const char* key;
+        double value;
+    };
+    const Case cases[] = {
+        {"LogoFadeDelay", -1},        {"LogoFadeDuration", -0.25},      {"BackgroundFadeDelay", -3},
+        {"BackgroundFadeDuration", -1}, {"LogoFadeDelay", 31},          {"BackgroundFadeDuration", 1e9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + std::string(" ") + std::to_string(c.value));
+        SplashSettings(nlohmann::json{{"ShowSplash", true}, {c.key, c.value}}.dump());
+        engine::Log::ClearCaptured();
+        Launch();
+        size_t refusals = 0;
+        for (const std::string& line : engine::Log::Captured()) refusals += line.find("out of range") != std::string::npos;
+        EXPECT_EQ(refusals, 1u) << testing::PrintToString(engine::Log::Captured());
+        EXPECT_TRUE(LoggedContaining("SplashScreenManager.json: \"" + std::string(c.key) +
+                                     "\" is out of range (0 to 30); keeping the default"));
+        EXPECT_EQ(Splash().LogoFadeDelay, 1.0f);
+        EXPECT_EQ(Splash().LogoFadeDuration, 1.75f);
+        EXPECT_EQ(Splash().BackgroundFadeDelay, 0.0f);
+        EXPECT_EQ(Splash().BackgroundFadeDuration, 1.25f);
+    }
+}
+
 TEST_F(SplashTest, MissingImagesAreReportedAndIsFinishedStillComesOnTime) {
     engine::Resources::RegisterTemplate("SplashScreenManager", [] {
         engine::GameObject* go = engine::GameObject::Create("SplashScreenManager");

@@ -90,6 +90,33 @@ TEST_F(ConfigureTest, BadOverrideIsAnErrorAndKeepsTheConfiguredSource) {
     EXPECT_GE(CountContaining("Error: "), 1u);
 }
 
+// Each launch on a data directory starts its simulated calendar an hour after
+// the one before, so with no cache expiration every launch asks the server and
+// none is throttled.
+TEST_F(ConfigureTest, LaunchesAdvanceTheSimulatedCalendarSoNoExpirationFetchesEachTime) {
+    WriteSources();
+    const int launches = 7;  // more than the five requests an hour allows
+    for (int launch = 0; launch < launches; ++launch) {
+        SCOPED_TRACE(launch);
+        Fresh();
+        PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+        EXPECT_EQ(Calendar::Main().Now(), Calendar::DefaultStart() + launch * Calendar::kLaunchGap);
+        Launch({}, false);
+        Service()->FirebaseRemoteConfig.FetchTimeSpanHours = 0;
+        PelmoraSDKSlim::AnalyticsManager::OnFirebaseInitializedEvent.Invoke();
+        RunUntil(0.5);
+        EXPECT_EQ(configServer.Requests(), launch + 1);
+    }
+    EXPECT_EQ(CountContaining("throttled"), 0u);
+
+    std::ofstream(m_dir / Calendar::kDataFileName, std::ios::trunc) << "{\"nextLaunchStart\": \"soon\"}";
+    Fresh();
+    engine::Log::ClearCaptured();
+    PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+    EXPECT_EQ(Calendar::Main().Now(), Calendar::DefaultStart());
+    EXPECT_EQ(CountContaining("Warning: Calendar: "), 1u);
+}
+
 // The game itself, headless with no remote settings server: the timeout path
 // at 10 s of game time, once.
 TEST(Game, HeadlessWithoutRemoteSettingsStartsAtTheTimeout) {

@@ -19,9 +19,9 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
-#include "platform/sdk/calendar.h"
-#include "platform/sdk/remote_config.h"
-#include "platform/sdk/remote_settings_service.h"
+#include "platform/desktop/calendar.h"
+#include "platform/desktop/remote_config.h"
+#include "platform/desktop/remote_settings_service.h"
 #include "tests/remotesdk/loopback_server.h"
 
 namespace kitremote_test {

@@ -76,10 +76,10 @@ TEST_F(StartupTest, TheTimeoutAsksTheServerAgainAndLaterAnswersUpdateAgain) {
     EXPECT_EQ(CountLogged("Log: onRemoteSettingsTimeout()"), 1u);
 }
 
-// A completion that did not reach the server (offline, an HTTP error, a
-// cut-off or malformed answer) leaves the start-up timeout running: the game
-// still starts with the local defaults at 10 s, and a later server answer
-// updates it.
+// A completion that did not reach the server (an HTTP error, a cut-off or
+// malformed answer) cancels the start-up timeout: nothing
+// starts at 10 s. The built-in service asks again 5 s later, and the server's
+// answer then makes the game ready with its values.
 struct Failure {
     const char* name;
     Mode mode;
@@ -90,7 +90,7 @@ void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 
 class NotFromServerTest : public RemoteTest, public ::testing::WithParamInterface<Failure> {};
 
-TEST_P(NotFromServerTest, LeavesTheTimeoutRunning) {
+TEST_P(NotFromServerTest, CancelsTheTimeoutAndTheRetriedAnswerStartsTheGame) {
     const Failure& f = GetParam();
     if (f.mode == Mode::Answer) settingsServer.Answer(f.body);
     else settingsServer.SetMode(f.mode);
@@ -100,23 +100,24 @@ TEST_P(NotFromServerTest, LeavesTheTimeoutRunning) {
     Subscriber ready(RemoteSettingsManager::OnUnityRemotConfigUpdated);
 
     RunUntil(3.05);
-    EXPECT_EQ(settingsServer.Requests(), 1);
     EXPECT_EQ(CountContaining("Warning: RemoteSettings: update failed"), 1u);
     EXPECT_EQ(ready.calls, 0);
     EXPECT_FALSE(RemoteSettingsManager::s_WasLastUpdatedFromServer);
     EXPECT_TRUE(Service()->IsStartWithTimeoutEnabled());
-    EXPECT_TRUE(Service()->IsInvoking("StartWithTimeout"));
+    EXPECT_FALSE(Service()->IsInvoking("StartWithTimeout"));
+    EXPECT_EQ(CountLogged("Log: RemoteSettings: asking the server again in 5 s"), 1u);
 
     settingsServer.Answer(R"({"IsBannerEnabled": true})");
     RunUntil(10.05);
-    EXPECT_EQ(ready.calls, 1);
-    EXPECT_EQ(CountLogged("Log: onRemoteSettingsTimeout()"), 1u);
-    EXPECT_EQ(CountLogged(k_DefaultStateLine), 1u);
+    EXPECT_EQ(ready.calls, 0);
+    EXPECT_EQ(CountLogged("Log: onRemoteSettingsTimeout()"), 0u);
 
-    RunUntil(13.1);  // the timeout's forced request, answered
-    EXPECT_EQ(ready.calls, 2);
+    RunUntil(11.1);  // the retry at 8 s, answered
+    EXPECT_EQ(ready.calls, 1);
     EXPECT_EQ(CountLogged("Log: onRemoteSettingsUpdate()"), 1u);
+    EXPECT_EQ(CountLogged("Log: onRemoteSettingsTimeout()"), 0u);
     EXPECT_TRUE(Service()->GameRemoteSettings.IsBannerEnabled());
+    EXPECT_FALSE(Service()->IsStartWithTimeoutEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, NotFromServerTest,
@@ -126,36 +127,52 @@ INSTANTIATE_TEST_SUITE_P(Failures, NotFromServerTest,
                                            Failure{"NotAnObject", Mode::Answer, "[1, 2, 3]"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StartupTest, UnreachableServerStillStartsAtTheTimeout) {
-    int port;
-    {
-        LoopbackServer gone;
-        port = gone.Port();
-    }
-    auto source = settingsServer.Source();
-    source.port = port;  // nothing listens there any more
-    Configure(source, {});
+// While the server keeps failing the game waits with no ads; the built-in
+// service asks again after 5, 10, 20 ... s and at once when the app comes back
+// from the background.
+TEST_F(StartupTest, FailingServerIsAskedWithBackoffAndAtResume) {
+    settingsServer.SetMode(Mode::Status500);
+    ConfigureLoopback();
     Launch();
     Subscriber ready(RemoteSettingsManager::OnUnityRemotConfigUpdated);
-    RunUntil(1);
-    EXPECT_EQ(CountContaining("Warning: RemoteSettings: update failed"), 1u);
+    auto& service = engine::sdk::RemoteSettingsService::Main();
+
+    RunUntil(36);  // failures at 0.1, 5.2, 15.3 and 35.4 s
+    EXPECT_EQ(settingsServer.Requests(), 4);
+    EXPECT_EQ(LinesStartingWith("Log: RemoteSettings: asking the server again in "),
+              (std::vector<std::string>{"Log: RemoteSettings: asking the server again in 5 s",
+                                        "Log: RemoteSettings: asking the server again in 10 s",
+                                        "Log: RemoteSettings: asking the server again in 20 s",
+                                        "Log: RemoteSettings: asking the server again in 40 s"}));
+    EXPECT_NEAR(service.RetryIn(), 39.4, 0.05);
     EXPECT_EQ(ready.calls, 0);
-    RunUntil(10.05);
+    EXPECT_EQ(CountLogged("Log: onRemoteSettingsTimeout()"), 0u);
+
+    settingsServer.Answer(R"({"IsBannerEnabled": true})");
+    engine::Engine::Get().SetPaused(true);
+    engine::Engine::Get().SetPaused(false);
+    RunUntil(36.2);
+    EXPECT_EQ(settingsServer.Requests(), 5);
     EXPECT_EQ(ready.calls, 1);
-    EXPECT_EQ(CountLogged(k_DefaultStateLine), 1u);
+    EXPECT_TRUE(Service()->GameRemoteSettings.IsBannerEnabled());
+    EXPECT_LT(service.RetryIn(), 0);
+
+    RunUntil(100);
+    EXPECT_EQ(settingsServer.Requests(), 5) << "no retries after an answer from the server";
 }
 
 // Deterministic hand-over waits for the worker, so a hanging server costs
-// the main thread at most the read timeout once; the game still starts.
-TEST_F(StartupTest, HangingServerStillStartsAtTheTimeout) {
+// the main thread at most the read timeout each time it is asked.
+TEST_F(StartupTest, HangingServerLeavesTheGameWaitingForTheRetry) {
     settingsServer.SetMode(Mode::Hang);
     ConfigureLoopback();
     Launch();
     Subscriber ready(RemoteSettingsManager::OnUnityRemotConfigUpdated);
     RunUntil(10.05);
-    EXPECT_EQ(ready.calls, 1);
-    EXPECT_EQ(CountLogged(k_DefaultStateLine), 1u);
+    EXPECT_EQ(ready.calls, 0);
+    EXPECT_FALSE(Service()->IsInvoking("StartWithTimeout"));
     EXPECT_FALSE(RemoteSettingsManager::s_WasLastUpdatedFromServer);
+    EXPECT_GE(engine::sdk::RemoteSettingsService::Main().RetryIn(), 0);
 }
 
 // The kill switch, from the server or from a local default: after the update
@@ -205,6 +222,7 @@ TEST_F(StartupTest, AdsDebugCanvasFollowsEachUpdate) {
     engine::Canvas* canvas = Service()->AdsDebugCanvas();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->gameObject()->name(), RemoteSettingsManager::k_AdsDebugCanvasName);
+    EXPECT_FALSE(canvas->gameObject()->activeSelf()) << "hidden until remote settings are ready";
     RunUntil(0.5);
     EXPECT_TRUE(canvas->gameObject()->activeSelf());
 

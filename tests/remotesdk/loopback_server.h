@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/engine/log.h"
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 namespace remotesdk_test {
 

@@ -1,4 +1,4 @@
-#include "platform/sdk/remote_settings_service.h"
+#include "platform/desktop/remote_settings_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "loopback_server.h"
-#include "platform/sdk/calendar.h"
+#include "platform/desktop/calendar.h"
 
 namespace {
 

@@ -16,12 +16,18 @@
 // warning and the previous values stay. With no server (source "none") nothing
 // is asked and nothing is reported; the values stay as they are.
 //
+// After such a report, when no other request is on its way, the service asks
+// again by itself: retryDelay seconds of game time later, twice as long after
+// each further failure up to retryDelayMax, and at once when the app comes back
+// from the background. A report from the server ends the retries and restarts
+// the backoff; a ForceUpdate meanwhile replaces the waiting retry.
+//
 // Typed reads never fail: a missing key or a value of another type gives the
 // default (a wrong-typed key is logged once per answer). Integers must fit in
 // an int; a float read takes integers too.
 //
-// The service asks nobody by itself: the app's start-up calls ForceUpdate once
-// (its first request) after Configure.
+// Apart from those retries the service asks nobody by itself: the app's
+// start-up calls ForceUpdate once (its first request) after Configure.
 //
 // Main thread only (the worker touches nothing but its own request).
 //
@@ -35,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 namespace engine {
 class Dispatcher;
@@ -46,6 +52,8 @@ namespace engine::sdk {
 struct RemoteSettingsOptions {
     RemoteSource source;                  // "none" unless set
     engine::Dispatcher* dispatcher = nullptr;  // Dispatcher::Main() when null
+    float retryDelay = 5;      // seconds; 0 or less: no retries
+    float retryDelayMax = 300;
 };
 
 class RemoteSettingsService {
@@ -74,6 +82,9 @@ public:
     void ForceUpdate();
     // Updates asked for and not reported yet.
     int Updating() const;
+    // Seconds of game time until the service asks again by itself; negative
+    // when no retry is waiting.
+    double RetryIn() const;
 
     bool GetBool(const std::string& key, bool defaultValue) const;
     int GetInt(const std::string& key, int defaultValue) const;

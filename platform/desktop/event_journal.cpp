@@ -1,4 +1,4 @@
-#include "platform/sdk/event_journal.h"
+#include "platform/desktop/event_journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
-#include "platform/sdk/ad_mediation.h"
+#include "platform/desktop/ad_mediation.h"
 
 #include "platform/engine/log.h"
-#include "platform/sdk/ad_overlay.h"
+#include "platform/desktop/ad_overlay.h"
 
 namespace engine::sdk {
 namespace {
@@ -111,6 +111,15 @@ void AdMediationSdk::Fetch(Kind kind) {
         return;
     }
     Slot& s = m_slots[kind];
+    if (s.load == Load::Ready && kind != Banner) {
+        // A fetch with an ad already loaded reports that ad again, at the next frame.
+        if (s.timer == 0)
+            s.timer = HouseAdsLayer::Get().Schedule(0, [this, kind] {
+                m_slots[kind].timer = 0;
+                if (m_slots[kind].load == Load::Ready) Announce(kind);
+            });
+        return;
+    }
     if (s.load != Load::Idle) return;
     CancelTimer(s.timer);  // a retry that is waiting: fetch now instead
     s.load = Load::Loading;
@@ -147,16 +156,21 @@ void AdMediationSdk::Answer(Kind kind) {
     }
     s.load = Load::Ready;
     s.network = filled->name;
-    const std::string network = filled->name;  // the listeners may reconfigure
     if (kind == Banner) {
+        const std::string network = filled->name;  // the listeners may reconfigure
         Notify(network, "banner-loaded");
         PlaceBanner();
         Display(kind, "loaded");
     } else {
-        Notify(network, "available");
-        Display(kind, "available");
+        Announce(kind);
     }
     RefreshTestSuite();
+}
+
+void AdMediationSdk::Announce(Kind kind) {
+    const std::string network = m_slots[kind].network;  // the listeners may reconfigure
+    Notify(network, "available");
+    Display(kind, "available");
 }
 
 bool AdMediationSdk::Available(Kind kind) const { return m_started && m_slots[kind].load == Load::Ready; }

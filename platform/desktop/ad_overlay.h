@@ -29,7 +29,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/math.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ads_config.h"
 
 namespace engine {
 class Button;

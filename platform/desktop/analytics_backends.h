@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdk/event_collector.h"
-#include "platform/sdk/event_journal.h"
+#include "platform/desktop/event_collector.h"
+#include "platform/desktop/event_journal.h"
 
 namespace engine::sdk {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sdk/event_journal.h"
+#include "platform/desktop/event_journal.h"
 
 namespace engine::sdk {
 

@@ -53,9 +53,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdk/calendar.h"
-#include "platform/sdk/remote_payload.h"
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/calendar.h"
+#include "platform/desktop/remote_payload.h"
+#include "platform/desktop/remote_source.h"
 
 namespace engine {
 class Dispatcher;

@@ -1,9 +1,9 @@
-#include "platform/sdk/rewarded_video.h"
+#include "platform/desktop/rewarded_video.h"
 
 #include <algorithm>
 
 #include "platform/engine/log.h"
-#include "platform/sdk/ad_overlay.h"
+#include "platform/desktop/ad_overlay.h"
 
 namespace engine::sdk {
 namespace {

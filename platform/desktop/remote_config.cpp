@@ -1,4 +1,4 @@
-#include "platform/sdk/remote_config.h"
+#include "platform/desktop/remote_config.h"
 
 #include <algorithm>
 #include <charconv>

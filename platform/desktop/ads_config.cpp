@@ -1,4 +1,4 @@
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ads_config.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,8 +7,8 @@
 #include "platform/engine/files.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
-#include "platform/sdk/ad_mediation.h"
-#include "platform/sdk/rewarded_video.h"
+#include "platform/desktop/ad_mediation.h"
+#include "platform/desktop/rewarded_video.h"
 
 namespace engine::sdk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdk/device_info.h"
+#include "platform/desktop/device_info.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/sdk/remote_source.h"
+#include "platform/desktop/remote_source.h"
 
 #include "platform/engine/resources.h"
 
@@ -10,7 +10,7 @@
 
 #include "platform/engine/files.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/http_request.h"
+#include "platform/desktop/http_request.h"
 
 namespace engine::sdk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdk/ad_overlay.h"
+#include "platform/desktop/ad_overlay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -28,8 +28,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/sdk/ad_overlay.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ad_overlay.h"
+#include "platform/desktop/ads_config.h"
 
 namespace engine::sdk {
 

@@ -1,4 +1,4 @@
-#include "platform/sdk/remote_payload.h"
+#include "platform/desktop/remote_payload.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>

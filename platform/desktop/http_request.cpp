@@ -1,4 +1,4 @@
-#include "platform/sdk/http_request.h"
+#include "platform/desktop/http_request.h"
 
 #include <fcntl.h>
 #include <netdb.h>

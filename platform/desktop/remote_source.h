@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdk/remote_payload.h"
+#include "platform/desktop/remote_payload.h"
 
 namespace engine::sdk {
 

@@ -1,4 +1,4 @@
-#include "platform/sdk/event_collector.h"
+#include "platform/desktop/event_collector.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
-#include "platform/sdk/http_request.h"
+#include "platform/desktop/http_request.h"
 
 namespace engine::sdk {
 

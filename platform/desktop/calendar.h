@@ -4,6 +4,7 @@
 // fetch times, throttle windows and their log lines replay exactly.
 // Real: the system clock (windowed play).
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,6 +17,13 @@ class Calendar {
 public:
     // 2026-01-01T00:00:00Z.
     static CalendarTime DefaultStart();
+    // The simulated start of a launch on `dataDir`: DefaultStart() for the
+    // first one, then each launch kLaunchGap after the one before, kept in the
+    // folder's kDataFileName. A file that cannot be read or written is one
+    // warning line; the launch then starts at DefaultStart() or as read.
+    static constexpr const char* kDataFileName = "simulated_calendar.json";
+    static constexpr std::chrono::hours kLaunchGap{1};
+    static CalendarTime NextLaunchStart(const std::filesystem::path& dataDir);
     static Calendar& Main();
 
     Calendar() = default;

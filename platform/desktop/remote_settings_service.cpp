@@ -1,15 +1,17 @@
-#include "platform/sdk/remote_settings_service.h"
+#include "platform/desktop/remote_settings_service.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <utility>
 
 #include "platform/engine/dispatch.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
 namespace engine::sdk {
 
-struct RemoteSettingsService::State {
+struct RemoteSettingsService::State : engine::System, std::enable_shared_from_this<State> {
     RemoteSettingsOptions options;
     PayloadValues values;
     std::vector<std::pair<int, CompletedHandler>> handlers;
@@ -17,6 +19,30 @@ struct RemoteSettingsService::State {
     uint64_t generation = 0;
     int updating = 0;
     mutable std::set<std::string> warned;  // wrong-typed keys already logged for this answer
+    double retryAt = -1;  // unscaled game time of the waiting retry; negative: none
+    int failures = 0;     // reports in a row that did not come from the server
+
+    State() { engine::Engine::Get().AddSystem(this); }
+    ~State() override { engine::Engine::Get().RemoveSystem(this); }
+
+    void OnFrameStep(float) override {
+        if (retryAt >= 0 && Time::unscaledTime >= retryAt) Ask();
+    }
+    void OnApplicationPause(bool paused) override {
+        if (!paused && retryAt >= 0) Ask();
+    }
+
+    void Ask();
+
+    void ScheduleRetry() {
+        ++failures;
+        if (options.retryDelay <= 0 || updating > 0) return;
+        double delay = options.retryDelay;
+        for (int i = 1; i < failures && delay < options.retryDelayMax; ++i) delay *= 2;
+        delay = std::min<double>(delay, std::max(options.retryDelay, options.retryDelayMax));
+        retryAt = Time::unscaledTime + delay;
+        Log::Info("RemoteSettings: asking the server again in " + std::to_string(int(delay + 0.5)) + " s");
+    }
 
     engine::Dispatcher& Dispatcher() const {
         return options.dispatcher ? *options.dispatcher : engine::Dispatcher::Main();
@@ -38,16 +64,13 @@ struct RemoteSettingsService::State {
 
     void Complete(const FetchResult& fetch, const Payload& payload) {
         const std::string from = " (" + options.source.ToString() + ")";
-        if (!fetch.ok) {
-            Log::Warning("RemoteSettings: update failed" + from + ": " + fetch.error);
+        if (!fetch.ok || !payload.ok) {
+            Log::Warning("RemoteSettings: update failed" + from + ": " + (fetch.ok ? payload.error : fetch.error));
+            ScheduleRetry();
             Report(false, false, fetch.status);
             return;
         }
-        if (!payload.ok) {
-            Log::Warning("RemoteSettings: update failed" + from + ": " + payload.error);
-            Report(false, false, fetch.status);
-            return;
-        }
+        failures = 0;
         if (payload.skipped > 0)
             Log::Warning("RemoteSettings: " + std::to_string(payload.skipped) +
                          " values that are not a bool, number or string were left out" + from);
@@ -59,6 +82,8 @@ struct RemoteSettingsService::State {
 };
 
 RemoteSettingsService& RemoteSettingsService::Main() {
+    // The engine first, so that it outlives the service.
+    engine::Engine::Get();
     static RemoteSettingsService service;
     return service;
 }
@@ -76,6 +101,8 @@ void RemoteSettingsService::Configure(RemoteSettingsOptions options) {
     m_state->values.clear();
     m_state->warned.clear();
     m_state->updating = 0;
+    m_state->retryAt = -1;
+    m_state->failures = 0;
     ++m_state->generation;
 }
 
@@ -91,9 +118,11 @@ void RemoteSettingsService::RemoveCompletedHandler(int id) {
     std::erase_if(m_state->handlers, [id](const auto& h) { return h.first == id; });
 }
 
-void RemoteSettingsService::ForceUpdate() {
-    State& state = *m_state;
-    if (state.options.source.kind == RemoteSource::Kind::None) {
+void RemoteSettingsService::ForceUpdate() { m_state->Ask(); }
+
+void RemoteSettingsService::State::Ask() {
+    retryAt = -1;
+    if (options.source.kind == RemoteSource::Kind::None) {
         Log::Info("RemoteSettings: no server; the settings stay as they are");
         return;
     }
@@ -102,14 +131,14 @@ void RemoteSettingsService::ForceUpdate() {
         Payload payload;
     };
     auto answer = std::make_shared<Answer>();
-    ++state.updating;
-    std::weak_ptr<State> weak = m_state;
-    state.Dispatcher().RunAsync(
-        [answer, source = state.options.source] {
+    ++updating;
+    std::weak_ptr<State> weak = weak_from_this();
+    Dispatcher().RunAsync(
+        [answer, source = options.source] {
             answer->fetch = FetchSource(source);
             if (answer->fetch.ok) answer->payload = ParsePayload(answer->fetch.body);
         },
-        [answer, weak, generation = state.generation] {
+        [answer, weak, generation = generation] {
             auto state = weak.lock();
             if (!state || state->generation != generation) return;
             --state->updating;
@@ -118,6 +147,10 @@ void RemoteSettingsService::ForceUpdate() {
 }
 
 int RemoteSettingsService::Updating() const { return m_state->updating; }
+
+double RemoteSettingsService::RetryIn() const {
+    return m_state->retryAt < 0 ? -1 : m_state->retryAt - Time::unscaledTime;
+}
 
 template <class T>
 const T* RemoteSettingsService::Find(const std::string& key, const char* typeName) const {

@@ -27,6 +27,8 @@
 //     the one that fills: network (name, "available"), then display ("available", tag).
 //     None fills: display ("fetch_failed", tag), and the fetch is tried again
 //     after retryDelay (interstitial and video).
+//   fetch of an interstitial or video while one is loaded: at the next frame,
+//     network (name, "available") and display ("available", tag) again.
 //   show interstitial: network (name, "show"), display ("show", tag); the close
 //     button appears after closeDelay; tapped: display ("hide", tag).
 //   show incentivized: network (name, "show"), display ("show", tag); the
@@ -48,8 +50,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdk/ad_overlay.h"
-#include "platform/sdk/ads_config.h"
+#include "platform/desktop/ad_overlay.h"
+#include "platform/desktop/ads_config.h"
 
 namespace engine::sdk {
 
@@ -124,6 +126,7 @@ private:
 
     void Fetch(Kind kind);
     void Answer(Kind kind);
+    void Announce(Kind kind);
     bool Available(Kind kind) const;
     void ShowFullScreen(Kind kind);
     void OnFullScreenEnd(Kind kind, bool finished);

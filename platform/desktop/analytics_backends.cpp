@@ -1,4 +1,4 @@
-#include "platform/sdk/analytics_backends.h"
+#include "platform/desktop/analytics_backends.h"
 
 #include <cmath>
 
