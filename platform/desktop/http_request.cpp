@@ -114,8 +114,9 @@ private:
     }
 
     std::string RequestText() const {
-        std::string text = m_request.method + " " + m_request.path + " HTTP/1.1\r\nHost: " + m_request.host;
-        if (m_request.port != 80) text += ":" + std::to_string(m_request.port);
+        std::string text = m_request.method;
+        text.append(" ").append(m_request.path).append(" HTTP/1.1\r\nHost: ").append(m_request.host);
+        if (m_request.port != 80) text.append(":").append(std::to_string(m_request.port));
         text += "\r\nAccept: */*\r\nUser-Agent: skybounce\r\nConnection: close\r\n";
         if (m_request.method != "GET") {
             if (!m_request.contentType.empty()) text += "Content-Type: " + m_request.contentType + "\r\n";

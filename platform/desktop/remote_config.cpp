@@ -83,6 +83,8 @@ struct FetchTask::State {
         std::unique_lock<std::mutex> lock(self->mutex);
         self->status = status;
         self->exception = std::move(exception);
+        // A fetch cut short at the end of the process hands nothing on.
+        if (engine::Dispatcher::WorkAbandoned()) self->continuations.clear();
         while (!self->continuations.empty()) {
             auto batch = std::move(self->continuations);
             self->continuations.clear();
@@ -279,7 +281,7 @@ RemoteConfig::Core::Outcome RemoteConfig::Core::RunFetch(CalendarTime now, std::
     if (answer.ok) payload = ParseConfigPayload(answer.body);
     lock.lock();
 
-    if (shutdown) return end(Status::Canceled, "the remote config was shut down");
+    if (shutdown || engine::Dispatcher::WorkAbandoned()) return end(Status::Canceled, "the remote config was shut down");
     if (!answer.ok || !payload.ok) {
         std::string why = answer.ok ? payload.error : answer.error;
         Log::Warning("RemoteConfig: fetch failed (" + sourceText + "): " + why);
