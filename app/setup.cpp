@@ -9,12 +9,11 @@
 #include "game/GameController.h"
 #include "game/GameplayScene.h"
 #include "kit/core/KitTemplates.h"
-#include "kit/remote/ConfigureRemote.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics2d.h"
 #include "platform/prefs/preference_store.h"
-#include "platform/desktop/ads_config.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace skybounce {
 namespace {
@@ -82,8 +81,7 @@ std::string SetupGame(const AppConfig& config) {
     GameConfiguration::SetInstance(std::move(loaded));
     AddGameSummaryFields();
     TheAutopilot().reset(config.autoplay ? new Autopilot() : nullptr);
-    engine::sdk::ConfigureAdNetworks(config.adsFile);
-    PelmoraSDKSlim::ConfigureRemote(config.dataDir, config.remoteSettings, config.remoteConfig, !config.headless);
+    engine::sdk::Sdks().Configure({config.dataDir, config.remoteSettings, config.remoteConfig, config.adsFile, !config.headless});
     return "Gameplay";
 }
 

@@ -16,7 +16,6 @@
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/desktop/calendar.h"
 #include "platform/sdl/haptics.h"
 #include "platform/sdl/mixer.h"
 #include "platform/sdl/scene_renderer.h"
@@ -108,8 +107,8 @@ bool OpenWindow(const AppConfig& config) {
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::Log::Info("Recording the session to " + config.record + " (workers and calendar on game time)");
     } else {
+        // The calendar follows the system clock once the SDKs are configured.
         engine::Dispatcher::Main().SetDeterministic(false);
-        engine::sdk::Calendar::Main().UseRealClock();
     }
     engine::Log::Info("Window open: renderer " + s->window.rendererName() + (s->window.vsync() ? ", vsync" : ", no vsync"));
     AddSummaryField("windowed", [] {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench/bench_main.h"
 #include "actors/ActorTemplates.h"
 #include "actors/Player.h"
 #include "bench/alloc_counter.h"
@@ -79,4 +80,4 @@ BENCHMARK(BM_BouncingBall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

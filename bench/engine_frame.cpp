@@ -1,6 +1,7 @@
 // A frame of a scene with 1,000 objects, each with one per-frame component.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_main.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
@@ -31,4 +32,4 @@ BENCHMARK(BM_EmptySceneFrame1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

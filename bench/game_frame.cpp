@@ -18,6 +18,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "actors/Player.h"
 #include "bench/alloc_counter.h"
 #include "bench/game_app.h"
@@ -182,4 +183,4 @@ BENCHMARK(BM_PhysicsOnlyFrame)->UseManualTime()->Iterations(kFrames)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 // from its template, and the analytics of a completed level.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_main.h"
 #include "alloc_counter.h"
 #include "game_app.h"
 #include "platform/engine/engine.h"
@@ -30,4 +31,4 @@ BENCHMARK(BM_GameplayFrame)->Arg(1)->Arg(7)->Iterations(3600)->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

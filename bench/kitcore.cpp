@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "bench/bench_main.h"
 #include "alloc_counter.h"
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/KitTemplates.h"
@@ -67,4 +68,4 @@ BENCHMARK(BM_HandleTasksFromWorker)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics2d.h"
 
@@ -296,4 +297,4 @@ BENCHMARK(BM_OurLayerStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

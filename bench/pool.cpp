@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "alloc_counter.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -66,4 +67,4 @@ BENCHMARK(BM_PoolTakeReturn)->Arg(1)->Arg(64)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/prefs/preference_store.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ BENCHMARK_CAPTURE(BM_Get, MissingKey, [](const engine::PreferenceStore& s) { ret
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Runtime runtime;
     CountSqliteAllocations();  // before SQLite initialises
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "app/cli.h"
 #include "app/setup.h"
 #include "platform/engine/dispatch.h"
@@ -137,4 +138,4 @@ BENCHMARK(BM_GameFrameDrawn);
 
 #endif
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 
 #include "bench/game_app.h"
 #include "game/GameController.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Runtime runtime;
     const long frames = argc > 1 ? std::atol(argv[1]) : 216000;
     const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     constexpr long kSample = 10000;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/game_app.h"
 
 extern char** environ;
@@ -108,4 +109,4 @@ BENCHMARK(BM_LaunchToFirstFrame)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/alloc_counter.h"
 #include "game/GameConfiguration.h"
 #include "kit/core/SplashScreenManager.h"
@@ -72,4 +73,4 @@ BENCHMARK(BM_SteeringStep)->DenseRange(0, 4)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

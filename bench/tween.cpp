@@ -6,6 +6,7 @@
 
 #include <tweeny/tweeny.h>
 
+#include "bench/bench_main.h"
 #include "alloc_counter.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -122,4 +123,4 @@ BENCHMARK(BM_TweenyUpdate64k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

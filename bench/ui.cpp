@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/alloc_counter.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -90,4 +91,4 @@ BENCHMARK(BM_UiFrame);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SKYBOUNCE_BENCHMARK_MAIN();

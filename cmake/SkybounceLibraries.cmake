@@ -54,11 +54,22 @@ function(skybounce_library name)
   target_compile_definitions(${name} PUBLIC SKYBOUNCE_ASSETS_DIR="${SB_ROOT}/assets")
 endfunction()
 
+# The SDK stand-ins a build links: a folder under platform/ that defines
+# engine::sdk::MakeSdks (platform/sdk/sdk_set.h).
+set(SKYBOUNCE_STANDINS desktop CACHE STRING "The SDK stand-ins the build links (a folder under platform/)")
+
 # The platform layer, folder by folder, and the packages each folder may use.
+# The kit links only the interfaces (_sdk); the composition root (_runtime)
+# links the stand-ins.
 macro(skybounce_platform_libraries prefix)
   skybounce_library(${prefix}_engine DIRS platform/engine DEPS nlohmann_json::nlohmann_json Threads::Threads)
   skybounce_library(${prefix}_physics DIRS platform/physics DEPS ${prefix}_engine box2d::box2d)
   skybounce_library(${prefix}_prefs DIRS platform/prefs DEPS ${prefix}_engine SQLite::SQLite3)
-  skybounce_library(${prefix}_desktop DIRS platform/desktop
-    DEPS ${prefix}_engine nlohmann_json::nlohmann_json Threads::Threads PkgConfig::HTTPLIB)
+  skybounce_library(${prefix}_sdk DIRS platform/sdk DEPS ${prefix}_engine)
+  if(SKYBOUNCE_STANDINS STREQUAL "desktop")
+    skybounce_library(${prefix}_desktop DIRS platform/desktop
+      DEPS ${prefix}_sdk ${prefix}_engine nlohmann_json::nlohmann_json Threads::Threads PkgConfig::HTTPLIB)
+  endif()
+  skybounce_library(${prefix}_runtime DIRS platform/runtime
+    DEPS ${prefix}_engine ${prefix}_physics ${prefix}_prefs ${prefix}_sdk ${prefix}_${SKYBOUNCE_STANDINS})
 endmacro()

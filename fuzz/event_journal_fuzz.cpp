@@ -12,6 +12,7 @@
 using namespace engine::sdk;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     return 0;
 }

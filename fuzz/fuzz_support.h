@@ -7,12 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "platform/engine/log.h"
+#include "platform/runtime/runtime.h"
 
 namespace fuzz {
+
+// The platform's services, made at the first call and gone at exit.
+inline void StartRuntime() { static engine::Runtime runtime; }
 
 // The log would print every refused input; the targets check results instead.
 // SKYBOUNCE_FUZZ_LOG=1 keeps it, to see what one input does.
@@ -55,6 +60,11 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view bytes)
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::abort();
     }
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline std::string_view Bytes(const unsigned char* data, size_t size) {

@@ -13,6 +13,7 @@
 using skybounce::GameConfiguration;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     engine::Resources::SetAssetsDir((fuzz::ScratchDir() / "assets").string());
     return 0;

@@ -14,6 +14,7 @@
 using namespace PelmoraSDKSlim;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     engine::Resources::SetAssetsDir((fuzz::ScratchDir() / "assets").string());
     return 0;

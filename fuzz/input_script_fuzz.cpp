@@ -9,6 +9,7 @@
 #include "platform/engine/input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     return 0;
 }

@@ -45,6 +45,7 @@ struct Snapshot {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     engine::Log::Capture(true);
     // Written aside and renamed, as parallel fuzzers share it.

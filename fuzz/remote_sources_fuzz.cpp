@@ -24,6 +24,7 @@ void CheckReadsBack(const RemoteSource& source) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartRuntime();
     fuzz::QuietLog();
     return 0;
 }

@@ -6,15 +6,15 @@
 #include "kit/core/GameSettings.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
-#include "platform/desktop/ad_mediation.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 namespace {
 
 using engine::Log;
-using engine::sdk::AdMediationSdk;
+using engine::sdk::IAdMediation;
 
-AdMediationSdk& Sdk() { return AdMediationSdk::Shared(); }
+IAdMediation& Sdk() { return engine::sdk::Sdks().Mediation(); }
 bool InEditor() { return engine::Application::isEditor; }
 
 // The adapter whose listeners the SDK holds.
@@ -46,7 +46,7 @@ void HeyZapMediation::Init(BannerStateCallbacks& i_OnBannerStateChange) {
 }
 
 void HeyZapMediation::Init() {
-    AdMediationSdk& sdk = Sdk();
+    IAdMediation& sdk = Sdk();
     sdk.SetGdprConsent(GDPRConsent);
     s_Listening = this;
     sdk.SetNetworkCallbackListener(

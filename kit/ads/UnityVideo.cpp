@@ -3,14 +3,15 @@
 #include "kit/ads/AdsAnalytics.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 namespace {
 
 using engine::Log;
-using engine::sdk::RewardedVideoSdk;
+using engine::sdk::IRewardedVideo;
 
-RewardedVideoSdk& Sdk() { return RewardedVideoSdk::Shared(); }
+IRewardedVideo& Sdk() { return engine::sdk::Sdks().Video(); }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/rewarded_video.h"
+#include "platform/sdk/ads.h"
 
 namespace PelmoraSDKSlim {
 

@@ -15,11 +15,11 @@
 #include "platform/engine/math.h"
 #include "platform/engine/application.h"
 #include "platform/engine/resources.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 
 using engine::Log;
-using engine::sdk::AnalyticsBackends;
 using engine::sdk::DependencyStatus;
 using engine::sdk::ProgressionStatus;
 
@@ -77,19 +77,15 @@ void AnalyticsManager::OnAwakeEvent() {
     Singleton::OnAwakeEvent();
     m_MainThread = std::this_thread::get_id();
 
-    AnalyticsBackends& sdk = AnalyticsBackends::Shared();
+    engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
     const engine::sdk::AnalyticsSdkSettings settings = BackendSettings();
     auto clock = [] { return engine::Time::time; };
     const std::string& dataDir = engine::Application::persistentDataPath;
     if (dataDir.empty()) {
         Log::Warning(ServiceName() + "-" + Utils::GetFuncName("OnAwakeEvent") +
                      "() no data directory; analytics events are not journaled");
-        sdk.Journal().Close();
-        sdk.Journal().SetClock(clock);
-        sdk.Apply(settings);
-    } else {
-        sdk.Start(dataDir, clock, settings);
     }
+    sdk.Start(dataDir, clock, settings);
     InitAnalyticServices();
 }
 
@@ -100,7 +96,7 @@ void AnalyticsManager::OnDestroyEvent() {
 }
 
 void AnalyticsManager::InitAnalyticServices() {
-    AnalyticsBackends& sdk = AnalyticsBackends::Shared();
+    engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
     if (IsFirebaseAnalyticsEnabled() && !IsFirebaseInitialized()) InitFirebase();
     if (IsFacebookAnalyticsEnabled() && !sdk.Social().IsInitialized()) FacebookInit();
     if (IsGameAnalyticsEnabled() && !m_IsGameAnalyticsInitialized) {
@@ -114,7 +110,7 @@ void AnalyticsManager::InitFirebase() {
     // and hands the rest to the main thread.
     std::shared_ptr<std::atomic<bool>> initialized = m_IsFirebaseInitialized;
     engine::Ref<AnalyticsManager> self(this);
-    AnalyticsBackends::Shared().AppAnalytics().CheckAndFixDependenciesAsync(
+    engine::sdk::Sdks().Analytics().AppAnalytics().CheckAndFixDependenciesAsync(
         [initialized, self](DependencyStatus status) {
             if (status == DependencyStatus::Available) {
                 Log::Info("Firebase-Init: Available");
@@ -136,7 +132,7 @@ void AnalyticsManager::OnFirebaseInitialized() {
 }
 
 void AnalyticsManager::FacebookInit() {
-    engine::sdk::SocialSdk& social = AnalyticsBackends::Shared().Social();
+    engine::sdk::ISocial& social = engine::sdk::Sdks().Analytics().Social();
     Log::Info(std::string("FB INIT: ") + BoolText(social.IsInitialized()));
     if (social.IsInitialized()) {
         social.ActivateApp();
@@ -147,13 +143,13 @@ void AnalyticsManager::FacebookInit() {
         AnalyticsManager* service = self.get();
         if (!service) return;
         service->m_IsFacebookAnalyticsInitialized = true;
-        AnalyticsBackends::Shared().Social().ActivateApp();
+        engine::sdk::Sdks().Analytics().Social().ActivateApp();
     });
 }
 
 void AnalyticsManager::OnApplicationPause(bool i_Paused) {
     if (i_Paused) return;
-    engine::sdk::SocialSdk& social = AnalyticsBackends::Shared().Social();
+    engine::sdk::ISocial& social = engine::sdk::Sdks().Analytics().Social();
     if (social.IsInitialized()) social.ActivateApp();
 }
 
@@ -191,7 +187,7 @@ StorageManager* AnalyticsManager::StorageData() const { return Managers::Instanc
 
 std::string AnalyticsManager::m_GameLaunchDetails() const {
     const StorageManager* storage = StorageData();
-    const std::vector<std::string>& ids = AnalyticsBackends::Shared().Social().AppIds();
+    const std::vector<std::string>& ids = engine::sdk::Sdks().Analytics().Social().AppIds();
     return "GameLaunch: " + std::to_string(storage ? storage->GameLaunchCount() : 0) +
            " CurrentLevel: " + std::to_string(storage ? storage->CurrentLevel : 0) +
            " TotalAttempts: " + std::to_string(storage ? storage->TotalAttempts() : 0) +
@@ -243,7 +239,7 @@ void AnalyticsManager::LogLevelEvent(const char* i_Category, ProgressionStatus i
     const StorageManager* storage = StorageData();
     const std::string level = std::to_string(storage ? storage->CurrentLevel : 0);
     LogEvent(i_Category, "LevelId", level, 0, StandardParameters());
-    AnalyticsBackends::Shared().GameAnalytics().AddProgressionEvent(i_Status, level);
+    engine::sdk::Sdks().Analytics().GameAnalytics().AddProgressionEvent(i_Status, level);
 }
 
 void AnalyticsManager::LevelStarted() { LogLevelEvent("LevelStarted", ProgressionStatus::Start); }
@@ -264,7 +260,7 @@ void AnalyticsManager::LevelFailed() {
     parameters.emplace_back("TotalAttempts", storage->TotalAttempts());
     const std::string level = std::to_string(storage->CurrentLevel);
     LogEvent("LevelFailed", "LevelId", level, 0, parameters);
-    AnalyticsBackends::Shared().GameAnalytics().AddProgressionEvent(ProgressionStatus::Fail, level);
+    engine::sdk::Sdks().Analytics().GameAnalytics().AddProgressionEvent(ProgressionStatus::Fail, level);
 }
 
 void AnalyticsManager::LogPurchaseEvent(const Product* i_Product, bool i_IsRestore,
@@ -286,7 +282,7 @@ void AnalyticsManager::LogPurchaseEvent(const Product* i_Product, bool i_IsResto
                                (i_Reason ? "Failed-" : "Complete-") + p.storeSpecificId;
     LogEvent("iAP", action, message, 0, {});
     if (!completedPurchase) return;
-    if (engine::sdk::WebAnalyticsTracker* tracker = AnalyticsBackends::Shared().Tracker())
+    if (engine::sdk::IWebTracker* tracker = engine::sdk::Sdks().Analytics().Tracker())
         Guarded(ServiceName() + "." + Utils::GetFuncName("OnIAP_PurchaseComplete") + "()", "GoogleAnalytics",
                 [&] { tracker->LogItem(p.transactionID, p.storeSpecificId, "0", "iAP", price, 1); });
 }
@@ -315,7 +311,7 @@ void AnalyticsManager::LogEvent(const std::string& i_Category, const std::string
                                 const std::string& i_Label, int64_t i_Value, const std::vector<kv>& i_Parameters) {
     Log::Info("Analytics.LogEvent: " + i_Category + " " + i_Action + " " + i_Label + " " + std::to_string(i_Value) +
               " FirebaseParams: " + std::to_string(i_Parameters.size()));
-    AnalyticsBackends& sdk = AnalyticsBackends::Shared();
+    engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
     const std::string origin = ServiceName() + "." + Utils::GetFuncName("LogEvent") + "()";
 
     if (IsFirebaseAnalyticsEnabled() && IsFirebaseInitialized()) {
@@ -331,7 +327,7 @@ void AnalyticsManager::LogEvent(const std::string& i_Category, const std::string
     }
     if (IsGoogleAnalyticsEnabled()) {
         Guarded(origin, "GoogleAnalytics", [&] {
-            if (engine::sdk::WebAnalyticsTracker* tracker = sdk.Tracker())
+            if (engine::sdk::IWebTracker* tracker = sdk.Tracker())
                 tracker->LogEvent(i_Category, i_Action, i_Label, i_Value);
             else
                 Log::Info(ServiceName() + ":" + Utils::GetFuncName("LogEvent") + ", GoogleAnalyticsV4.instance is null");
@@ -357,12 +353,12 @@ void AnalyticsManager::LogEvent(const std::string& i_Category, const std::string
 }
 
 void AnalyticsManager::LogEventCritical(const std::string& i_Action, const std::string& i_Label, int64_t i_Value) {
-    AnalyticsBackends& sdk = AnalyticsBackends::Shared();
+    engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
     const std::string origin = ServiceName() + "." + Utils::GetFuncName("LogEventCritical") + "()";
     if (IsFirebaseInitialized())
         Guarded(origin, "Firebase", [&] { sdk.AppAnalytics().LogEvent("Critical", i_Action, i_Label); });
     Guarded(origin, "GoogleAnalytics", [&] {
-        if (engine::sdk::WebAnalyticsTracker* tracker = sdk.Tracker())
+        if (engine::sdk::IWebTracker* tracker = sdk.Tracker())
             tracker->LogEvent("Critical", i_Action, i_Label, i_Value);
         else
             Log::Info(ServiceName() + ":" + Utils::GetFuncName("LogEventCritical") +

@@ -17,7 +17,7 @@
 #include "kit/core/Singleton.h"
 #include "kit/remote/CallbackList.h"
 #include "platform/engine/log.h"
-#include "platform/desktop/analytics_backends.h"
+#include "platform/sdk/analytics.h"
 
 namespace PelmoraSDKSlim {
 

@@ -2,7 +2,7 @@
 
 #include "kit/core/GameSettings.h"
 #include "platform/engine/log.h"
-#include "platform/desktop/analytics_backends.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 
@@ -12,7 +12,7 @@ void AppsFlyerLogger::Start() {
                              "attribution is not started");
         return;
     }
-    engine::sdk::AttributionSdk& sdk = engine::sdk::AnalyticsBackends::Shared().Attribution();
+    engine::sdk::IAttribution& sdk = engine::sdk::Sdks().Analytics().Attribution();
     sdk.SetDeveloperKey(AppsFlyerKey);
     sdk.SetAppId(GameSettings::Instance().General.GooglePlayId);
     sdk.Init(AppsFlyerKey, k_CallbackObjectName);

@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "platform/engine/object.h"
-#include "platform/desktop/device_info.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 
@@ -56,7 +56,7 @@ std::string ExceptionExtensions::ToLogString(const ExceptionInfo& i_Exception, c
         s += "Additional Object Info" + NL;
         s += TAB + i_AdditionalInfo->ToString() + NL;
     }
-    const engine::sdk::DeviceInfo& device = engine::sdk::DeviceInfo::Current();
+    const engine::sdk::DeviceInfo& device = engine::sdk::Sdks().Device();
     s += "Device Info:" + NL;
     s += TAB + "Device OS: " + device.operatingSystem + " " + NL;
     s += TAB + "Device Model: " + device.deviceModel + " " + NL;

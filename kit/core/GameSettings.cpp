@@ -5,7 +5,7 @@
 #include "kit/core/Utils.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
-#include "platform/desktop/analytics_backends.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 namespace {
@@ -95,8 +95,8 @@ void AnalyticsEditor::SetAnalyticsManager(PelmoraSDKSlim::AnalyticsManager* mana
     Managers::Instance()->Analytics = manager;
 }
 
-engine::sdk::WebAnalyticsTracker* AnalyticsEditor::m_GAv4() const {
-    return engine::sdk::AnalyticsBackends::Shared().Tracker();
+engine::sdk::IWebTracker* AnalyticsEditor::m_GAv4() const {
+    return engine::sdk::Sdks().Analytics().Tracker();
 }
 
 std::string AnalyticsEditor::AndroidTrackerId() const { return m_GAv4() ? m_AndroidTrackerId : std::string(); }

@@ -18,7 +18,7 @@
 #include "kit/core/SDKVersions.h"
 
 namespace engine::sdk {
-class WebAnalyticsTracker;
+class IWebTracker;
 }
 
 namespace PelmoraSDKSlim {
@@ -44,7 +44,7 @@ public:
     std::string AppStoreId;
     bool SignAPK = false;
     bool IsUseGradleBuild = true;
-    std::optional<std::string> BuildSavePath;
+    std::optional<std::string> BuildSavePath = "Builds/Android";
     bool IsFacebookAppIdSave = false;
 
     // The game's store page (Utils::OpenUrlStore).
@@ -103,7 +103,7 @@ public:
     PelmoraSDKSlim::AnalyticsManager* AnalyticsManager() const;
     void SetAnalyticsManager(PelmoraSDKSlim::AnalyticsManager* manager) const;
     // The web-analytics tracker, null while it is missing.
-    engine::sdk::WebAnalyticsTracker* m_GAv4() const;
+    engine::sdk::IWebTracker* m_GAv4() const;
     // The tracker's tracking codes; "" when there is no tracker.
     std::string AndroidTrackerId() const;
     void SetAndroidTrackerId(std::string id) { m_AndroidTrackerId = std::move(id); }

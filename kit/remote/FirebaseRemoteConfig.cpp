@@ -5,28 +5,27 @@
 #include <map>
 
 #include "platform/engine/log.h"
-#include "platform/desktop/calendar.h"
-#include "platform/desktop/remote_config.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 
 using engine::Log;
-using engine::sdk::Calendar;
+using engine::sdk::ICalendar;
 using engine::sdk::FetchFailureReason;
 using engine::sdk::LastFetchStatus;
-using engine::sdk::RemoteConfig;
+using engine::sdk::IRemoteConfig;
 
 void FirebaseRemoteConfig::SetDefaults() {
     std::map<std::string, engine::sdk::ConfigDefault> defaults;
     defaults.emplace("ConfigVersion", ConfigVersion);
     defaults.emplace("MaxContinueAmount", std::int64_t{MaxContinueAmount});
     defaults.emplace("InputType", InputType);
-    RemoteConfig::Main().SetDefaults(defaults);
+    engine::sdk::Sdks().Config().SetDefaults(defaults);
 }
 
 void FirebaseRemoteConfig::Fetch(CompletionHandler i_CompletionHandler) {
     Log::Info("Firebase-Fetch: Fetching data...");
-    RemoteConfig& sdk = RemoteConfig::Main();
+    IRemoteConfig& sdk = engine::sdk::Sdks().Config();
     engine::sdk::ConfigSettings settings = sdk.Settings();
     settings.isDeveloperMode = IsDeveloperMode;
     sdk.SetSettings(settings);
@@ -43,7 +42,7 @@ void FirebaseRemoteConfig::Fetch(CompletionHandler i_CompletionHandler) {
             Log::Info("Firebase-Fetch: Completed.");
         }
 
-        RemoteConfig& config = RemoteConfig::Main();
+        IRemoteConfig& config = engine::sdk::Sdks().Config();
         const engine::sdk::FetchInfo info = config.Info();
         switch (info.lastFetchStatus) {
             case LastFetchStatus::Pending:
@@ -51,14 +50,14 @@ void FirebaseRemoteConfig::Fetch(CompletionHandler i_CompletionHandler) {
                 break;
             case LastFetchStatus::Failure:
                 if (info.lastFetchFailureReason == FetchFailureReason::Throttled)
-                    Log::Error("Firebase-Fetch: Fetch throttled until " + Calendar::Format(info.throttledEndTime));
+                    Log::Error("Firebase-Fetch: Fetch throttled until " + ICalendar::Format(info.throttledEndTime));
                 else if (info.lastFetchFailureReason == FetchFailureReason::Error)
                     Log::Error("Firebase-Fetch: Fetch failed for unknown reason");
                 break;
             case LastFetchStatus::Success:
                 config.Activate();
                 Log::Info("Firebase-Fetch: Remote data loaded and ready (last fetch time " +
-                          Calendar::Format(info.fetchTime) + ").");
+                          ICalendar::Format(info.fetchTime) + ").");
                 RefrectProperties();
                 if (handler) handler(true);
                 return;
@@ -68,7 +67,7 @@ void FirebaseRemoteConfig::Fetch(CompletionHandler i_CompletionHandler) {
 }
 
 void FirebaseRemoteConfig::RefrectProperties() {
-    const RemoteConfig& config = RemoteConfig::Main();
+    const IRemoteConfig& config = engine::sdk::Sdks().Config();
     ConfigVersion = config.GetString("ConfigVersion");
     // Narrowed to the low 32 bits.
     MaxContinueAmount = static_cast<int>(static_cast<std::uint32_t>(config.GetLong("MaxContinueAmount")));

@@ -2,7 +2,7 @@
 
 #include "kit/core/SettingsReader.h"
 #include "kit/remote/RemoteSettingsManager.h"
-#include "platform/desktop/remote_settings_service.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 
@@ -63,17 +63,17 @@ bool GameRemoteSettings::IsAmazingEnabled() const { return GetRemoteBoolValue("I
 
 bool GameRemoteSettings::GetRemoteBoolValue(const std::string& i_Key, bool i_DefaultValue) const {
     if (!RemoteSettingsManager::s_WasLastUpdatedFromServer) return i_DefaultValue;
-    return engine::sdk::RemoteSettingsService::Main().GetBool(i_Key, i_DefaultValue);
+    return engine::sdk::Sdks().RemoteSettings().GetBool(i_Key, i_DefaultValue);
 }
 
 int GameRemoteSettings::GetRemoteIntValue(const std::string& i_Key, int i_DefaultValue) const {
     if (!RemoteSettingsManager::s_WasLastUpdatedFromServer) return i_DefaultValue;
-    return engine::sdk::RemoteSettingsService::Main().GetInt(i_Key, i_DefaultValue);
+    return engine::sdk::Sdks().RemoteSettings().GetInt(i_Key, i_DefaultValue);
 }
 
 std::string GameRemoteSettings::GetRemoteStringValue(const std::string& i_Key, const std::string& i_DefaultValue) const {
     if (!RemoteSettingsManager::s_WasLastUpdatedFromServer) return i_DefaultValue;
-    return engine::sdk::RemoteSettingsService::Main().GetString(i_Key, i_DefaultValue);
+    return engine::sdk::Sdks().RemoteSettings().GetString(i_Key, i_DefaultValue);
 }
 
 bool GameRemoteSettings::SetLocalDefault(std::string_view i_Key, bool i_Value) {

@@ -9,7 +9,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/ui.h"
-#include "platform/desktop/remote_settings_service.h"
+#include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
 
@@ -43,14 +43,14 @@ void RemoteSettingsManager::OnAwakeEvent() {
 }
 
 void RemoteSettingsManager::OnEnable() {
-    m_CompletedHandlerId = engine::sdk::RemoteSettingsService::Main().AddCompletedHandler(
+    m_CompletedHandlerId = engine::sdk::Sdks().RemoteSettings().AddCompletedHandler(
         [this](bool fromServer, bool changed, int code) { RemoteSettings_Completed(fromServer, changed, code); });
     m_FirebaseInitializedId = AnalyticsManager::OnFirebaseInitializedEvent.Add([this] { OnFirebaseInitialized(); });
     Log::Info("Firebase-Init: OnEnable");
 }
 
 void RemoteSettingsManager::OnDisable() {
-    engine::sdk::RemoteSettingsService::Main().RemoveCompletedHandler(m_CompletedHandlerId);
+    engine::sdk::Sdks().RemoteSettings().RemoveCompletedHandler(m_CompletedHandlerId);
     AnalyticsManager::OnFirebaseInitializedEvent.Remove(m_FirebaseInitializedId);
     m_CompletedHandlerId = m_FirebaseInitializedId = 0;
 }
@@ -61,7 +61,7 @@ void RemoteSettingsManager::StartWithTimeout() {
 
 void RemoteSettingsManager::onRemoteSettingsTimeout() {
     m_IsStartWithTimeoutEnabled = false;
-    engine::sdk::RemoteSettingsService::Main().ForceUpdate();
+    engine::sdk::Sdks().RemoteSettings().ForceUpdate();
     Log::Info("onRemoteSettingsTimeout()");
     OnRemote_SettingsUpdate();
 }

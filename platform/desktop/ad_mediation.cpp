@@ -1,5 +1,6 @@
 #include "platform/desktop/ad_mediation.h"
 
+#include "platform/desktop/desktop_sdks.h"
 #include "platform/engine/log.h"
 #include "platform/desktop/ad_overlay.h"
 
@@ -11,11 +12,7 @@ const char* const kKindNames[] = {"interstitial", "incentivized video", "banner"
 
 }  // namespace
 
-AdMediationSdk& AdMediationSdk::Shared() {
-    // Never destroyed: overlays and timers may outlive static destruction order.
-    static AdMediationSdk* sdk = new AdMediationSdk;
-    return *sdk;
-}
+AdMediationSdk& AdMediationSdk::Shared() { return DesktopSdks::Current().mediation; }
 
 AdMediationSdk::AdMediationSdk() {
     m_lostHandler = HouseAdsLayer::AddLostHandler([this] { ForgetLayer(); });

@@ -52,20 +52,13 @@
 
 #include "platform/desktop/ad_overlay.h"
 #include "platform/desktop/ads_config.h"
+#include "platform/sdk/ads.h"
 
 namespace engine::sdk {
 
-using NetworkCallbackListener = std::function<void(const std::string& network, const std::string& event)>;
-using DisplayListener = std::function<void(const std::string& state, const std::string& tag)>;
-
-struct BannerOptions {
-    std::string position = "bottom";  // "bottom" or "top"
-};
-
-class AdMediationSdk {
+class AdMediationSdk final : public IAdMediation {
 public:
-    static constexpr const char* kDefaultTag = "default";
-
+    // The set's SDK (DesktopSdks).
     static AdMediationSdk& Shared();
 
     AdMediationSdk();
@@ -80,33 +73,35 @@ public:
     // (the settings stay and the fill source restarts from their seed).
     void Reset();
 
-    void SetGdprConsent(bool consent) { m_consent = consent; }
+    void SetGdprConsent(bool consent) override { m_consent = consent; }
     bool GdprConsent() const { return m_consent; }
-    void SetNetworkCallbackListener(NetworkCallbackListener listener) { m_networkListener = std::move(listener); }
+    void SetNetworkCallbackListener(NetworkCallbackListener listener) override {
+        m_networkListener = std::move(listener);
+    }
 
     // False, with an error line, for a publisher id that is not 32 lower-case
     // hexadecimal characters, or when already started.
-    bool Start(const std::string& publisherId, int options);
+    bool Start(const std::string& publisherId, int options) override;
     bool IsStarted() const { return m_started; }
     static bool IsValidPublisherId(std::string_view id);
 
-    void FetchInterstitial() { Fetch(Interstitial); }
-    void FetchIncentivized() { Fetch(Incentivized); }
-    bool IsInterstitialAvailable() const { return Available(Interstitial); }
-    bool IsIncentivizedAvailable() const { return Available(Incentivized); }
-    void ShowInterstitial() { ShowFullScreen(Interstitial); }
-    void ShowIncentivized() { ShowFullScreen(Incentivized); }
+    void FetchInterstitial() override { Fetch(Interstitial); }
+    void FetchIncentivized() override { Fetch(Incentivized); }
+    bool IsInterstitialAvailable() const override { return Available(Interstitial); }
+    bool IsIncentivizedAvailable() const override { return Available(Incentivized); }
+    void ShowInterstitial() override { ShowFullScreen(Interstitial); }
+    void ShowIncentivized() override { ShowFullScreen(Incentivized); }
 
-    void SetInterstitialDisplayListener(DisplayListener l) { m_display[Interstitial] = std::move(l); }
-    void SetIncentivizedDisplayListener(DisplayListener l) { m_display[Incentivized] = std::move(l); }
-    void SetBannerDisplayListener(DisplayListener l) { m_display[Banner] = std::move(l); }
+    void SetInterstitialDisplayListener(DisplayListener l) override { m_display[Interstitial] = std::move(l); }
+    void SetIncentivizedDisplayListener(DisplayListener l) override { m_display[Incentivized] = std::move(l); }
+    void SetBannerDisplayListener(DisplayListener l) override { m_display[Banner] = std::move(l); }
 
-    void ShowBanner(const BannerOptions& options);
-    void HideBanner();
+    void ShowBanner(const BannerOptions& options) override;
+    void HideBanner() override;
     bool IsBannerShown() const;
 
     // An overlay listing each network and what it has ready; "Close" closes it.
-    void ShowMediationTestSuite();
+    void ShowMediationTestSuite() override;
 
     // The ad on screen (full-screen ad, banner, test suite), or null.
     HouseAdOverlay* ShownAd() const { return m_fullScreen.get(); }

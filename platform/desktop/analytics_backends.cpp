@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/desktop/desktop_sdks.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
 
@@ -22,38 +23,6 @@ std::string Quoted(std::string_view backend, std::string_view call, const std::s
 }
 
 }  // namespace
-
-const char* DependencyStatusName(DependencyStatus status) {
-    switch (status) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-        case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-        case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-        case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-        case DependencyStatus::UnavailableUpdateRequired: return "UnavailableUpdateRequired";
-        case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-        case DependencyStatus::UnavailableOther: return "UnavailableOther";
-    }
-    return "UnavailableOther";
-}
-
-std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name) {
-    for (int i = 0; i <= static_cast<int>(DependencyStatus::UnavailableOther); ++i) {
-        auto status = static_cast<DependencyStatus>(i);
-        if (name == DependencyStatusName(status)) return status;
-    }
-    return std::nullopt;
-}
-
-const char* ProgressionStatusName(ProgressionStatus status) {
-    switch (status) {
-        case ProgressionStatus::Undefined: return "Undefined";
-        case ProgressionStatus::Start: return "Start";
-        case ProgressionStatus::Complete: return "Complete";
-        case ProgressionStatus::Fail: return "Fail";
-    }
-    return "Undefined";
-}
 
 // ---- app analytics
 
@@ -214,10 +183,7 @@ void AttributionSdk::Init(const std::string& developerKey, const std::string& ca
 
 // ---- all of them
 
-AnalyticsBackends& AnalyticsBackends::Shared() {
-    static AnalyticsBackends backends;
-    return backends;
-}
+AnalyticsBackends& AnalyticsBackends::Shared() { return DesktopSdks::Current().analytics; }
 
 AnalyticsBackends::AnalyticsBackends() { Reset(); }
 
@@ -240,6 +206,12 @@ void AnalyticsBackends::Apply(const AnalyticsSdkSettings& settings) {
 
 void AnalyticsBackends::Start(const std::string& dataDir, EventJournal::Clock clock,
                               const AnalyticsSdkSettings& settings) {
+    if (dataDir.empty()) {
+        m_journal.Close();
+        m_journal.SetClock(std::move(clock));
+        Apply(settings);
+        return;
+    }
     m_journal.SetClock(std::move(clock));
     m_journal.OpenInDataDir(dataDir);
     Apply(settings);

@@ -16,8 +16,8 @@
 // through engine::Dispatcher: in deterministic mode exactly Latency() seconds
 // of game time after the request, in the Pump of that frame.
 //
-// The analytics service reaches them through AnalyticsBackends::Shared():
-//   auto& sdk = engine::sdk::AnalyticsBackends::Shared();
+// The analytics service reaches them through engine::sdk::Sdks().Analytics():
+//   auto& sdk = engine::sdk::Sdks().Analytics();
 //   sdk.AppAnalytics().CheckAndFixDependenciesAsync([](DependencyStatus s) { ... });
 //   if (auto* tracker = sdk.Tracker()) tracker->LogEvent(category, action, label, value);
 //   sdk.Social().LogAppEvent(category, std::nullopt, {{key, value}});
@@ -31,37 +31,13 @@
 
 #include "platform/desktop/event_collector.h"
 #include "platform/desktop/event_journal.h"
+#include "platform/sdk/analytics.h"
 
 namespace engine::sdk {
 
-// One named text parameter of an event, kept in the order given.
-struct Parameter {
-    std::string name;
-    std::string value;
-};
-using Parameters = std::vector<Parameter>;
-
-// The dependency check's answer; Available is 0.
-enum class DependencyStatus {
-    Available = 0,
-    UnavailableDisabled,
-    UnavailableInvalid,
-    UnavailableMissing,
-    UnavailablePermission,
-    UnavailableUpdateRequired,
-    UnavailableUpdating,
-    UnavailableOther,
-};
-const char* DependencyStatusName(DependencyStatus status);
-// The status of a name as DependencyStatusName writes it (a setting's text).
-std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name);
-
-enum class ProgressionStatus { Undefined = 0, Start = 1, Complete = 2, Fail = 3 };
-const char* ProgressionStatusName(ProgressionStatus status);
-
 // The app-analytics SDK. Events are accepted only after a dependency check
 // answered Available; earlier ones are refused with one warning each.
-class AppAnalyticsSdk {
+class AppAnalyticsSdk final : public IAppAnalytics {
 public:
     static constexpr std::string_view kName = "Firebase";
 
@@ -78,14 +54,15 @@ public:
     // The check runs on a worker thread. `continuation` receives its status on
     // the main thread when the dispatcher hands the job over; the SDK is usable
     // from then on when the status is Available.
-    void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation);
+    void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) override;
     bool IsAvailable() const { return m_available; }
 
     // An event with one text parameter.
-    void LogEvent(const std::string& name, const std::string& parameterName, const std::string& parameterValue);
+    void LogEvent(const std::string& name, const std::string& parameterName,
+                  const std::string& parameterValue) override;
     // An event with parameters in the given order (a repeated name keeps its
     // first place and its last value).
-    void LogEvent(const std::string& name, const Parameters& parameters);
+    void LogEvent(const std::string& name, const Parameters& parameters) override;
 
 private:
     bool Accepts(const std::string& name);
@@ -99,22 +76,23 @@ private:
 
 // The web-analytics tracker. Reached through AnalyticsBackends::Tracker(),
 // which is null while the tracker's scene object is missing.
-class WebAnalyticsTracker {
+class WebAnalyticsTracker final : public IWebTracker {
 public:
     static constexpr std::string_view kName = "GoogleAnalytics";
 
     explicit WebAnalyticsTracker(EventJournal& journal) : m_journal(journal) {}
 
-    void LogEvent(const std::string& category, const std::string& action, const std::string& label, int64_t value);
+    void LogEvent(const std::string& category, const std::string& action, const std::string& label,
+                  int64_t value) override;
     void LogItem(const std::string& transactionId, const std::string& name, const std::string& sku,
-                 const std::string& category, double price, int64_t quantity);
+                 const std::string& category, double price, int64_t quantity) override;
 
 private:
     EventJournal& m_journal;
 };
 
 // The social SDK's app events.
-class SocialSdk {
+class SocialSdk final : public ISocial {
 public:
     static constexpr std::string_view kName = "Facebook";
 
@@ -123,17 +101,17 @@ public:
     SocialSdk(const SocialSdk&) = delete;
     SocialSdk& operator=(const SocialSdk&) = delete;
 
-    bool IsInitialized() const { return m_initialized; }
+    bool IsInitialized() const override { return m_initialized; }
     // Ready after the dispatcher's latency; then `onInitComplete` (may be empty)
     // runs on the main thread.
-    void Init(std::function<void()> onInitComplete);
+    void Init(std::function<void()> onInitComplete) override;
     // Refused with a warning before the SDK is initialised.
-    void ActivateApp();
-    void LogAppEvent(const std::string& name, std::optional<float> valueToSum, const Parameters& parameters);
+    void ActivateApp() override;
+    void LogAppEvent(const std::string& name, std::optional<float> valueToSum, const Parameters& parameters) override;
 
     // The configured app ids, in order (empty when none is configured).
     void SetAppIds(std::vector<std::string> appIds) { m_appIds = std::move(appIds); }
-    const std::vector<std::string>& AppIds() const { return m_appIds; }
+    const std::vector<std::string>& AppIds() const override { return m_appIds; }
     // The FacebookAppId setting: one id or several separated by commas or
     // blanks; absent or blank = none.
     static std::vector<std::string> ParseAppIds(const std::optional<std::string>& setting);
@@ -148,15 +126,15 @@ private:
 };
 
 // The game-analytics SDK: progression events, accepted after Initialize.
-class GameAnalyticsSdk {
+class GameAnalyticsSdk final : public IGameAnalytics {
 public:
     static constexpr std::string_view kName = "GameAnalytics";
 
     explicit GameAnalyticsSdk(EventJournal& journal) : m_journal(journal) {}
 
-    void Initialize();
+    void Initialize() override;
     bool IsInitialized() const { return m_initialized; }
-    void AddProgressionEvent(ProgressionStatus status, const std::string& progression);
+    void AddProgressionEvent(ProgressionStatus status, const std::string& progression) override;
 
 private:
     EventJournal& m_journal;
@@ -164,13 +142,13 @@ private:
 };
 
 // The engine's built-in analytics service.
-class BuiltInAnalytics {
+class BuiltInAnalytics final : public IBuiltInAnalytics {
 public:
     static constexpr std::string_view kName = "UnityAnalytics";
 
     explicit BuiltInAnalytics(EventJournal& journal) : m_journal(journal) {}
 
-    void CustomEvent(const std::string& name, const Parameters& parameters);
+    void CustomEvent(const std::string& name, const Parameters& parameters) override;
 
 private:
     EventJournal& m_journal;
@@ -178,15 +156,15 @@ private:
 
 // The attribution SDK. Its developer key is a secret: the journal and the log
 // only ever show MaskKey of it.
-class AttributionSdk {
+class AttributionSdk final : public IAttribution {
 public:
     static constexpr std::string_view kName = "AppsFlyer";
 
     explicit AttributionSdk(EventJournal& journal) : m_journal(journal) {}
 
-    void SetDeveloperKey(const std::string& key);
-    void SetAppId(const std::string& appId);
-    void Init(const std::string& developerKey, const std::string& callbackObjectName);
+    void SetDeveloperKey(const std::string& key) override;
+    void SetAppId(const std::string& appId) override;
+    void Init(const std::string& developerKey, const std::string& callbackObjectName) override;
 
     bool IsStarted() const { return m_started; }
     const std::string& AppId() const { return m_appId; }
@@ -205,17 +183,10 @@ private:
     bool m_started = false;
 };
 
-// Deployment settings of the back-ends.
-struct AnalyticsSdkSettings {
-    DependencyStatus dependencyStatus = DependencyStatus::Available;  // what the dependency check answers
-    bool trackerPresent = true;                                       // the tracker's scene object exists
-    std::optional<std::string> facebookAppId;                         // the social SDK's app ids
-    std::string collectorUrl;  // when set, journal lines are also posted there (EventCollector)
-};
-
 // All back-ends of one run and their shared journal.
-class AnalyticsBackends {
+class AnalyticsBackends final : public IAnalyticsBackends {
 public:
+    // The set's back-ends (DesktopSdks); tests reach their hooks here.
     static AnalyticsBackends& Shared();
 
     AnalyticsBackends();
@@ -223,22 +194,23 @@ public:
     AnalyticsBackends& operator=(const AnalyticsBackends&) = delete;
 
     // Start-up, main thread: stamps lines with `clock` (game time), starts the
-    // journal in dataDir, applies the settings and starts the collector if one is set.
-    void Start(const std::string& dataDir, EventJournal::Clock clock, const AnalyticsSdkSettings& settings = {});
+    // journal in dataDir, applies the settings and starts the collector if one
+    // is set. An empty dataDir closes the journal and only applies the settings.
+    void Start(const std::string& dataDir, EventJournal::Clock clock, const AnalyticsSdkSettings& settings = {}) override;
     void Apply(const AnalyticsSdkSettings& settings);
     // Fresh back-ends (nothing initialised, last settings) on the same journal; for tests.
     void Reset();
 
     EventJournal& Journal() { return m_journal; }
     EventCollector* Collector() { return m_collector.get(); }
-    AppAnalyticsSdk& AppAnalytics() { return *m_appAnalytics; }
+    AppAnalyticsSdk& AppAnalytics() override { return *m_appAnalytics; }
     // The tracker's shared instance; null while it is missing.
-    WebAnalyticsTracker* Tracker() { return m_trackerPresent ? m_tracker.get() : nullptr; }
+    WebAnalyticsTracker* Tracker() override { return m_trackerPresent ? m_tracker.get() : nullptr; }
     void SetTrackerPresent(bool present) { m_trackerPresent = present; }
-    SocialSdk& Social() { return *m_social; }
-    GameAnalyticsSdk& GameAnalytics() { return *m_gameAnalytics; }
-    BuiltInAnalytics& BuiltIn() { return *m_builtIn; }
-    AttributionSdk& Attribution() { return *m_attribution; }
+    SocialSdk& Social() override { return *m_social; }
+    GameAnalyticsSdk& GameAnalytics() override { return *m_gameAnalytics; }
+    BuiltInAnalytics& BuiltIn() override { return *m_builtIn; }
+    AttributionSdk& Attribution() override { return *m_attribution; }
 
 private:
     EventJournal m_journal;

@@ -5,9 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/desktop/desktop_sdks.h"
+#include "platform/desktop/remote_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/desktop/remote_source.h"
 
 namespace engine::sdk {
 
@@ -38,10 +39,7 @@ CalendarTime Calendar::NextLaunchStart(const std::filesystem::path& dataDir) {
     return start;
 }
 
-Calendar& Calendar::Main() {
-    static Calendar calendar;
-    return calendar;
-}
+Calendar& Calendar::Main() { return DesktopSdks::Current().calendar; }
 
 void Calendar::UseSimulated(CalendarTime start, std::function<double()> gameTime) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -67,20 +65,6 @@ CalendarTime Calendar::Now() const {
     double seconds = m_gameTime ? m_gameTime() : engine::Time::time;
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     return m_start + milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
-}
-
-std::string Calendar::Format(CalendarTime time) {
-    using namespace std::chrono;
-    auto secs = floor<seconds>(time);
-    auto day = floor<days>(secs);
-    year_month_day ymd(day);
-    hh_mm_ss<seconds> hms(secs - day);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()));
-    return text;
 }
 
 }  // namespace engine::sdk

@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/sdk/clock.h"
+
 namespace engine::sdk {
 
-using CalendarTime = std::chrono::sys_time<std::chrono::milliseconds>;
-
-class Calendar {
+class Calendar final : public ICalendar {
 public:
     // 2026-01-01T00:00:00Z.
     static CalendarTime DefaultStart();
@@ -24,6 +24,7 @@ public:
     static constexpr const char* kDataFileName = "simulated_calendar.json";
     static constexpr std::chrono::hours kLaunchGap{1};
     static CalendarTime NextLaunchStart(const std::filesystem::path& dataDir);
+    // The set's calendar (DesktopSdks).
     static Calendar& Main();
 
     Calendar() = default;
@@ -34,10 +35,7 @@ public:
     bool IsSimulated() const;
 
     // Main thread (the simulated clock reads game time).
-    CalendarTime Now() const;
-
-    // "2026-01-01T00:00:00Z" (seconds, UTC).
-    static std::string Format(CalendarTime time);
+    CalendarTime Now() const override;
     static long long ToMillis(CalendarTime time) { return time.time_since_epoch().count(); }
     static CalendarTime FromMillis(long long ms) { return CalendarTime(std::chrono::milliseconds(ms)); }
 

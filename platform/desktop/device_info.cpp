@@ -58,20 +58,12 @@ DeviceInfo ReadSystem() {
     return info;
 }
 
-std::optional<DeviceInfo>& Overridden() {
-    static std::optional<DeviceInfo> info;
-    return info;
-}
-
 }  // namespace
 
-const DeviceInfo& DeviceInfo::Current() {
-    if (const auto& o = Overridden()) return *o;
-    static const DeviceInfo system = ReadSystem();
-    return system;
+const DeviceInfo& SystemDevice::Current() {
+    if (m_override) return *m_override;
+    if (!m_system) m_system = ReadSystem();
+    return *m_system;
 }
-
-void DeviceInfo::Override(const DeviceInfo& info) { Overridden() = info; }
-void DeviceInfo::ClearOverride() { Overridden().reset(); }
 
 }  // namespace engine::sdk

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/desktop/desktop_sdks.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
 
@@ -38,24 +39,6 @@ CalendarTime CacheTime(const nlohmann::json& value) {
 }
 
 }  // namespace
-
-const char* LastFetchStatusName(LastFetchStatus status) {
-    switch (status) {
-        case LastFetchStatus::Success: return "success";
-        case LastFetchStatus::Failure: return "failure";
-        case LastFetchStatus::Pending: return "pending";
-    }
-    return "pending";
-}
-
-const char* FetchFailureReasonName(FetchFailureReason reason) {
-    switch (reason) {
-        case FetchFailureReason::Invalid: return "invalid";
-        case FetchFailureReason::Throttled: return "throttled";
-        case FetchFailureReason::Error: return "error";
-    }
-    return "invalid";
-}
 
 // ---------------------------------------------------------------- the task
 
@@ -303,10 +286,7 @@ RemoteConfig::Core::Outcome RemoteConfig::Core::RunFetch(CalendarTime now, std::
 
 // ---------------------------------------------------------------- the SDK
 
-RemoteConfig& RemoteConfig::Main() {
-    static RemoteConfig config;
-    return config;
-}
+RemoteConfig& RemoteConfig::Main() { return DesktopSdks::Current().remoteConfig; }
 
 RemoteConfig::RemoteConfig() : RemoteConfig(RemoteConfigOptions{}) {}
 

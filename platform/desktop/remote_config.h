@@ -33,7 +33,7 @@
 // A cache file that cannot be read back is logged as an error and ignored;
 // the next fetch asks the server again and replaces it.
 //
-//   auto& config = engine::sdk::RemoteConfig::Main();
+//   auto& config = engine::sdk::RemoteConfig::Main();  // the kit: Sdks().Config()
 //   config.Configure({sources.remoteConfig, dataDir});
 //   config.SetDefaults({{"InputType", "Simple"}, {"MaxContinueAmount", 1}});
 //   config.FetchAsync(std::chrono::hours(12)).ContinueWith([&](const FetchTask& task) {
@@ -56,6 +56,7 @@
 #include "platform/desktop/calendar.h"
 #include "platform/desktop/remote_payload.h"
 #include "platform/desktop/remote_source.h"
+#include "platform/sdk/remote.h"
 
 namespace engine {
 class Dispatcher;
@@ -63,47 +64,7 @@ class Dispatcher;
 
 namespace engine::sdk {
 
-enum class LastFetchStatus { Success, Failure, Pending };
-enum class FetchFailureReason { Invalid, Throttled, Error };
 enum class ValueSource { Static, Default, Remote };
-
-const char* LastFetchStatusName(LastFetchStatus status);
-const char* FetchFailureReasonName(FetchFailureReason reason);
-
-struct FetchInfo {
-    // Pending while a fetch is on its way, and before the first one ended.
-    LastFetchStatus lastFetchStatus = LastFetchStatus::Pending;
-    FetchFailureReason lastFetchFailureReason = FetchFailureReason::Invalid;
-    CalendarTime throttledEndTime{};
-    CalendarTime fetchTime{};  // of the last successful fetch; the epoch if none
-};
-
-struct ConfigSettings {
-    bool isDeveloperMode = false;
-};
-
-using ConfigDefault = PayloadValue;
-
-class FetchTask {
-public:
-    FetchTask() = default;
-
-    bool Valid() const { return m_state != nullptr; }
-    // Ended in any way (also when cancelled or faulted).
-    bool IsCompleted() const;
-    bool IsCanceled() const;
-    bool IsFaulted() const;
-    // Why the task was faulted or cancelled; empty otherwise.
-    std::string Exception() const;
-
-    void ContinueWith(std::function<void(const FetchTask&)> continuation) const;
-
-    struct State;
-    explicit FetchTask(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-
-private:
-    std::shared_ptr<State> m_state;
-};
 
 struct RemoteConfigOptions {
     RemoteSource source;                       // "none" unless set
@@ -113,11 +74,11 @@ struct RemoteConfigOptions {
     int requestsPerHour = 5;                   // more are throttled outside developer mode
 };
 
-class RemoteConfig {
+class RemoteConfig final : public IRemoteConfig {
 public:
     static constexpr const char* kCacheFileName = "remote_config_cache.json";
 
-    // The process's SDK; no server and no disk cache until configured.
+    // The set's SDK (DesktopSdks); no server and no disk cache until configured.
     static RemoteConfig& Main();
 
     RemoteConfig();
@@ -131,17 +92,17 @@ public:
     void Configure(RemoteConfigOptions options);
 
     // Replaces the defaults.
-    void SetDefaults(const std::map<std::string, ConfigDefault>& defaults);
-    ConfigSettings Settings() const;
-    void SetSettings(const ConfigSettings& settings);
+    void SetDefaults(const std::map<std::string, ConfigDefault>& defaults) override;
+    ConfigSettings Settings() const override;
+    void SetSettings(const ConfigSettings& settings) override;
 
-    FetchTask FetchAsync(std::chrono::seconds cacheExpiration);
-    FetchInfo Info() const;
+    FetchTask FetchAsync(std::chrono::seconds cacheExpiration) override;
+    FetchInfo Info() const override;
     // Makes the fetched values active; false when there was nothing new.
-    bool Activate();
+    bool Activate() override;
 
-    std::string GetString(const std::string& key) const;
-    std::int64_t GetLong(const std::string& key) const;
+    std::string GetString(const std::string& key) const override;
+    std::int64_t GetLong(const std::string& key) const override;
     ValueSource GetSource(const std::string& key) const;
     std::vector<std::string> Keys() const;  // active and default keys
 

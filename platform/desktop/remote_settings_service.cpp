@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/desktop/desktop_sdks.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -81,12 +82,7 @@ struct RemoteSettingsService::State : engine::System, std::enable_shared_from_th
     }
 };
 
-RemoteSettingsService& RemoteSettingsService::Main() {
-    // The engine first, so that it outlives the service.
-    engine::Engine::Get();
-    static RemoteSettingsService service;
-    return service;
-}
+RemoteSettingsService& RemoteSettingsService::Main() { return DesktopSdks::Current().remoteSettings; }
 
 RemoteSettingsService::RemoteSettingsService() : RemoteSettingsService(RemoteSettingsOptions{}) {}
 

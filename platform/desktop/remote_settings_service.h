@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/desktop/remote_source.h"
+#include "platform/sdk/remote.h"
 
 namespace engine {
 class Dispatcher;
@@ -56,11 +57,9 @@ struct RemoteSettingsOptions {
     float retryDelayMax = 300;
 };
 
-class RemoteSettingsService {
+class RemoteSettingsService final : public IRemoteSettings {
 public:
-    using CompletedHandler = std::function<void(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse)>;
-
-    // The process's service; no server until configured.
+    // The set's service (DesktopSdks); no server until configured.
     static RemoteSettingsService& Main();
 
     RemoteSettingsService();
@@ -75,21 +74,21 @@ public:
     const RemoteSource& Source() const;
 
     // Handlers run in the order they were added; returns an id for removal.
-    int AddCompletedHandler(CompletedHandler handler);
-    void RemoveCompletedHandler(int id);
+    int AddCompletedHandler(CompletedHandler handler) override;
+    void RemoveCompletedHandler(int id) override;
 
     // Asks the server again now.
-    void ForceUpdate();
+    void ForceUpdate() override;
     // Updates asked for and not reported yet.
     int Updating() const;
     // Seconds of game time until the service asks again by itself; negative
     // when no retry is waiting.
     double RetryIn() const;
 
-    bool GetBool(const std::string& key, bool defaultValue) const;
-    int GetInt(const std::string& key, int defaultValue) const;
+    bool GetBool(const std::string& key, bool defaultValue) const override;
+    int GetInt(const std::string& key, int defaultValue) const override;
     float GetFloat(const std::string& key, float defaultValue) const;
-    std::string GetString(const std::string& key, const std::string& defaultValue) const;
+    std::string GetString(const std::string& key, const std::string& defaultValue) const override;
     bool HasKey(const std::string& key) const;
     std::vector<std::string> GetKeys() const;
     int GetCount() const;

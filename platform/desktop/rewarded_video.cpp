@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/desktop_sdks.h"
 #include "platform/engine/log.h"
 #include "platform/desktop/ad_overlay.h"
 
@@ -10,20 +11,7 @@ namespace {
 constexpr uint32_t kFillStream = 2;
 }  // namespace
 
-const char* ShowResultName(ShowResult result) {
-    switch (result) {
-        case ShowResult::Failed: return "Failed";
-        case ShowResult::Skipped: return "Skipped";
-        case ShowResult::Finished: return "Finished";
-    }
-    return "?";
-}
-
-RewardedVideoSdk& RewardedVideoSdk::Shared() {
-    // Never destroyed: overlays and timers may outlive static destruction order.
-    static RewardedVideoSdk* sdk = new RewardedVideoSdk;
-    return *sdk;
-}
+RewardedVideoSdk& RewardedVideoSdk::Shared() { return DesktopSdks::Current().video; }
 
 RewardedVideoSdk::RewardedVideoSdk() {
     m_lostHandler = HouseAdsLayer::AddLostHandler([this] { ForgetLayer(); });

@@ -30,20 +30,15 @@
 
 #include "platform/desktop/ad_overlay.h"
 #include "platform/desktop/ads_config.h"
+#include "platform/sdk/ads.h"
 
 namespace engine::sdk {
 
-enum class ShowResult { Failed = 0, Skipped = 1, Finished = 2 };
-const char* ShowResultName(ShowResult result);
-
-struct ShowOptions {
-    std::function<void(ShowResult)> resultCallback;
-};
-
-class RewardedVideoSdk {
+class RewardedVideoSdk final : public IRewardedVideo {
 public:
     static constexpr const char* kNetworkTitle = "rewarded video";
 
+    // The set's SDK (DesktopSdks).
     static RewardedVideoSdk& Shared();
 
     RewardedVideoSdk();
@@ -58,17 +53,17 @@ public:
 
     // False, with an error line, for an empty or non-numeric game id, or when
     // already initialised or initialising.
-    bool Initialize(const std::string& gameId);
-    bool IsInitialized() const { return m_initialized; }
+    bool Initialize(const std::string& gameId) override;
+    bool IsInitialized() const override { return m_initialized; }
     const std::string& GameId() const { return m_gameId; }
     static bool IsValidGameId(const std::string& id);
 
     // The default placement has a video ready.
-    bool IsReady() const;
+    bool IsReady() const override;
     bool IsReady(const std::string& placementId) const;
     const std::string& DefaultPlacement() const;
 
-    void Show(const std::string& placementId, const ShowOptions& options);
+    void Show(const std::string& placementId, const ShowOptions& options) override;
 
     // The video on screen, or null.
     HouseAdOverlay* ShownVideo() const { return m_shown.get(); }

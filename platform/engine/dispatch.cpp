@@ -1,4 +1,5 @@
 #include "platform/engine/dispatch.h"
+#include "platform/engine/services.h"
 
 #include <exception>
 #include <string>
@@ -7,10 +8,7 @@
 
 namespace engine {
 
-Dispatcher& Dispatcher::Main() {
-    static Dispatcher dispatcher;
-    return dispatcher;
-}
+Dispatcher& Dispatcher::Main() { return *CurrentServices().dispatcher; }
 
 Dispatcher::~Dispatcher() { Abandon(); }
 

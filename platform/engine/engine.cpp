@@ -1,4 +1,5 @@
 #include "platform/engine/engine.h"
+#include "platform/engine/services.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +20,7 @@ double Time::fixedTime = 0;
 uint64_t Time::frameCount = 0;
 float Time::maximumDeltaTime = 1.0f / 3.0f;
 
-Engine& Engine::Get() {
-    static Engine engine;
-    return engine;
-}
+Engine& Engine::Get() { return *CurrentServices().engine; }
 
 namespace {
 // Workers log too; they read the frame's time from here, not from Time.
@@ -80,7 +78,7 @@ bool Engine::LoadSceneNow(std::string_view name) {
         auto build = it->build;
         build();
     }
-    for (System* s : m_systems) s->OnSceneLoaded();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnSceneLoaded();
     return true;
 }
 
@@ -151,7 +149,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
         // The scope's end runs the creation and enable steps (both skip what already ran).
         for (auto& c : go->m_components)
             if (!c->m_destroyed) m_pendingAwake.push_back(c.get());
-        for (System* s : m_systems) s->OnObjectActiveChanged(go);
+        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectActiveChanged(go);
         return;
     }
     auto& comps = go->m_components;
@@ -166,7 +164,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
             Call(c, "OnDisable", [&] { c->OnDisable(); });
         }
     }
-    for (System* s : m_systems) s->OnObjectActiveChanged(go);
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectActiveChanged(go);
 }
 
 void Engine::OnEnabledChanged(Component* c) {
@@ -199,7 +197,7 @@ void Engine::TearDownComponent(Component* c) {
     if (c->m_awoken) Call(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->m_destroyed = true;
     CancelInvokes(c);
-    for (System* s : m_systems) s->OnComponentDestroyed(c);
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnComponentDestroyed(c);
     auto forget = [c](std::vector<Component*>& list) {
         auto it = std::find(list.begin(), list.end(), c);
         if (it != list.end()) *it = nullptr;
@@ -250,7 +248,7 @@ void Engine::DestroyPending() {
 }
 
 void Engine::DestroyNow(GameObject* go) {
-    for (System* s : m_systems) s->OnObjectDestroyed(go);
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectDestroyed(go);
     for (Transform* child : go->m_transform.m_children) child->m_parent = nullptr;
     go->m_transform.m_children.clear();
     go->m_transform.Detach();
@@ -441,15 +439,15 @@ void Engine::Step(float dt) {
         m_fixedAccumulator -= fixed;
         Time::fixedTime += fixed;
         RunStep(kFixedUpdateList, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
-        for (System* s : m_systems) s->OnFixedStep(fixed);
+        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFixedStep(fixed);
     }
 
     RunStarts();
     RunStep(kUpdateList, "Update", [](Component* c) { c->Update(); });
-    for (System* s : m_systems) s->OnFrameStep(Time::deltaTime);
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFrameStep(Time::deltaTime);
     if (!m_invokes.empty()) RunInvokes();
     RunStep(kLateUpdateList, "LateUpdate", [](Component* c) { c->LateUpdate(); });
-    for (System* s : m_systems) s->OnLateFrame();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnLateFrame();
     RunStep(kOnGUIList, "OnGUI", [](Component* c) { c->OnGUI(); });
     if (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty() || m_behavioursDirty) DestroyPending();
 }

@@ -1,4 +1,5 @@
 #include "platform/physics/physics_world.h"
+#include "platform/engine/services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,13 +71,13 @@ float Lowest(const b2Fixture* f, b2Vec2 up) {
 }  // namespace
 
 PhysicsWorld& PhysicsWorld::Get() {
-    // Never destroyed: components may be torn down during static destruction.
-    static PhysicsWorld* world = [] {
-        auto* w = new PhysicsWorld();
-        Engine::Get().AddSystem(w);
-        return w;
-    }();
-    return *world;
+    PhysicsWorld& world = *CurrentServices().physics;
+    // Joins the engine's systems at first use, as the other systems do.
+    if (!world.m_installed) {
+        world.m_installed = true;
+        Engine::Get().AddSystem(&world);
+    }
+    return world;
 }
 
 PhysicsWorld::PhysicsWorld() {

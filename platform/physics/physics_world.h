@@ -45,6 +45,7 @@ public:
     void OnFixedStep(float dt) override { Simulate(dt); }
 
 private:
+    friend class Runtime;
     PhysicsWorld();
 
     struct Begin {
@@ -99,6 +100,7 @@ private:
     bool m_dirty = false;
     bool m_wakeCarriers = false;
     bool m_stepping = false;
+    bool m_installed = false;
 };
 
 }  // namespace engine

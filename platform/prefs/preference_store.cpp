@@ -1,4 +1,5 @@
 #include "platform/prefs/preference_store.h"
+#include "platform/engine/services.h"
 
 #include <sqlite3.h>
 #include <pwd.h>
@@ -559,14 +560,6 @@ int PreferenceStore::AddInt(std::string_view key, int delta) {
     return value;
 }
 
-PreferenceStore& Prefs() {
-    static PreferenceStore store;
-    static const bool opened = [] {
-        store.OpenInMemory();
-        return true;
-    }();
-    (void)opened;
-    return store;
-}
+PreferenceStore& Prefs() { return *CurrentServices().prefs; }
 
 }  // namespace engine

@@ -20,6 +20,7 @@
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
 #include "platform/physics/physics2d.h"
+#include "platform/runtime/runtime.h"
 
 namespace actors_test {
 
@@ -64,7 +65,7 @@ protected:
     static constexpr float kDt = 0.02f;  // one physics step per frame
 
     void SetUp() override {
-        Engine::Get().Reset();
+        engine::Runtime::Reset();
         Log::SetConsole(false);
         Log::Capture(true);
         Log::ClearCaptured();
@@ -90,7 +91,6 @@ protected:
         RegisterPool(k_TextPool, k_TestTextTemplate);
     }
     void TearDown() override {
-        Engine::Get().Reset();
         Pools::Clear();
         Tween::KillAll();
         GameConfiguration::SetInstance(nullptr);
@@ -98,6 +98,7 @@ protected:
         for (int a = 0; a < Physics2D::kLayerCount; ++a)
             for (int b = 0; b < Physics2D::kLayerCount; ++b) Physics2D::IgnoreLayerCollision(a, b, false);
         Haptics::recorder().Clear();
+        engine::Runtime::Reset();
     }
 
     static void RegisterPool(int id, const char* templateName) {

@@ -12,6 +12,7 @@
 #include "platform/desktop/ad_overlay.h"
 #include "platform/desktop/ads_config.h"
 #include "platform/desktop/rewarded_video.h"
+#include "platform/runtime/runtime.h"
 
 namespace adsdktest {
 
@@ -24,7 +25,7 @@ inline const std::string kPublisherId = "0123456789abcdef0123456789abcdef";
 class AdsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Get().Reset();
+        engine::Runtime::Reset();
         engine::Input::Reset();
         engine::Screen::width = 1080;
         engine::Screen::height = 1920;
@@ -37,9 +38,9 @@ protected:
     void TearDown() override {
         mediation.Reset();
         video.Reset();
-        engine::Engine::Get().Reset();
         engine::Log::Capture(false);
         engine::Log::ClearCaptured();
+        engine::Runtime::Reset();
     }
 
     void Configure(const engine::sdk::AdsSettings& s) {

@@ -6,6 +6,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/desktop/ads_config.h"
+#include "platform/runtime/runtime.h"
 
 using namespace engine;
 using namespace engine::sdk;
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 class AdsSettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         Log::SetConsole(false);
         Log::Capture(true);
         Log::ClearCaptured();
@@ -27,6 +29,7 @@ protected:
         Log::Capture(false);
         std::error_code ec;
         fs::remove_all(dir, ec);
+        engine::Runtime::Reset();
     }
     std::string Write(const std::string& name, const std::string& text) {
         fs::path p = dir / name;

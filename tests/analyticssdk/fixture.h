@@ -9,6 +9,7 @@
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
 #include "platform/desktop/analytics_backends.h"
+#include "platform/runtime/runtime.h"
 
 namespace sdktest {
 
@@ -21,6 +22,7 @@ protected:
     static constexpr double kLatency = 0.25;
 
     void SetUp() override {
+        engine::Runtime::Reset();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)
@@ -44,6 +46,7 @@ protected:
         engine::Log::ClearCaptured();
         std::error_code ec;
         fs::remove_all(dataDir, ec);
+        engine::Runtime::Reset();
     }
 
     // Moves game time and pumps the dispatcher as the engine does each frame.

@@ -6,6 +6,7 @@
 #include "kit/ads/Fps.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ TEST(FpsText, RoundsToTheNearestWholeNumberAndHalvesToTheEvenNeighbour) {
 class FpsOverlay : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         engine::Log::SetConsole(false);
-        engine::Engine::Get().Reset();
         fps = engine::GameObject::Create("AdsManager")->AddComponent<Fps>();
         fps->textColor = engine::Color::RGBA8(255, 255, 0);
     }
     void TearDown() override {
-        engine::Engine::Get().Reset();
         engine::Time::timeScale = 1;
         engine::GUI::depth = 0;
+        engine::Runtime::Reset();
     }
     static void Run(double seconds, float dt = 1.f / 60.f) {
         for (int i = 0, n = int(std::lround(seconds / dt)); i < n; ++i) engine::Engine::Get().Step(dt);

@@ -10,6 +10,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/runtime/runtime.h"
 
 using namespace engine;
 
@@ -38,12 +39,14 @@ struct Quiet : Named {};
 class FrameStepsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         Log::SetConsole(false);
-        Engine::Get().Reset();
         Time::fixedDeltaTime = 0.02f;
         g_calls.clear();
     }
-    void TearDown() override { Engine::Get().Reset(); }
+    void TearDown() override { Engine::Get().Reset();
+        engine::Runtime::Reset();
+    }
 
     template <class T>
     static T* Make(const char* id, bool active = true) {

@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
+#include "platform/runtime/runtime.h"
 
 using namespace engine;
 
@@ -36,13 +37,15 @@ struct Counter : Component {
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
+        engine::Runtime::Reset();
         g_calls.clear();
         Log::SetConsole(false);
         Log::Capture(true);
         Log::ClearCaptured();
     }
-    void TearDown() override { Engine::Get().Reset(); }
+    void TearDown() override { Engine::Get().Reset();
+        engine::Runtime::Reset();
+    }
     static Recorder* Make(const char* id, GameObject* parent = nullptr) {
         GameObject* go = GameObject::Create(id);
         if (parent) go->transform()->SetParent(parent->transform());

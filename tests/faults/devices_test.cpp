@@ -4,6 +4,7 @@
 #include "tests/faults/faults_fixture.h"
 
 #ifdef SKYBOUNCE_HAVE_SDL
+#include "platform/runtime/runtime.h"
 #include "platform/sdl/text_renderer.h"
 #endif
 
@@ -37,6 +38,7 @@ protected:
         s_server = -1;
     }
     void SetUp() override {
+engine::Runtime::Reset();
 #ifndef SKYBOUNCE_HAVE_SDL
         GTEST_SKIP() << "this build has no window backend";
 #endif
@@ -45,6 +47,7 @@ protected:
     }
     void TearDown() override {
         if (!HasFailure() && !m_dir.empty()) fs::remove_all(m_dir);
+        engine::Runtime::Reset();
     }
 
     // A windowed run; `wrapper` goes before the binary.

@@ -17,6 +17,7 @@
 #include "game/GameplayScene.h"
 #include "kit/core/KitTemplates.h"
 #include "kit/core/Managers.h"
+#include "kit/core/SplashScreenManager.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -27,6 +28,7 @@
 #include "platform/engine/tween.h"
 #include "platform/physics/physics2d.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/runtime/runtime.h"
 
 namespace gametest {
 
@@ -43,6 +45,7 @@ constexpr int kSplashGoneFrames = 245;
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() / ("game-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
@@ -62,6 +65,7 @@ protected:
         engine::Prefs().Close();
         GameConfiguration::SetInstance(nullptr);
         fs::remove_all(m_dir);
+        engine::Runtime::Reset();
     }
 
     // Quit, fresh engine state, the store reopened on the same directory.
@@ -115,6 +119,23 @@ protected:
     static void Tap(engine::Vec2 at) {
         Press(at);
         Release();
+    }
+    static void Move(engine::Vec2 to) {
+        engine::Input::BeginFrame();
+        engine::Input::PointerMove(to);
+        engine::Engine::Get().Step(kFrame);
+    }
+
+    // After the splash, a press low on the screen drags the ball right, off
+    // its platform; true once the fall has opened the continue offer.
+    static bool DragOff() {
+        auto* splash = PelmoraSDKSlim::SplashScreenManager::Instance();
+        if (!FramesUntil([splash] { return splash->IsFinished; }, 60 * 5)) return false;
+        Press({100, 400});
+        for (float x = 200; x <= 1080; x += 100) Move({x, 400});
+        const bool offered = FramesUntil([] { return Controller()->continueButton->activeSelf(); }, 60 * 10);
+        Release();
+        return offered;
     }
 
     // Keeps the ball where it is (no gravity), for tests of the UI.

@@ -4,7 +4,8 @@
 
 #include "analytics_fixture.h"
 #include "kit/analytics/ExceptionExtensions.h"
-#include "platform/desktop/device_info.h"
+#include "platform/desktop/desktop_sdks.h"
+#include "platform/runtime/runtime.h"
 
 namespace analyticstest {
 namespace {
@@ -90,6 +91,7 @@ TEST_F(AnalyticsTest, DestroyedServiceLeavesNoHandlerBehind) {
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         engine::sdk::DeviceInfo device;
         device.operatingSystem = "Linux 6.1";
         device.deviceModel = "Box";
@@ -97,9 +99,11 @@ protected:
         device.deviceName = "host";
         device.deviceUniqueIdentifier = "abc";
         device.systemMemorySize = 2048;
-        engine::sdk::DeviceInfo::Override(device);
+        engine::sdk::DesktopSdks::Current().device.Override(device);
     }
-    void TearDown() override { engine::sdk::DeviceInfo::ClearOverride(); }
+    void TearDown() override { engine::sdk::DesktopSdks::Current().device.ClearOverride();
+        engine::Runtime::Reset();
+    }
 
     static constexpr const char* k_Device =
         "Device Info:\r\n"
@@ -173,7 +177,7 @@ TEST_F(ReportTest, NestedExceptionsAndAMissingMethod) {
 }
 
 TEST(DeviceInfo, SystemValuesAreFilledWithoutTheRawMachineId) {
-    const engine::sdk::DeviceInfo& d = engine::sdk::DeviceInfo::Current();
+    const engine::sdk::DeviceInfo& d = engine::sdk::DesktopSdks::Current().device.Current();
     EXPECT_FALSE(d.operatingSystem.empty());
     EXPECT_EQ(d.deviceType, "Desktop");
     EXPECT_GT(d.systemMemorySize, 0);

@@ -20,6 +20,7 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/tween.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/runtime/runtime.h"
 
 namespace kittest {
 
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 class KitTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() / ("kitcore-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
@@ -46,6 +48,7 @@ protected:
         engine::Resources::SetAssetsDir(SKYBOUNCE_ASSETS_DIR);
         PelmoraSDKSlim::GameSettings::Unload();
         fs::remove_all(m_dir);
+        engine::Runtime::Reset();
     }
 
     // Quit, fresh engine state, store reopened on the same directory.

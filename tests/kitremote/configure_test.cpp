@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/remote/ConfigureRemote.h"
+#include "platform/desktop/configure_remote.h"
 #include "remote_fixture.h"
 
 namespace kitremote_test {
@@ -34,7 +34,7 @@ TEST_F(ConfigureTest, SourcesFromTheDataDirectoryAndTheFirstRequest) {
     settingsServer.Answer(R"({"IsBannerEnabled": true})");
     configServer.Answer(R"({"InputType": "Damping"})");
     WriteSources();
-    PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+    engine::sdk::ConfigureRemote(m_dir.string(), "", "", false);
     EXPECT_TRUE(Calendar::Main().IsSimulated());
     EXPECT_EQ(RemoteSettingsService::Main().Source(), settingsServer.Source());
     EXPECT_EQ(RemoteSettingsService::Main().Updating(), 1);
@@ -54,7 +54,7 @@ TEST_F(ConfigureTest, SourcesFromTheDataDirectoryAndTheFirstRequest) {
 }
 
 TEST_F(ConfigureTest, ShippedAnswerFilesByDefault) {
-    PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+    engine::sdk::ConfigureRemote(m_dir.string(), "", "", false);
     EXPECT_EQ(RemoteSettingsService::Main().Source().kind, RemoteSource::Kind::File);
     Launch({}, false);
     RunUntil(0.2);
@@ -68,7 +68,7 @@ TEST_F(ConfigureTest, ShippedAnswerFilesByDefault) {
 
 TEST_F(ConfigureTest, NoneOverridesMeanNoServerAndRealtimeTheRealClock) {
     WriteSources();
-    PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "none", "none", true);
+    engine::sdk::ConfigureRemote(m_dir.string(), "none", "none", true);
     EXPECT_FALSE(Calendar::Main().IsSimulated());
     EXPECT_EQ(RemoteSettingsService::Main().Source().kind, RemoteSource::Kind::None);
     EXPECT_EQ(RemoteSettingsService::Main().Updating(), 0);
@@ -85,7 +85,7 @@ TEST_F(ConfigureTest, NoneOverridesMeanNoServerAndRealtimeTheRealClock) {
 
 TEST_F(ConfigureTest, BadOverrideIsAnErrorAndKeepsTheConfiguredSource) {
     WriteSources();
-    PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "ftp://nowhere", "", false);
+    engine::sdk::ConfigureRemote(m_dir.string(), "ftp://nowhere", "", false);
     EXPECT_EQ(RemoteSettingsService::Main().Source(), settingsServer.Source());
     EXPECT_GE(CountContaining("Error: "), 1u);
 }
@@ -99,7 +99,7 @@ TEST_F(ConfigureTest, LaunchesAdvanceTheSimulatedCalendarSoNoExpirationFetchesEa
     for (int launch = 0; launch < launches; ++launch) {
         SCOPED_TRACE(launch);
         Fresh();
-        PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+        engine::sdk::ConfigureRemote(m_dir.string(), "", "", false);
         EXPECT_EQ(Calendar::Main().Now(), Calendar::DefaultStart() + launch * Calendar::kLaunchGap);
         Launch({}, false);
         Service()->FirebaseRemoteConfig.FetchTimeSpanHours = 0;
@@ -112,7 +112,7 @@ TEST_F(ConfigureTest, LaunchesAdvanceTheSimulatedCalendarSoNoExpirationFetchesEa
     std::ofstream(m_dir / Calendar::kDataFileName, std::ios::trunc) << "{\"nextLaunchStart\": \"soon\"}";
     Fresh();
     engine::Log::ClearCaptured();
-    PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+    engine::sdk::ConfigureRemote(m_dir.string(), "", "", false);
     EXPECT_EQ(Calendar::Main().Now(), Calendar::DefaultStart());
     EXPECT_EQ(CountContaining("Warning: Calendar: "), 1u);
 }

@@ -23,6 +23,7 @@
 #include "platform/desktop/remote_config.h"
 #include "platform/desktop/remote_settings_service.h"
 #include "tests/remotesdk/loopback_server.h"
+#include "platform/runtime/runtime.h"
 
 namespace kitremote_test {
 
@@ -50,6 +51,7 @@ inline const std::string k_DefaultStateLine =
 class RemoteTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() / ("kitremote-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
@@ -71,6 +73,7 @@ protected:
         engine::Log::Capture(false);
         engine::Log::ClearCaptured();
         fs::remove_all(m_dir);
+        engine::Runtime::Reset();
     }
 
     // Nothing left of an earlier case: jobs handed over, queued tasks run,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/runtime/runtime.h"
 
 namespace manifest_test {
 
@@ -39,6 +40,7 @@ inline ino_t Inode(const fs::path& path) {
 class ManifestProject : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name)
@@ -54,6 +56,7 @@ protected:
         engine::Log::Capture(false);
         engine::Log::ClearCaptured();
         fs::remove_all(root.parent_path());
+        engine::Runtime::Reset();
     }
 
     std::string DataFolder() const { return (root / "Assets").string(); }

@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics2d.h"
+#include "platform/runtime/runtime.h"
 
 namespace physics_test {
 
@@ -37,7 +38,7 @@ struct Listener : Component {
 class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
+        engine::Runtime::Reset();
         Heard().clear();
         Log::SetConsole(false);
         Log::Capture(true);
@@ -45,10 +46,10 @@ protected:
         Time::fixedDeltaTime = 0.02f;
     }
     void TearDown() override {
-        Engine::Get().Reset();
         Physics2D::SetGravity({0, -9.81f});
         for (int a = 0; a < Physics2D::kLayerCount; ++a)
             for (int b = 0; b < Physics2D::kLayerCount; ++b) Physics2D::IgnoreLayerCollision(a, b, false);
+        engine::Runtime::Reset();
     }
 
     // One frame that owes exactly one physics step.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/runtime/runtime.h"
 
 namespace engine {
 namespace {
@@ -72,6 +73,7 @@ struct ErrorCounter {
 class PreferenceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         char templ[] = "/tmp/prefs-test-XXXXXX";
         root = mkdtemp(templ);
         dir = (root / "data" / "skybounce").string();
@@ -85,6 +87,7 @@ protected:
         Log::ClearCaptured();
         std::error_code ec;
         fs::remove_all(root, ec);
+        engine::Runtime::Reset();
     }
     void Reopen() {
         store.Close();

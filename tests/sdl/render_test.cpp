@@ -11,6 +11,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdl/scene_renderer.h"
 
 using namespace engine;
@@ -23,7 +24,7 @@ constexpr int W = 108, H = 192;
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
+        engine::Runtime::Reset();
         Input::Reset();
         Screen::width = W;
         Screen::height = H;
@@ -44,9 +45,9 @@ protected:
         texts.reset();
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
-        Engine::Get().Reset();
         Screen::width = 1080;
         Screen::height = 1920;
+        engine::Runtime::Reset();
     }
     void Draw() {
         Input::BeginFrame();

@@ -18,7 +18,9 @@
 #include "app/windowed.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "tests/drag_off_script.h"
 #include "tests/sdl/png_reader.h"
+#include "platform/runtime/runtime.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +75,7 @@ protected:
     }
 
     void SetUp() override {
+        engine::Runtime::Reset();
         if (s_server <= 0 && s_xvfbRun.empty()) GTEST_SKIP() << "neither Xvfb nor xvfb-run is installed";
         dir = fs::temp_directory_path() / ("sdl_windowed_" + std::to_string(getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -81,6 +84,7 @@ protected:
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(dir);
+        engine::Runtime::Reset();
     }
 
     // Runs the game windowed; returns the exit status. Output goes to dir/out.txt.
@@ -217,11 +221,15 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     EXPECT_GE(Bars(play, play.height / 5, play.width / 10), 3) << "platforms";
     EXPECT_GE(RoundBlobs(play, play.height / 5), 1) << "the ball";
 
-    // No input: the ball falls and the continue offer counts down over a dimmed screen. The
-    // offer lasts 2.5 s from the fall; a machine too busy for 60 frames a second gets a
-    // second run with the frame count that reaches 5 s of game time.
+    // Dragged off its platform, the ball falls and the continue offer counts down over a
+    // dimmed screen. The offer lasts 2.5 s from the fall (at about 3.75 s); a machine too
+    // busy for 60 frames a second gets a second run with the frame count that reaches 5 s
+    // of game time.
+    const fs::path drag = dir / "drag.txt";
+    std::ofstream(drag) << testinput::DragOffScript(3.5);
     auto fallRun = [&](long frames) {
-        EXPECT_EQ(Run("--frames " + std::to_string(frames) + " --summary " + (dir / "fall.json").string() +
+        EXPECT_EQ(Run("--frames " + std::to_string(frames) + " --input " + drag.string() + " --summary " +
+                      (dir / "fall.json").string() +
                       " --screenshot " + (dir / "fall.png").string()),
                   0)
             << Output();
@@ -268,6 +276,7 @@ TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
 class WindowedChild : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Runtime::Reset();
         if (!std::getenv("SKYBOUNCE_SDL_CHILD")) GTEST_SKIP() << "runs as a child of Windowed.PointerAndPause";
     }
 };

@@ -16,6 +16,7 @@
 #include "platform/engine/render.h"
 #include "platform/engine/resources.h"
 #include "platform/physics/physics2d.h"
+#include "platform/runtime/runtime.h"
 #include "steering/MovementXBase.h"
 #include "steering/Steering.h"
 
@@ -49,7 +50,7 @@ struct Act {
 class SteeringRig : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Get().Reset();
+        engine::Runtime::Reset();
         engine::Input::Reset();
         engine::Screen::width = 1000;
         engine::Screen::height = 2000;
@@ -59,11 +60,11 @@ protected:
     }
 
     void TearDown() override {
-        engine::Engine::Get().Reset();
         engine::Input::Reset();
         engine::Screen::width = 1080;
         engine::Screen::height = 1920;
         GameConfiguration::SetInstance(nullptr);
+        engine::Runtime::Reset();
     }
 
     static void UseData(const MovementXData& data) {

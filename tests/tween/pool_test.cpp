@@ -8,6 +8,7 @@
 #include "alloc_counter.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/runtime/runtime.h"
 
 using namespace engine;
 
@@ -45,7 +46,7 @@ Template Plain(const char* name) {
 class PoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
+        engine::Runtime::Reset();
         Pools::Clear();
         Resources::ClearTemplates();
         g_calls.clear();
@@ -54,9 +55,9 @@ protected:
         Log::ClearCaptured();
     }
     void TearDown() override {
-        Engine::Get().Reset();
         Pools::Clear();
         Resources::ClearTemplates();
+        engine::Runtime::Reset();
     }
     static void Frame() { Engine::Get().Step(1.f / 60.f); }
 };

@@ -9,6 +9,7 @@
 #include "alloc_counter.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/runtime/runtime.h"
 
 using namespace engine;
 
@@ -26,7 +27,7 @@ struct Dial : Component {
 class TweenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
+        engine::Runtime::Reset();
         Log::SetConsole(false);
         Log::Capture(true);
         Log::ClearCaptured();
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override {
         Tween::KillAll();
-        Engine::Get().Reset();
+        engine::Runtime::Reset();
     }
     // Advances game time by whole frames.
     static void Run(float seconds) {

@@ -5,12 +5,13 @@
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
+#include "platform/runtime/runtime.h"
 
 // A clean engine at a given screen size; restores the default screen afterwards.
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Get().Reset();
+        engine::Runtime::Reset();
         engine::Input::Reset();
         SetScreen(1080, 1920);
         engine::Log::SetConsole(false);
@@ -18,9 +19,9 @@ protected:
         engine::Log::ClearCaptured();
     }
     void TearDown() override {
-        engine::Engine::Get().Reset();
         engine::Input::Reset();
         SetScreen(1080, 1920);
+        engine::Runtime::Reset();
     }
     static void SetScreen(int w, int h) {
         engine::Screen::width = w;

@@ -2,7 +2,7 @@
 // Start-up wiring of the two remote platforms.
 #include <string>
 
-namespace PelmoraSDKSlim {
+namespace engine::sdk {
 
 // Points the built-in remote settings service and the remote-config SDK at
 // their sources (RemoteSources::Load(dataDir), then the command-line
@@ -14,4 +14,4 @@ namespace PelmoraSDKSlim {
 void ConfigureRemote(const std::string& dataDir, const std::string& remoteSettingsOverride,
                      const std::string& remoteConfigOverride, bool realtime);
 
-}  // namespace PelmoraSDKSlim
+}  // namespace engine::sdk

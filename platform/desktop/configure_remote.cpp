@@ -1,4 +1,4 @@
-#include "kit/remote/ConfigureRemote.h"
+#include "platform/desktop/configure_remote.h"
 
 #include "platform/engine/log.h"
 #include "platform/desktop/calendar.h"
@@ -6,11 +6,10 @@
 #include "platform/desktop/remote_settings_service.h"
 #include "platform/desktop/remote_source.h"
 
-namespace PelmoraSDKSlim {
+namespace engine::sdk {
 
 void ConfigureRemote(const std::string& dataDir, const std::string& remoteSettingsOverride,
                      const std::string& remoteConfigOverride, bool realtime) {
-    using namespace engine::sdk;
     if (realtime) Calendar::Main().UseRealClock();
     else Calendar::Main().UseSimulated(Calendar::NextLaunchStart(dataDir));
 
@@ -26,4 +25,4 @@ void ConfigureRemote(const std::string& dataDir, const std::string& remoteSettin
     RemoteSettingsService::Main().ForceUpdate();
 }
 
-}  // namespace PelmoraSDKSlim
+}  // namespace engine::sdk
