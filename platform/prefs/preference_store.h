@@ -43,8 +43,18 @@ public:
 
     // Opens <dataDir>/prefs.sqlite, creating the directory and the file as
     // needed. A corrupt or unreadable file is moved aside and replaced by a
-    // fresh one. Returns false when the store had to fall back to memory.
+    // fresh one. A store that can be read but not written (a read-only folder,
+    // a full disk) is copied into memory and left untouched: its values show,
+    // and nothing of this launch is saved (one error line says so). Returns
+    // false when the store is not the file (memory only).
     bool Open(const std::string& dataDir);
+    // Opens an existing <dataDir>/prefs.sqlite for reading and writing, and
+    // changes nothing when it cannot: no folder or file is created, a damaged
+    // store stays where it is. False with `error` set otherwise.
+    bool OpenExisting(const std::string& dataDir, std::string& error);
+    // Every entry of an existing store, read without changing the file or the
+    // folder in any way. False with `error` set when there is none or it is unreadable.
+    static bool ReadAll(const std::string& dataDir, std::vector<Entry>& entries, std::string& error);
     // A store that lives only as long as this process.
     void OpenInMemory();
     void Close();
@@ -57,6 +67,10 @@ public:
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
+    // Adds `delta` to the int under `key` (0 when absent) in one transaction, so
+    // that processes sharing the store lose no update; the sum is held at the
+    // ends of int's range. Returns the new value.
+    int AddInt(std::string_view key, int delta);
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
@@ -79,7 +93,8 @@ private:
     enum Statement { k_Set, k_Get, k_Has, k_Delete, k_DeleteAll, k_All, k_StatementCount };
 
     enum class OpenResult { Ok, Unreadable, Failed };
-    OpenResult OpenFile(const std::string& path, std::string& error);
+    OpenResult OpenFile(const std::string& path, std::string& error, bool create = true);
+    bool CopyIntoMemory(const std::string& path, const std::string& whyNotWritable);
     bool FallBackToMemory(const std::string& reason);
     bool Prepare(std::string& error);
     void Release();
