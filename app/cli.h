@@ -28,6 +28,7 @@ struct AppConfig {
     std::string screenshot;
     std::string record;
     std::string replay;
+    bool fixedStep = false;  // windowed: 1/60 s of game time per frame, as headless
     std::vector<std::string> command;  // sub-command and its arguments (prefs, manifest, events)
 };
 

@@ -17,8 +17,8 @@ foreach(d ${SB_WEB_DIRS})
 endforeach()
 file(GLOB app_srcs CONFIGURE_DEPENDS ${SB_ROOT}/app/*.cpp)
 list(APPEND srcs ${app_srcs})
-# The collector posts from a worker thread; the browser build has its own.
-list(FILTER srcs EXCLUDE REGEX "/platform/desktop/event_collector\\.cpp$")
+# Sockets and the collector's worker thread: the browser build has its own fetch and collector.
+list(FILTER srcs EXCLUDE REGEX "/platform/desktop/(event_collector|http_request)\\.cpp$")
 
 add_executable(skybounce ${srcs})
 set_target_properties(skybounce PROPERTIES SUFFIX ".js")

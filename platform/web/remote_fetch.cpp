@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/desktop/http_request.h"
 #include "platform/desktop/remote_source.h"
 
 namespace engine::sdk {
@@ -58,6 +59,9 @@ void FetchSourceThen(const RemoteSource& source, std::function<void(const FetchR
     attr.onerror = Answered;
     emscripten_fetch(&attr, url.c_str());
 }
+
+// The browser ends its own requests with the page; none block an exit.
+void AbandonHttpRequests() {}
 
 }  // namespace engine::sdk
 
