@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "actors/ActorTemplates.h"
+#include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/Autopilot.h"
 #include "game/GameConfiguration.h"
@@ -44,7 +45,7 @@ void AddGameSummaryFields() {
         return std::string(config ? ToString(config->MovementXData.Movement) : "");
     });
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
-    AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag("platform"); });
+    AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag(k_PlatformTag); });
     AddSummaryField("prefs", [] {
         nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
         for (const auto& e : engine::Prefs().All()) {

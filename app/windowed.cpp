@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/frame_driver.h"
 #include "app/session.h"
 #include "app/setup.h"
 #include "platform/engine/application.h"
@@ -135,7 +136,7 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
     using Clock = std::chrono::steady_clock;
     std::vector<engine::InputScript::Event> events;
     events.reserve(64);
-    size_t scriptNext = 0;
+    FrameDriver driver(config, script, s.recorder.isOpen() ? &s.recorder : nullptr);
     Clock::time_point last = Clock::now();
     bool first = true;
     while (!eng.QuitRequested() && (config.frames < 0 || s.frames < config.frames)) {
@@ -153,20 +154,7 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         first = false;
 
         double t0 = ThreadCpuMs();
-        engine::Input::BeginFrame();
-        double due = engine::Time::time + double(dt) * double(engine::Time::timeScale);
-        if (script) {
-            const auto& scripted = script->events();
-            while (scriptNext < scripted.size() && scripted[scriptNext].time <= due + 1e-9) events.push_back(scripted[scriptNext++]);
-        }
-        s.recorder.Frame(dt);
-        for (auto& e : events) {
-            e.time = due;
-            ApplyPointerEvent(e);
-            s.recorder.Event(e);
-        }
-        BeforeFrame(config);
-        eng.Step(dt);
+        driver.Frame(dt, events);
         s.mixer.Update();
         s.stepTimes.Add(ThreadCpuMs() - t0);
         ++s.frames;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
@@ -33,7 +34,7 @@ float AimOffset(engine::Vec3 platform) {
 }
 
 bool IsLandable(const engine::GameObject& go) {
-    return go.CompareTag("platform") || go.CompareTag("crackedPlatform");
+    return go.CompareTag(k_PlatformTag) || go.CompareTag(k_CrackedPlatformTag);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "steering/Steering.h"
 
+#include "platform/engine/guard.h"
 #include "platform/engine/object.h"
 #include "steering/MovementXDamping.h"
 #include "steering/MovementXDampingSimple.h"
@@ -10,7 +11,7 @@
 namespace skybounce {
 
 void AddMovementComponents(engine::GameObject* ball) {
-    if (!ball) return;
+    SB_GUARD(ball);
     ball->AddComponent<MovementXSimple>();
     ball->AddComponent<MovementXDamping>();
     ball->AddComponent<MovementXDampingV2>();

@@ -23,6 +23,13 @@ float Time::maximumDeltaTime = 1.0f / 3.0f;
 Engine& Engine::Get() { return *CurrentServices().engine; }
 
 namespace {
+// Every system, in the order they joined. One that joins during a pass (at its
+// first use inside a step) is called from the next pass on.
+template <class F>
+void ForEachSystem(const std::vector<System*>& systems, F&& call) {
+    for (size_t i = 0, n = systems.size(); i < n && i < systems.size(); ++i) call(*systems[i]);
+}
+
 // Workers log too; they read the frame's time from here, not from Time.
 std::atomic<double> g_logTime{0};
 }  // namespace
@@ -78,7 +85,7 @@ bool Engine::LoadSceneNow(std::string_view name) {
         auto build = it->build;
         build();
     }
-    for (System* s : m_systems) s->OnSceneLoaded();
+    ForEachSystem(m_systems, [&](System& s) { s.OnSceneLoaded(); });
     return true;
 }
 
@@ -149,7 +156,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
         // The scope's end runs the creation and enable steps (both skip what already ran).
         for (auto& c : go->m_components)
             if (!c->m_destroyed) m_pendingAwake.push_back(c.get());
-        for (System* s : m_systems) s->OnObjectActiveChanged(go);
+        ForEachSystem(m_systems, [&](System& s) { s.OnObjectActiveChanged(go); });
         return;
     }
     auto& comps = go->m_components;
@@ -164,7 +171,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
             Call(c, "OnDisable", [&] { c->OnDisable(); });
         }
     }
-    for (System* s : m_systems) s->OnObjectActiveChanged(go);
+    ForEachSystem(m_systems, [&](System& s) { s.OnObjectActiveChanged(go); });
 }
 
 void Engine::OnEnabledChanged(Component* c) {
@@ -197,7 +204,7 @@ void Engine::TearDownComponent(Component* c) {
     if (c->m_awoken) Call(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->m_destroyed = true;
     CancelInvokes(c);
-    for (System* s : m_systems) s->OnComponentDestroyed(c);
+    ForEachSystem(m_systems, [&](System& s) { s.OnComponentDestroyed(c); });
     auto forget = [c](std::vector<Component*>& list) {
         auto it = std::find(list.begin(), list.end(), c);
         if (it != list.end()) *it = nullptr;
@@ -248,7 +255,7 @@ void Engine::DestroyPending() {
 }
 
 void Engine::DestroyNow(GameObject* go) {
-    for (System* s : m_systems) s->OnObjectDestroyed(go);
+    ForEachSystem(m_systems, [&](System& s) { s.OnObjectDestroyed(go); });
     for (Transform* child : go->m_transform.m_children) child->m_parent = nullptr;
     go->m_transform.m_children.clear();
     go->m_transform.Detach();
@@ -439,15 +446,15 @@ void Engine::Step(float dt) {
         m_fixedAccumulator -= fixed;
         Time::fixedTime += fixed;
         RunStep(kFixedUpdateList, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
-        for (System* s : m_systems) s->OnFixedStep(fixed);
+        ForEachSystem(m_systems, [&](System& s) { s.OnFixedStep(fixed); });
     }
 
     RunStarts();
     RunStep(kUpdateList, "Update", [](Component* c) { c->Update(); });
-    for (System* s : m_systems) s->OnFrameStep(Time::deltaTime);
+    ForEachSystem(m_systems, [&](System& s) { s.OnFrameStep(Time::deltaTime); });
     if (!m_invokes.empty()) RunInvokes();
     RunStep(kLateUpdateList, "LateUpdate", [](Component* c) { c->LateUpdate(); });
-    for (System* s : m_systems) s->OnLateFrame();
+    ForEachSystem(m_systems, [&](System& s) { s.OnLateFrame(); });
     RunStep(kOnGUIList, "OnGUI", [](Component* c) { c->OnGUI(); });
     if (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty() || m_behavioursDirty) DestroyPending();
 }

@@ -99,7 +99,7 @@ TEST_F(ConfigureTest, LaunchesAdvanceTheSimulatedCalendarSoNoExpirationFetchesEa
     for (int launch = 0; launch < launches; ++launch) {
         SCOPED_TRACE(launch);
         Fresh();
-        PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+        engine::sdk::ConfigureRemote(m_dir.string(), "", "", false);
         EXPECT_EQ(Calendar::Main().Now(), Calendar::DefaultStart() + launch * Calendar::kLaunchGap);
         Launch({}, false);
         Service()->FirebaseRemoteConfig.FetchTimeSpanHours = 0;
@@ -112,7 +112,7 @@ TEST_F(ConfigureTest, LaunchesAdvanceTheSimulatedCalendarSoNoExpirationFetchesEa
     std::ofstream(m_dir / Calendar::kDataFileName, std::ios::trunc) << "{\"nextLaunchStart\": \"soon\"}";
     Fresh();
     engine::Log::ClearCaptured();
-    PelmoraSDKSlim::ConfigureRemote(m_dir.string(), "", "", false);
+    engine::sdk::ConfigureRemote(m_dir.string(), "", "", false);
     EXPECT_EQ(Calendar::Main().Now(), Calendar::DefaultStart());
     EXPECT_EQ(CountContaining("Warning: Calendar: "), 1u);
 }
