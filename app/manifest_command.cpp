@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/json_text.h"
 #include "kit/core/AndroidManifest.h"
 #include "platform/engine/log.h"
 
@@ -33,6 +34,8 @@ constexpr Network k_Networks[] = {
 };
 constexpr std::string_view k_AdsSection = "AdsMediation";
 constexpr std::string_view k_GeneralSection = "General";
+// Without --settings: the settings file inside the project, never the game's own.
+constexpr std::string_view k_SettingsFile = "GameSettings.json";
 
 int UsageError(const std::string& why) {
     engine::Log::Error("manifest: " + why + "; " + std::string(k_Usage));
@@ -46,20 +49,9 @@ int Fail(const std::string& why) {
 
 struct Settings {
     std::string path;
+    std::string text;
     Json json;
-    int indent = 2;
-    bool finalNewline = true;
 };
-
-// The indentation of the first indented line, so a rewrite keeps the file's layout.
-int DetectIndent(std::string_view text) {
-    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
-        size_t n = 0;
-        while (at + 1 + n < text.size() && text[at + 1 + n] == ' ') ++n;
-        if (n > 0) return static_cast<int>(n);
-    }
-    return 2;
-}
 
 std::optional<Settings> LoadSettings(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -69,16 +61,14 @@ std::optional<Settings> LoadSettings(const std::string& path, std::string& error
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    const std::string text = bytes.str();
     Settings s;
     s.path = path;
-    s.json = Json::parse(text, nullptr, false);
+    s.text = bytes.str();
+    s.json = Json::parse(s.text, nullptr, false);
     if (s.json.is_discarded() || !s.json.is_object()) {
         error = "the settings file " + path + " is not a JSON object";
         return std::nullopt;
     }
-    s.indent = DetectIndent(text);
-    s.finalNewline = !text.empty() && text.back() == '\n';
     return s;
 }
 
@@ -100,26 +90,26 @@ std::optional<std::string> ReadString(const Settings& s, std::string_view sectio
     return std::nullopt;
 }
 
+// Only the value's bytes change; the rest of the file stays as it was.
 bool StoreString(Settings& s, std::string_view section, std::string_view field, const std::string& value,
                  std::string& error) {
-    Json& sec = s.json[std::string(section)];
-    if (sec.is_null()) sec = Json::object();
-    if (!sec.is_object()) {
-        error = "the settings file " + s.path + " has a \"" + std::string(section) + "\" that is not an object";
+    auto sec = s.json.find(section);
+    if (sec != s.json.end() && sec->is_object()) {
+        auto slot = sec->find(field);
+        if (slot != sec->end() && slot->is_string() && slot->get<std::string>() == value) return true;
+    }
+    std::string why;
+    std::optional<std::string> text = SetJsonString(s.text, section, field, value, &why);
+    if (!text) {
+        error = "the settings file " + s.path + " " + why + "; it is left as it was";
         return false;
     }
-    Json& slot = sec[std::string(field)];
-    if (slot.is_string() && slot.get<std::string>() == value) return true;
-    slot = value;
-    std::string text = s.json.dump(s.indent);
-    if (s.finalNewline) text += '\n';
-    std::string why;
-    if (PelmoraSDKSlim::FileExtensions::WriteFileAtomically(s.path, text, why)) return true;
+    if (PelmoraSDKSlim::FileExtensions::WriteFileAtomically(s.path, *text, why)) return true;
     error = "cannot save the settings file " + s.path + ": " + why;
     return false;
 }
 
-int ExitCode(ManifestEdit edit, std::string_view unchangedNote) {
+int ExitCode(ManifestEdit edit, const std::string& unchangedNote) {
     switch (edit) {
         case ManifestEdit::Saved: return 0;
         case ManifestEdit::NoChange: std::cout << "manifest unchanged: " << unchangedNote << '\n'; return 0;
@@ -133,7 +123,7 @@ int ExitCode(ManifestEdit edit, std::string_view unchangedNote) {
 int RunManifestCommand(const std::vector<std::string>& args) {
     std::vector<std::string> words;
     std::string project;
-    std::string settingsPath = std::string(SKYBOUNCE_ASSETS_DIR) + "/GameSettings.json";
+    std::string settingsPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--project" || a == "--settings") {
@@ -150,7 +140,9 @@ int RunManifestCommand(const std::vector<std::string>& args) {
     if (words.empty()) return UsageError("missing action");
     if (project.empty()) return UsageError("missing --project");
     const std::string dataFolder = (std::filesystem::path(project) / "Assets").string();
+    if (settingsPath.empty()) settingsPath = (std::filesystem::path(dataFolder) / k_SettingsFile).string();
     const std::string& action = words[0];
+    std::string unchanged;
 
     std::string error;
     if (action == "package") {
@@ -159,8 +151,7 @@ int RunManifestCommand(const std::vector<std::string>& args) {
         if (!settings) return Fail(error);
         std::optional<std::string> name = ReadString(*settings, k_GeneralSection, "BundleIdentifier", error);
         if (!name) return Fail(error);
-        return ExitCode(AndroidManifest::UpdateAndroidManifestPackageName(dataFolder, *name),
-                        "the root element has no package attribute");
+        return ExitCode(AndroidManifest::UpdateAndroidManifestPackageName(dataFolder, *name, &unchanged), unchanged);
     }
     if (action != "fetch" && action != "set") return UsageError("unknown action " + action);
     if (words.size() != 2) return UsageError(action + " needs one network, applovin or admob");
@@ -181,8 +172,8 @@ int RunManifestCommand(const std::vector<std::string>& args) {
     std::optional<std::string> value = ReadString(*settings, k_AdsSection, network->field, error);
     if (!value) return Fail(error);
     return ExitCode(AndroidManifest::SaveAndroidManifestData(dataFolder, *value, network->node,
-                                                             AndroidManifest::k_ValueAttribute),
-                    "the meta-data node has no android:value");
+                                                             AndroidManifest::k_ValueAttribute, &unchanged),
+                    unchanged);
 }
 
 }  // namespace skybounce

@@ -9,8 +9,9 @@
 //   skybounce manifest package --project DIR [--settings FILE]
 //       writes the settings file's bundle identifier as the manifest's package
 //
-// DIR is the folder that holds "Assets"; FILE defaults to the repository's
-// assets/GameSettings.json.
+// DIR is the folder that holds "Assets"; FILE defaults to
+// DIR/Assets/GameSettings.json. Both files change only in the bytes of the
+// value that is set.
 #include <string>
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The project's Android manifest (Assets/Plugins/Android/AndroidManifest.xml),
 // written to a scratch data folder per run: both meta-data reads, a value
 // write, the package rename, and the reads again. Whatever was saved must
-// read back. The parser must never load anything from outside the document:
+// read back; an edit that saved nothing leaves the file's bytes as they were. The parser must never load anything from outside the document:
 // the external entity loader below stops the run if libxml2 asks for one.
 #include <libxml/parser.h>
 
@@ -40,10 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string folder = (fuzz::ScratchDir() / "Assets").string();
     fuzz::WriteFile(AndroidManifest::ManifestPath(folder), fuzz::Bytes(data, size));
 
+    const std::string path = AndroidManifest::ManifestPath(folder);
     for (std::string_view node : kNodes) {
         std::optional<std::string> before = AndroidManifest::FetchAndroidManifestData(folder, node, "android:value");
+        const std::string bytes = fuzz::ReadFile(path);
         ManifestEdit edit = AndroidManifest::SaveAndroidManifestData(folder, kValue, node, "android:value");
-        if (!before && edit != ManifestEdit::Failed) __builtin_trap();
+        if (edit != ManifestEdit::Saved && fuzz::ReadFile(path) != bytes) __builtin_trap();
+        if (!before && edit == ManifestEdit::Saved) __builtin_trap();
         std::optional<std::string> after = AndroidManifest::FetchAndroidManifestData(folder, node, "android:value");
         if (edit == ManifestEdit::Saved && after != std::string(kValue)) __builtin_trap();
         if (edit == ManifestEdit::NoChange && after != before) __builtin_trap();

@@ -44,6 +44,9 @@ constexpr float k_ContinueCountdown = 2.5f;
 constexpr float k_ReloadDelay = 0.5f;
 constexpr float k_ReviveAbove = 1.5f;
 constexpr float k_ReviveSearchStart = 9999999;
+// The run opens with the ball this far off the first platform's centre, towards
+// the middle of the view: its landings there before any touch earn no charge.
+constexpr float k_StartOffCentre = 0.6f;
 
 std::string Meters(float value) { return std::to_string(int(std::trunc(value))) + "m"; }
 
@@ -95,7 +98,10 @@ void GameController::Start() {
     continueUsed = false;
     if (Fader) {
         Fader->gameObject()->SetActive(true);
+        Fader->raycastTarget = true;
         engine::DOFade(Fader, 0, 0.2f).SetDelay(0.2f).SetEase(engine::Ease::Linear).OnComplete([this] { UpdateCullingMask(); });
+        // Once it starts to clear, the UI behind it takes the taps.
+        engine::Tween::DelayedCall(this, 0.2f, [this] { Fader->raycastTarget = false; });
     }
     if (auto* analytics = Analytics()) analytics->LevelStarted();
 }
@@ -139,8 +145,13 @@ void GameController::FirstTouch() {
     if (thePlayer) thePlayer->MovementIsOn();
 
     if (soundButtonRect && soundButtonRect->gameObject()->activeSelf()) {
+        // The first touch wins over a panel that is still opening or closing.
+        StopSettingsTweens();
         const float d = m_SettingsDuration;
         engine::DOAnchorPosX(soundButtonRect, k_SlideOutX, d).SetDelay(2 * d).SetEase(engine::Ease::Linear).OnComplete([this] {
+            // Faded out, they must not take taps either.
+            for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect})
+                if (r) r->gameObject()->SetActive(false);
             RemoveSettingsButton();
         });
         if (soundButtonImage) engine::DOFade(soundButtonImage, 0, d).SetDelay(2 * d).SetEase(engine::Ease::Linear);
@@ -215,8 +226,10 @@ void GameController::InvokeGameOver() {
         if (currentDistanceText) currentDistanceText->SetText(Meters(distance));
         if (storage && distance > storage->BestDistance()) storage->SetBestDistance(distance);
         continueUsed = true;
+        m_ContinueTapped = false;
         if (Fader) {
             Fader->gameObject()->SetActive(true);
+            Fader->raycastTarget = true;
             Fader->color = engine::Color::RGBA8(0, 0, 0, 160);
         }
         if (continueButton) continueButton->SetActive(true);
@@ -243,12 +256,16 @@ void GameController::FadeOutAndReload() {
     m_RunEnding = true;
     if (Fader) {
         Fader->gameObject()->SetActive(true);
+        Fader->raycastTarget = true;
         engine::DOFade(Fader, 1, 0.2f).SetDelay(0.2f).SetEase(engine::Ease::Linear);
     }
     Invoke("LoadGameOver", k_ReloadDelay, [this] { LoadGameOver(); });
 }
 
 void GameController::ContinueTapped() {
+    // One tap, one video: the button is dead until the offer is made again.
+    if (m_ContinueTapped) return;
+    m_ContinueTapped = true;
     if (soundOn) PlayClip(buttonTappedClip);
     PelmoraSDKSlim::AdsManager* ads = Ads();
     SB_GUARD(ads);
@@ -265,7 +282,10 @@ void GameController::OnRewardedVideoSuccess() {
         engine::Log::Info("GameController: rewarded video finished after the run ended; ignored");
         return;
     }
-    if (Fader) engine::DOFade(Fader, 0, 0.5f).SetEase(engine::Ease::Linear).OnComplete([this] { DisableFader(); });
+    if (Fader) {
+        Fader->raycastTarget = false;
+        engine::DOFade(Fader, 0, 0.5f).SetEase(engine::Ease::Linear).OnComplete([this] { DisableFader(); });
+    }
     if (engine::Image* fill = continueButton ? continueButton->GetComponent<engine::Image>() : nullptr)
         engine::Tween::Kill(fill);
     if (auto* rect = continueButton ? continueButton->GetComponent<engine::RectTransform>() : nullptr)
@@ -276,15 +296,7 @@ void GameController::OnRewardedVideoSuccess() {
 
 void GameController::ContinueGame() {
     if (continueButton) continueButton->SetActive(false);
-    minPlatformY = k_ReviveSearchStart;
-    revivePlatform = nullptr;
-    for (engine::GameObject* platform : engine::Engine::Get().FindGameObjectsWithTag(k_PlatformTag)) {
-        const float y = platform->transform()->position().y;
-        if (y < minPlatformY) {
-            minPlatformY = y;
-            revivePlatform = platform;
-        }
-    }
+    FindLowestPlatform();
     SB_GUARD(thePlayer);
     engine::Vec3 at;
     if (engine::GameObject* platform = revivePlatform.get()) {
@@ -298,9 +310,37 @@ void GameController::ContinueGame() {
         at = {c.x, bottom + k_ReviveAbove, 0};
         engine::Log::Warning("GameController: no platform to revive on; the ball starts above the bottom of the view");
     }
-    thePlayer->transform()->SetPosition(at);
+    PlaceBall(at);
     thePlayer->gameObject()->SetActive(true);
-    // The body follows the object it was parked with.
+}
+
+void GameController::PlaceBallAtStart() {
+    if (!thePlayer) return;
+    // With nothing to land on the ball falls from where the scene put it.
+    engine::GameObject* first = FindLowestPlatform();
+    if (!first) return;
+    const engine::Vec3 p = first->transform()->position();
+    const float middle = (leftWall + rightWall) * 0.5f;
+    const float x = p.x + (p.x > middle ? -k_StartOffCentre : k_StartOffCentre);
+    PlaceBall({x, p.y + k_ReviveAbove, 0});
+}
+
+engine::GameObject* GameController::FindLowestPlatform() {
+    minPlatformY = k_ReviveSearchStart;
+    revivePlatform = nullptr;
+    for (engine::GameObject* platform : engine::Engine::Get().FindGameObjectsWithTag(k_PlatformTag)) {
+        const float y = platform->transform()->position().y;
+        if (y < minPlatformY) {
+            minPlatformY = y;
+            revivePlatform = platform;
+        }
+    }
+    return revivePlatform.get();
+}
+
+void GameController::PlaceBall(engine::Vec3 at) {
+    thePlayer->transform()->SetPosition(at);
+    // The body follows the object, also when it was parked with it.
     if (auto* body = thePlayer->GetComponent<engine::Rigidbody2D>()) body->SetPosition(at.xy());
 }
 

@@ -98,7 +98,7 @@ public:
     // The rewarded video's success callback; ignored once the run is ending.
     void OnRewardedVideoSuccess();
 
-    // Platform generation.
+    // Platform generation; SetBounds also puts the ball over the first platform.
     void SetBounds(float leftWall, float rightWall);
     void GenerateInitialPlatforms();
     void SpawnPlatform();
@@ -138,11 +138,18 @@ private:
     void MakeInstance();
     void FirstTouch();
     void FadeOutAndReload();
+    void PlaceBallAtStart();
+    // The lowest object tagged "platform", also kept in revivePlatform and minPlatformY.
+    engine::GameObject* FindLowestPlatform();
+    void PlaceBall(engine::Vec3 at);
+    // Kills the settings panel's tweens without completing them.
+    void StopSettingsTweens();
     void PlayClip(engine::AudioClip clip);
     engine::Button* settingsButton() const;
 
     CameraController* m_Camera = nullptr;
     bool m_RunEnding = false;
+    bool m_ContinueTapped = false;
     int m_RemoteSubscription = -1;
 };
 

@@ -18,7 +18,6 @@
 #include "game/TextEffect.h"
 #include "game/WelcomeMenu.h"
 #include "kit/core/KitTemplates.h"
-#include "kit/core/SplashScreenManager.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -55,17 +54,6 @@ constexpr float k_ReferenceWidth = 1080;
 constexpr float k_TopRowY = -40;
 constexpr float k_TopRowBottom = 220;
 constexpr float k_ButtonSize = 180;
-
-// A ledge under the ball's start while the splash screen covers the game, so
-// that the fall of a fresh run only starts once the player can steer.
-constexpr float k_StartPadY = -1.0f;
-
-class StartPad : public engine::Component {
-public:
-    void Update() override {
-        if (PelmoraSDKSlim::SplashScreenManager::Instance()->IsFinished) gameObject()->SetActive(false);
-    }
-};
 
 // Pre-warmed objects per pool.
 struct PoolSpec {
@@ -406,19 +394,10 @@ void BuildGameplayScene() {
             engine::Instantiate(*music, nullptr);
     }
 
-    // The ball, with its light and effects.
+    // The ball, with its light and effects; the controller moves it over the
+    // first platform once the platforms are laid out.
     GameObject* ball = engine::Instantiate(*engine::Resources::FindTemplate(k_BallTemplate), k_BallStart, 0);
     auto* player = ball->GetComponent<Player>();
-
-    GameObject* pad = GameObject::Create("StartPad");
-    pad->transform()->SetPosition({k_BallStart.x, k_StartPadY, 0});
-    auto* padCollider = pad->AddComponent<engine::BoxCollider2D>();
-    padCollider->SetSize({1.2f, 0.2f});
-    padCollider->SetOneWay(true);
-    auto* padSprite = pad->AddComponent<engine::SpriteRenderer>();
-    padSprite->sprite = engine::Sprite::Named("start_pad");
-    padSprite->size = {1.2f, 0.2f};
-    pad->AddComponent<StartPad>();
 
     // The controller at height 0: distances are measured from it.
     GameObject* controllerObject = GameObject::Create("GameController");

@@ -31,6 +31,7 @@ void GameController::SetBounds(float leftWall_, float rightWall_) {
     leftWall = leftWall_ + 0.5f;
     rightWall = rightWall_ - 0.5f;
     GenerateInitialPlatforms();
+    PlaceBallAtStart();
 }
 
 void GameController::GenerateInitialPlatforms() {

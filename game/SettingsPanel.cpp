@@ -1,6 +1,9 @@
 // The settings panel of GameController and the sound, music and vibration toggles.
+#include <initializer_list>
+
 #include "game/BackgroundMusic.h"
 #include "game/GameController.h"
+#include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_tweens.h"
 #include "platform/prefs/preference_store.h"
@@ -115,6 +118,14 @@ void GameController::SettingsButtonTapped() {
     } else {
         CanTapSettings();
     }
+}
+
+void GameController::StopSettingsTweens() {
+    for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect})
+        if (r) engine::Tween::Kill(r->gameObject());
+    for (engine::Graphic* g : std::initializer_list<engine::Graphic*>{soundButtonImage, vibrationButtonImage, musicButtonImage,
+                                                                    diamondImage, diamondText, highestleveltext, trophyimage})
+        if (g) engine::Tween::Kill(g);
 }
 
 void GameController::CanTapSettings() {

@@ -7,9 +7,11 @@ namespace skybounce {
 
 class MovementXDamping : public MovementXBase {
 public:
+    void start() override;
     void FixedUpdate() override;
 
 private:
+    float m_PictureWidth = 1;  // the ball's width at scale 1
     float m_X = 0;
     float m_MoveX = 0;
 };

@@ -7,9 +7,7 @@ namespace skybounce {
 
 void MovementXDampingSimple::FixedUpdate() {
     const MovementXData* data = ActingData(MovementXData::TypeMovement::DampingSimple);
-    if (!data) return;
-
-    if (!IsPointerHeld()) {
+    if (!data || !IsPointerHeld()) {
         m_OldMousePosition.x = k_NoPointer;
         m_IsDamping = true;
         return;

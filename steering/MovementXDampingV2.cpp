@@ -17,10 +17,16 @@ void MovementXDampingV2::start() {
 void MovementXDampingV2::StartWork() {
     const MovementXData* data = Data();
     m_IsWork = data && data->Movement == MovementXData::TypeMovement::DampingV2;
+    m_IsRunStarted = true;
+}
+
+void MovementXDampingV2::SetReference() {
+    m_OldMousePosition = getMousePosition();
+    m_OldPointerScreen = engine::Input::mousePosition();
 }
 
 void MovementXDampingV2::tapDownCallback() {
-    m_OldMousePosition = getMousePosition();
+    SetReference();
     m_IsDamping = false;
     m_IsMouseDown = true;
 }
@@ -38,7 +44,18 @@ void MovementXDampingV2::Update() {
 }
 
 void MovementXDampingV2::FixedUpdate() {
-    if (!m_IsWork || !CanSteer() || !m_CameraDampingV2 || !Data() || !IsSplashFinished()) return;
+    const MovementXData* data = Data();
+    if (m_IsRunStarted && data) {
+        // A switch of Movement during the run: whichever variant it names
+        // steers from now on, so steering never goes away.
+        const bool selected = data->Movement == MovementXData::TypeMovement::DampingV2;
+        if (selected && !m_IsWork) {
+            SetReference();
+            m_IsDamping = false;
+        }
+        m_IsWork = selected;
+    }
+    if (!m_IsWork || !CanSteer() || !m_CameraDampingV2 || !data || !IsSplashFinished()) return;
     if (m_IsDamping)
         dampingUpdate();
     else
@@ -53,7 +70,9 @@ void MovementXDampingV2::simpleUpdate() {
     if (m_IsMouseDown) {
         const engine::Vec3 p = getMousePosition();
         const float b = p.x;
-        a = b - m_OldMousePosition.x;
+        const engine::Vec3 old =
+            m_CameraDampingV2->ScreenToWorldPoint(engine::Vec3(m_OldPointerScreen.x, m_OldPointerScreen.y, 10));
+        a = b - old.x;
         // Motion toward the finger is amplified, motion away from it damped;
         // the ball never ends beyond the finger.
         if (b > c) {
@@ -66,6 +85,7 @@ void MovementXDampingV2::simpleUpdate() {
         m_BodyPosition.x = c + a;
         m_Rigidbody->SetVelocity(engine::Vec2(0, m_Rigidbody->velocity().y));
         m_OldMousePosition = p;
+        m_OldPointerScreen = engine::Input::mousePosition();
         if (std::fabs(m_BodyPosition.x - b) < data.DampingV2.DeltaXStartDamping) m_IsDamping = true;
     }
     ApplyWallRule(m_BodyPosition.x, a, data.CanPortal);
@@ -81,7 +101,7 @@ void MovementXDampingV2::dampingUpdate() {
     m_BodyPosition = engine::Vec2(engine::Lerp(body.x, target, rate), body.y);
     if (ApplyWallRule(m_BodyPosition.x, m_BodyPosition.x - body.x, data.CanPortal)) {
         m_IsDamping = false;
-        m_OldMousePosition = getMousePosition();
+        SetReference();
     }
     WriteObjectPosition();
 }

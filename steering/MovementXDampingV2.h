@@ -2,7 +2,9 @@
 // Swipe first, then follow: a press starts a relative swipe that carries the
 // ball toward the finger (amplified toward it, damped away from it, never past
 // it); once the ball is close the ball eases after the finger while it is held.
-// Acts for a whole run when Movement was DampingV2 at the first accepted touch.
+// Acts from the first accepted touch of a run while Movement is DampingV2; a
+// switch to it later in the run takes over at the next physics step, as a
+// swipe from where the finger is then.
 #include "steering/MovementXBase.h"
 
 namespace skybounce {
@@ -16,6 +18,8 @@ public:
     void tapUpCallback() { m_IsMouseDown = false; }
     // The pointer's world point at depth 10.
     engine::Vec3 getMousePosition() const;
+    // The swipe reference from the pointer as it is now.
+    void SetReference();
     void dampingUpdate();
     void simpleUpdate();
 
@@ -31,6 +35,10 @@ protected:
 
 private:
     engine::Vec3 m_OldMousePosition;
+    // The swipe reference's screen position: a step converts it through the
+    // camera as it is then, so a zoom does not move the ball under a still finger.
+    engine::Vec2 m_OldPointerScreen;
+    bool m_IsRunStarted = false;  // StartWork has run
     bool m_IsDamping = false;
     bool m_IsMouseDown = false;
 };

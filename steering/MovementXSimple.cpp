@@ -14,7 +14,11 @@ void MovementXSimple::StartWork() { m_OldMousePosition.x = k_NoPointer; }
 
 void MovementXSimple::FixedUpdate() {
     const MovementXData* data = ActingData(MovementXData::TypeMovement::Simple);
-    if (!data) return;
+    if (!data) {
+        // Taking over later starts from where the finger is then.
+        m_OldMousePosition.x = k_NoPointer;
+        return;
+    }
 
     m_BodyPosition = ReadBody();
     m_MouseMove = 0;

@@ -35,10 +35,16 @@ public:
     static std::optional<std::string> FetchAndroidManifestData(std::string_view i_DataFolder,
                                                                std::string_view i_NodeName,
                                                                std::string_view i_AttributeName);
+    // Both change only the bytes of the attribute's value in the file: the
+    // rest of the document (layout, comments, line endings, encoding) is kept,
+    // and a link is written through to its target. On NoChange,
+    // *o_Unchanged (when given) says why.
     static ManifestEdit SaveAndroidManifestData(std::string_view i_DataFolder, std::string_view i_Value,
-                                                std::string_view i_NodeName, std::string_view i_AttributeName);
+                                                std::string_view i_NodeName, std::string_view i_AttributeName,
+                                                std::string* o_Unchanged = nullptr);
     static ManifestEdit UpdateAndroidManifestPackageName(std::string_view i_DataFolder,
-                                                         std::string_view i_PackageName);
+                                                         std::string_view i_PackageName,
+                                                         std::string* o_Unchanged = nullptr);
 
     // What a log line shows of a value read from or written to i_NodeName:
     // the AppLovin SDK key is a secret and shows only its last four characters.
@@ -49,8 +55,12 @@ struct FileExtensions {
     // Creates the directory part of folder when it is not empty and missing.
     static void CreateDirectoryIfNotExists(std::string_view folder);
     // Writes bytes to a temporary file in the same folder and renames it over
-    // path, so readers see either the old file or the whole new one. An
-    // existing file keeps its permissions. On failure error says why.
+    // path, so readers see either the old file or the whole new one; then
+    // flushes the folder. A link is followed: its target is replaced and the
+    // link stays. An existing file keeps its permissions; anything but a
+    // regular file is refused. Temporary files that earlier writes of the
+    // same file left behind (killed before their rename) are removed. On
+    // failure error says why.
     static bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 };
 

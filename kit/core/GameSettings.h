@@ -44,7 +44,7 @@ public:
     std::string AppStoreId;
     bool SignAPK = false;
     bool IsUseGradleBuild = true;
-    std::optional<std::string> BuildSavePath;
+    std::optional<std::string> BuildSavePath = "Builds/Android";
     bool IsFacebookAppIdSave = false;
 
     // The game's store page (Utils::OpenUrlStore).

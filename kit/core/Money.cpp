@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace PelmoraSDKSlim {
 
@@ -19,26 +18,28 @@ std::optional<Money> Money::Parse(std::string_view text) {
     bool negative = false;
     size_t i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    // Hundredths, with every step checked: past the int64 range the text is not an amount we can hold.
     int64_t cents = 0;
+    bool overflow = false;
+    const auto mulAdd = [&](int64_t by, int64_t add) {
+        overflow = overflow || __builtin_mul_overflow(cents, by, &cents) || __builtin_add_overflow(cents, add, &cents);
+    };
     size_t digits = 0;
-    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        if (cents > kLimit) return std::nullopt;
-        cents = cents * 10 + (text[i] - '0');
-    }
-    cents *= 100;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) mulAdd(10, text[i] - '0');
+    mulAdd(100, 0);
     if (i < text.size() && text[i] == '.') {
         ++i;
         int place = 0;
         bool roundUp = false;
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++place, ++digits) {
             const int d = text[i] - '0';
-            if (place == 0) cents += d * 10;
-            else if (place == 1) cents += d;
+            if (place == 0) mulAdd(1, d * 10);
+            else if (place == 1) mulAdd(1, d);
             else if (place == 2) roundUp = d >= 5;
         }
-        if (roundUp) ++cents;
+        if (roundUp) mulAdd(1, 1);
     }
+    if (overflow) return std::nullopt;
     if (digits == 0 || i != text.size()) return std::nullopt;
     Money m;
     m.m_Cents = negative ? -cents : cents;

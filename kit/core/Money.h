@@ -13,7 +13,8 @@ public:
     // Rounds to 2 decimal places, halves away from zero, on the value's
     // shortest decimal form (so 2.675 gives 2.68). Not finite: 0.
     Money(double value);
-    // A decimal text such as "-12.345"; nullopt when it is not one.
+    // A decimal text such as "-12.345"; nullopt when it is not one or its
+    // hundredths do not fit in 64 bits.
     static std::optional<Money> Parse(std::string_view decimal);
 
     double Value() const { return double(m_Cents) / 100.0; }

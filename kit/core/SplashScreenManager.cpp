@@ -55,6 +55,12 @@ void SplashScreenManager::showSplash() {
     });
 }
 
+void SplashScreenManager::setIsFinished() {
+    IsFinished = true;
+    for (engine::Image* image : {m_SplashBackground.get(), m_SplashLogo.get()})
+        if (image) image->raycastTarget = false;
+}
+
 engine::GameObject* SplashScreenManager::BuildTemplate() {
     using namespace engine;
     GameObject* root = GameObject::Create("SplashScreenManager");

@@ -33,7 +33,8 @@ public:
     float BackgroundFadeDelay = 0.0f;
 
     void showSplash();
-    void setIsFinished() { IsFinished = true; }
+    // Input goes through from here; the fading splash takes no more taps.
+    void setIsFinished();
     void initRefs();
 
     // Editor: the component was added or reset, or a setting changed.

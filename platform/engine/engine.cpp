@@ -23,13 +23,6 @@ float Time::maximumDeltaTime = 1.0f / 3.0f;
 Engine& Engine::Get() { return *CurrentServices().engine; }
 
 namespace {
-// Every system, in the order they joined. One that joins during a pass (at its
-// first use inside a step) is called from the next pass on.
-template <class F>
-void ForEachSystem(const std::vector<System*>& systems, F&& call) {
-    for (size_t i = 0, n = systems.size(); i < n && i < systems.size(); ++i) call(*systems[i]);
-}
-
 // Workers log too; they read the frame's time from here, not from Time.
 std::atomic<double> g_logTime{0};
 }  // namespace
@@ -85,7 +78,7 @@ bool Engine::LoadSceneNow(std::string_view name) {
         auto build = it->build;
         build();
     }
-    ForEachSystem(m_systems, [&](System& s) { s.OnSceneLoaded(); });
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnSceneLoaded();
     return true;
 }
 
@@ -156,7 +149,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
         // The scope's end runs the creation and enable steps (both skip what already ran).
         for (auto& c : go->m_components)
             if (!c->m_destroyed) m_pendingAwake.push_back(c.get());
-        ForEachSystem(m_systems, [&](System& s) { s.OnObjectActiveChanged(go); });
+        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectActiveChanged(go);
         return;
     }
     auto& comps = go->m_components;
@@ -171,7 +164,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
             Call(c, "OnDisable", [&] { c->OnDisable(); });
         }
     }
-    ForEachSystem(m_systems, [&](System& s) { s.OnObjectActiveChanged(go); });
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectActiveChanged(go);
 }
 
 void Engine::OnEnabledChanged(Component* c) {
@@ -204,7 +197,7 @@ void Engine::TearDownComponent(Component* c) {
     if (c->m_awoken) Call(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->m_destroyed = true;
     CancelInvokes(c);
-    ForEachSystem(m_systems, [&](System& s) { s.OnComponentDestroyed(c); });
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnComponentDestroyed(c);
     auto forget = [c](std::vector<Component*>& list) {
         auto it = std::find(list.begin(), list.end(), c);
         if (it != list.end()) *it = nullptr;
@@ -255,7 +248,7 @@ void Engine::DestroyPending() {
 }
 
 void Engine::DestroyNow(GameObject* go) {
-    ForEachSystem(m_systems, [&](System& s) { s.OnObjectDestroyed(go); });
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectDestroyed(go);
     for (Transform* child : go->m_transform.m_children) child->m_parent = nullptr;
     go->m_transform.m_children.clear();
     go->m_transform.Detach();
@@ -446,15 +439,15 @@ void Engine::Step(float dt) {
         m_fixedAccumulator -= fixed;
         Time::fixedTime += fixed;
         RunStep(kFixedUpdateList, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
-        ForEachSystem(m_systems, [&](System& s) { s.OnFixedStep(fixed); });
+        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFixedStep(fixed);
     }
 
     RunStarts();
     RunStep(kUpdateList, "Update", [](Component* c) { c->Update(); });
-    ForEachSystem(m_systems, [&](System& s) { s.OnFrameStep(Time::deltaTime); });
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFrameStep(Time::deltaTime);
     if (!m_invokes.empty()) RunInvokes();
     RunStep(kLateUpdateList, "LateUpdate", [](Component* c) { c->LateUpdate(); });
-    ForEachSystem(m_systems, [&](System& s) { s.OnLateFrame(); });
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnLateFrame();
     RunStep(kOnGUIList, "OnGUI", [](Component* c) { c->OnGUI(); });
     if (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty() || m_behavioursDirty) DestroyPending();
 }

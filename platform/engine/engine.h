@@ -188,7 +188,7 @@ private:
     std::vector<GameObject*> m_pendingDestroy;
     std::vector<Component*> m_pendingDestroyComponents;
     std::vector<Invocation> m_invokes;
-    std::vector<System*> m_systems;
+    std::vector<System*> m_systems;  // may grow while being walked (the first tween installs its system)
     std::vector<SceneDef> m_scenes;
     std::string m_activeScene;
     std::string m_requestedScene;

@@ -126,6 +126,7 @@ void Visit(GameObject* go, const Frame& parent, CanvasGroup::State state, Canvas
         item.button = parts.button;
         item.screenRect = Scaled(CanvasRectOf(f), scale);
         item.alpha = (parts.graphic ? parts.graphic->color.a : 1.f) * state.alpha;
+        item.groupAlpha = state.alpha;
         item.blocksRaycasts = state.blocksRaycasts;
         item.interactable = state.interactable;
         out.push_back(item);
@@ -382,7 +383,8 @@ bool EventSystem::Raycast(Vec2 screen, Button** button) {
     CollectCanvasDrawList(items);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (!it->blocksRaycasts) continue;
-        bool target = (it->graphic && it->graphic->raycastTarget) || it->button;
+        const bool target = (it->graphic && it->graphic->raycastTarget && it->alpha > 0) ||
+                            (it->button && it->groupAlpha > 0);
         if (!target || !it->screenRect.Contains(screen)) continue;
         for (const Transform* t = it->gameObject->transform(); t; t = t->parent()) {
             Button* b = PartsOf(t->gameObject()).button;

@@ -241,6 +241,7 @@ struct UIDrawItem {
     Button* button = nullptr;     // the node's Button, if enabled
     Rect screenRect;              // pixels from the bottom-left
     float alpha = 1;              // the graphic's alpha times the canvas groups'
+    float groupAlpha = 1;         // the canvas groups' alpha alone
     bool blocksRaycasts = true;   // canvas groups allow taps here
     bool interactable = true;     // canvas groups allow interaction here
 };
@@ -254,9 +255,11 @@ void CollectCanvasDrawList(std::vector<UIDrawItem>& out);
 // the target's nearest enabled Button, if interactable, is pressed. Releasing
 // over the same button clicks it; releasing elsewhere cancels. A target that is
 // not part of a button, or a button that is not interactable, still takes the
-// tap, so nothing below it is clicked. Canvas groups with blocksRaycasts false
-// let taps through their subtree; with interactable false their buttons are
-// dead. Runs in the systems' frame step, after Update. Installed when the
+// tap, so nothing below it is clicked. A graphic that is fully transparent
+// (its own alpha times its groups') takes no taps; a button keeps its
+// rectangle as long as its groups' alpha is above 0. Canvas groups with
+// blocksRaycasts false let taps through their subtree; with interactable
+// false their buttons are dead. Runs in the systems' frame step, after Update. Installed when the
 // first canvas is made.
 class EventSystem {
 public:

@@ -55,6 +55,29 @@ TEST_F(BounceTest, ContactWhileRisingDoesNothingButAnyLandingBounces) {
     EXPECT_EQ(InUse(Player::k_DustPoolId), 1);
 }
 
+// A contact counts while the ball moves up slower than 0.8, not only while it
+// falls: the flag is taken from the velocity at the start of the physics step.
+TEST_F(BounceTest, ContactCountsBelowAnUpwardSpeedOfPointEight) {
+    struct Case {
+        float vy;
+        bool counts;
+    };
+    GameObject* block = GameObject::Create("block");
+    for (const Case c : {Case{-3, true}, Case{0, true}, Case{0.5f, true}, Case{0.79f, true}, Case{0.8f, false},
+                         Case{2, false}}) {
+        SCOPED_TRACE(c.vy);
+        SpawnBall({0, 0, 0});
+        const int dust = InUse(Player::k_DustPoolId);
+        ball->myBody->SetVelocity({0, c.vy});
+        ball->FixedUpdate();
+        ball->OnCollisionEnter2D(engine::Collision2D{block});
+        EXPECT_EQ(ball->myBody->velocity().y, c.counts ? config->playerVelocityPerLevel[0] : c.vy);
+        EXPECT_EQ(InUse(Player::k_DustPoolId), dust + (c.counts ? 1 : 0));
+        engine::Engine::Get().Destroy(ball->gameObject());
+        Frames(1);
+    }
+}
+
 TEST_F(BounceTest, LandingDistanceFromTheCentreIsTheSameOnBothSides) {
     // 0.42 is the centre-hit radius at level 0: inside it charges, outside it clears.
     struct Case {

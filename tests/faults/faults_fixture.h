@@ -30,6 +30,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/drag_off_script.h"
+
 namespace faults {
 
 namespace fs = std::filesystem;
@@ -236,7 +238,9 @@ inline const fs::path& SeededData() {
             fs::remove_all(root);
             fs::create_directories(root);
             RunGame(root, root / "data", {"--autoplay", "--frames", "1800", "--seed", "3"});
-            RunGame(root, root / "data", {"--frames", "450"});  // one fall
+            const fs::path drag = root / "drag.txt";
+            std::ofstream(drag) << testinput::DragOffScript(3.5);
+            RunGame(root, root / "data", {"--frames", "450", "--input", drag.string()});  // one fall
         }
         ~Seed() { fs::remove_all(root); }
     };

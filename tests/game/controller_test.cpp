@@ -3,6 +3,8 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/ui.h"
 #include "platform/physics/physics2d.h"
+#include "platform/desktop/ad_mediation.h"
+#include "platform/desktop/ads_config.h"
 
 namespace gametest {
 namespace {
@@ -18,15 +20,17 @@ protected:
     static engine::GameObject* Ball() { return Controller()->thePlayer->gameObject(); }
     static bool Offered() { return Controller()->continueButton->activeSelf(); }
     static bool Played(engine::AudioClip clip) { return Controller()->SFX->playingClip() == clip; }
-    // Waits for the first fall and its continue offer.
-    static void FallToOffer() { ASSERT_TRUE(FramesUntil(Offered, 60 * 20)); }
+    // The player drags the ball off; the first fall opens the continue offer.
+    static void FallToOffer() { ASSERT_TRUE(DragOff()); }
 };
 
-TEST_F(ControllerTest, UntouchedRunFallsOffersAContinueAndReloadsAfterTheCountdown) {
+TEST_F(ControllerTest, UntouchedBallWithNothingBelowFallsToTheOfferAndReloadsAfterTheCountdown) {
     Launch();
     const int loads = engine::Engine::Get().sceneLoads();
     EXPECT_EQ(Controller()->levelText->text(), "LEVEL 0");
-    FallToOffer();
+    Frame();  // the platforms are laid out and the ball waits over the first
+    for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform")) p->SetActive(false);
+    ASSERT_TRUE(FramesUntil(Offered, 60 * 5));
     GameController* gc = Controller();
     engine::Ref<GameController> old(gc);
     EXPECT_TRUE(gc->continueUsed);
@@ -247,6 +251,53 @@ TEST_F(ControllerTest, ARewardedVideoThatFinishesAfterTheRunEndedIsIgnored) {
         Frames(30);
         EXPECT_EQ(engine::Engine::Get().sceneLoads(), loads + 1) << "declined " << declined;
     }
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(ControllerTest, OneTapOnContinueShowsOneVideo) {
+    // A video at once, watched to its end, so the button is still sliding away
+    // when the second tap comes.
+    struct QuickVideos {
+        QuickVideos() {
+            engine::sdk::AdsSettings ads;
+            ads.simulateUser = engine::sdk::SimulatedUser::Watch;
+            ads.simulateAfter = 0;
+            ads.mediation.loadDelay = 0;
+            ads.mediation.videoLength = 0.1f;
+            engine::sdk::AdMediationSdk::Shared().Configure(ads);
+        }
+        ~QuickVideos() {
+            engine::sdk::AdMediationSdk::Shared().Reset();
+            engine::sdk::AdMediationSdk::Shared().Configure({});
+        }
+    } quick;
+    Launch();
+    PelmoraSDKSlim::RemoteSettingsManager::OnUnityRemotConfigUpdated.Invoke();  // local defaults: ads start
+    FallToOffer();
+    const int watched = Storage()->TotalVideosWatched();
+    auto* button = Controller()->continueButton->GetComponent<engine::RectTransform>();
+    auto center = [button] {
+        engine::Rect r = button->GetScreenRect();
+        return Vec2{r.x + r.width / 2, r.y + r.height / 2};
+    };
+    Tap(center());
+    Frames(16);  // 0.3 s after the first tap
+    ASSERT_TRUE(Offered()) << "the button is still there to be tapped";
+    Tap(center());
+
+    ASSERT_TRUE(FramesUntil([] { return Ball()->activeSelf(); }, 60 * 3));
+    // Parked far away: a second revive would bring it back over the lowest platform.
+    HoldBall();
+    Ball()->transform()->SetPosition({0, 500, 0});
+    Ball()->GetComponent<engine::Rigidbody2D>()->SetPosition({0, 500});
+    Frames(90);
+    EXPECT_NEAR(Ball()->transform()->position().y, 500, 1e-3);
+    EXPECT_EQ(Storage()->TotalVideosWatched(), watched + 1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "game/GameplayScene.h"
 #include "kit/core/KitTemplates.h"
 #include "kit/core/Managers.h"
+#include "kit/core/SplashScreenManager.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -118,6 +119,23 @@ protected:
     static void Tap(engine::Vec2 at) {
         Press(at);
         Release();
+    }
+    static void Move(engine::Vec2 to) {
+        engine::Input::BeginFrame();
+        engine::Input::PointerMove(to);
+        engine::Engine::Get().Step(kFrame);
+    }
+
+    // After the splash, a press low on the screen drags the ball right, off
+    // its platform; true once the fall has opened the continue offer.
+    static bool DragOff() {
+        auto* splash = PelmoraSDKSlim::SplashScreenManager::Instance();
+        if (!FramesUntil([splash] { return splash->IsFinished; }, 60 * 5)) return false;
+        Press({100, 400});
+        for (float x = 200; x <= 1080; x += 100) Move({x, 400});
+        const bool offered = FramesUntil([] { return Controller()->continueButton->activeSelf(); }, 60 * 10);
+        Release();
+        return offered;
     }
 
     // Keeps the ball where it is (no gravity), for tests of the UI.

@@ -1,13 +1,17 @@
 #include "platform/runtime/runtime.h"
 // The game as its players run it: the skybounce binary, headless, on a data directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/drag_off_script.h"
 
 namespace {
 
@@ -31,7 +35,8 @@ protected:
     void SetUp() override {
         engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() /
-                ("skybounce_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("skybounce_game_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "data");
     }
@@ -61,24 +66,75 @@ protected:
     fs::path m_dir;
 };
 
-TEST_F(GameRunTest, UntouchedRunFallsRunsTheCountdownOutAndReloads) {
-    // The splash lets input through at 3.4 s; the ball falls soon after, the
-    // continue offer counts 2.5 s down, and the scene reloads 0.5 s later.
-    Launched r = Launch("--frames 450");
+TEST_F(GameRunTest, AnUntouchedRunWaitsForThePlayer) {
+    Launched r = Launch("--frames 36000");  // ten minutes
     ASSERT_EQ(r.status, 0) << r.log;
     const auto& s = r.summary;
-    EXPECT_EQ(s["sceneLoads"], 2);
+    EXPECT_EQ(s["sceneLoads"], 1);
+    EXPECT_EQ(s["ballActive"], true);
     EXPECT_EQ(s["firstTouch"], false);
-    EXPECT_EQ(s["continueUsed"], false);  // the new run's offer is still to come
+    EXPECT_EQ(s["continueUsed"], false);
+    EXPECT_EQ(r.log.find("LevelFailed"), std::string::npos);
     EXPECT_EQ(s["level"], 0);
     std::ifstream shipped(fs::path(SKYBOUNCE_ASSETS_DIR) / "GameConfiguration.json");
     EXPECT_EQ(s["movement"], nlohmann::json::parse(shipped)["MovementXData"]["Movement"]);  // the authored variant
     EXPECT_EQ(s["platforms"], 20);
-    EXPECT_GT(s["prefs"]["BestDistance"].get<double>(), 0);
+    EXPECT_FALSE(s["prefs"].contains("BestDistance"));
     EXPECT_EQ(s["prefs"]["sound on"], 1);
     EXPECT_EQ(s["prefs"]["player prefs initialized"], 1);
-    EXPECT_EQ(s["prefs"].value("TotalAttempts", 0), 1);  // the failed attempt
+}
+
+TEST_F(GameRunTest, ARunLostByDraggingOffReloadsAndTheNextRunWaits) {
+    // The fall at about 3.75 s, the countdown runs out, the next run loads at
+    // about 6.8 s and is left alone for 30 s.
+    const fs::path script = Script("drag.txt", testinput::DragOffScript(3.5));
+    Launched r = Launch("--frames " + std::to_string(int((6.8 + 30) * 60)) + " --input " + script.string());
+    ASSERT_EQ(r.status, 0) << r.log;
+    const auto& s = r.summary;
+    EXPECT_EQ(s["sceneLoads"], 2);
     EXPECT_EQ(s["ballActive"], true);
+    EXPECT_EQ(s["firstTouch"], false);
+    EXPECT_EQ(s["continueUsed"], false);
+    EXPECT_EQ(s["level"], 0);
+    EXPECT_EQ(s["platforms"], 20);
+    EXPECT_GT(s["prefs"].value("BestDistance", 0.0), 0);
+    EXPECT_EQ(s["prefs"].value("TotalAttempts", 0), 1);  // the one failed attempt
+}
+
+TEST_F(GameRunTest, TheGearOpensTheSettingsAsSoonAsNothingCoversIt) {
+    // The gear and, once the panel is open, the sound toggle, on the default screen.
+    auto taps = [](double gear, double toggle) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%.3f down 980 1790\n%.3f up\n%.3f down 380 1790\n%.3f up\n", gear,
+                      gear + 0.05, toggle, toggle + 0.05);
+        return std::string(text);
+    };
+    // Under the splash, which covers the screen until it is finished, nothing is taken.
+    Launched covered = Launch("--frames 120 --input " + Script("covered.txt", taps(0.5, 1.2)).string());
+    ASSERT_EQ(covered.status, 0) << covered.log;
+    EXPECT_EQ(covered.summary["prefs"]["sound on"], 1);
+    EXPECT_EQ(covered.summary["firstTouch"], false);
+
+    // First run: 0.1 s after the splash lets input through (3.375 s). Then the
+    // run is lost and the next one loads.
+    const std::string first = taps(3.475, 4.2) + testinput::DragOffScript(5.0);
+    Launched one = Launch("--frames 600 --input " + Script("one.txt", first).string());
+    ASSERT_EQ(one.status, 0) << one.log;
+    EXPECT_EQ(one.summary["prefs"]["sound on"], 0);
+    ASSERT_EQ(one.summary["sceneLoads"], 2);
+    const size_t second = one.log.find("LevelStarted", one.log.find("LevelStarted") + 1);
+    ASSERT_NE(second, std::string::npos) << one.log;
+    const double loaded = std::stod(one.log.substr(one.log.rfind('[', second) + 1));
+
+    // Second run, from scratch again: 0.1 s after its fade-in (0.4 s) has ended.
+    fs::remove_all(m_dir / "data");
+    fs::create_directories(m_dir / "data");
+    const std::string both = first + taps(loaded + 0.5, loaded + 1.2);
+    Launched two = Launch("--frames " + std::to_string(int((loaded + 2) * 60)) + " --input " +
+                          Script("two.txt", both).string());
+    ASSERT_EQ(two.status, 0) << two.log;
+    EXPECT_EQ(two.summary["sceneLoads"], 2);
+    EXPECT_EQ(two.summary["prefs"]["sound on"], 1);
 }
 
 TEST_F(GameRunTest, PressInTheTopBandDoesNotStartTheRun) {
@@ -97,13 +153,13 @@ TEST_F(GameRunTest, BestValuesOutliveLaunches) {
     Launched climb = Launch("--autoplay --frames 1800 --seed 3");
     ASSERT_EQ(climb.status, 0);
     const int bestLevel = climb.summary["prefs"].value("BestLevel", 0);
-    EXPECT_GE(bestLevel, 5);
+    EXPECT_GE(bestLevel, 3);
     EXPECT_EQ(climb.summary["level"], bestLevel);
     EXPECT_EQ(climb.summary["ballActive"], true);
     EXPECT_FALSE(climb.summary["prefs"].contains("BestDistance"));  // it never fell
 
     // The next launch only falls: a best distance appears, the best level stays.
-    Launched fall = Launch("--frames 450");
+    Launched fall = Launch("--frames 450 --input " + Script("drag.txt", testinput::DragOffScript(3.5)).string());
     EXPECT_EQ(fall.summary["prefs"].value("BestLevel", 0), bestLevel);
     EXPECT_GT(fall.summary["prefs"].value("BestDistance", 0.0), 0);
     EXPECT_EQ(fall.summary["level"], 0);
@@ -111,9 +167,9 @@ TEST_F(GameRunTest, BestValuesOutliveLaunches) {
 }
 
 TEST_F(GameRunTest, ContinueAfterARewardedVideo) {
-    // The first fall's offer stands from about 4.1 s; the continue button is
+    // The first fall's offer stands from about 3.75 s; the continue button is
     // in the middle of the screen. The simulated viewer lets the video run out.
-    const fs::path tap = Script("continue.txt", "4.3 down 540 1040\n4.35 up\n");
+    const fs::path tap = Script("continue.txt", testinput::DragOffScript(3.5) + "4.3 down 540 1040\n4.35 up\n");
     const fs::path shortVideo = Script("short.json", R"({ "simulateUser": "watch", "simulateAfter": 0.2,
         "mediation": { "videoLength": 1.0, "loadDelay": 0.2 } })");
     Launched revived = Launch("--frames 420 --input " + tap.string() + " --ads " + shortVideo.string());

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "game/BackgroundMusic.h"
 #include "game_fixture.h"
 #include "platform/engine/audio.h"
@@ -102,20 +104,42 @@ TEST_F(SettingsTest, PanelIgnoresASecondTapWhileItMoves) {
     EXPECT_FALSE(gc->firstTouch);
 }
 
-TEST_F(SettingsTest, FirstTouchClosesAnOpenPanel) {
-    Launch();
-    HoldBall();
-    Frames(kSplashGoneFrames);
-    GameController* gc = Controller();
-    Tap(Center(gc->settingsButtonRect));
-    Frames(40);
-    ASSERT_TRUE(PanelOpen());
-    Tap({540, 500});
-    EXPECT_TRUE(gc->firstTouch);
-    Frames(62);
-    EXPECT_FLOAT_EQ(gc->soundButtonRect->anchoredPosition.x, -160);
-    EXPECT_FLOAT_EQ(gc->soundButtonImage->alpha(), 0);
-    EXPECT_FLOAT_EQ(gc->settingsButtonRect->anchoredPosition.y, 400);
+TEST_F(SettingsTest, FirstTouchRemovesTheTogglesWhateverThePanelIsDoing) {
+    // Frames from the last tap on the settings button to the first touch.
+    struct Case {
+        const char* phase;
+        bool closing;
+        int frames;
+    } cases[] = {
+        {"opening", false, 3}, {"opening", false, 9}, {"opening", false, 15}, {"opening", false, 30},
+        {"open", false, 40},   {"closing", true, 3},  {"closing", true, 15},  {"closing", true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.phase) + " +" + std::to_string(c.frames) + " frames");
+        Launch();
+        HoldBall();
+        Frames(kSplashGoneFrames);
+        GameController* gc = Controller();
+        const engine::Vec2 button = Center(gc->settingsButtonRect);
+        Tap(button);
+        if (c.closing) {
+            Frames(40);
+            Tap(button);
+        }
+        Frames(c.frames);
+        ASSERT_TRUE(PanelOpen());
+        Tap({540, 500});
+        ASSERT_TRUE(gc->firstTouch);
+        Frames(70);
+        for (engine::RectTransform* r : {gc->soundButtonRect, gc->vibrationButtonRect, gc->musicButtonRect}) {
+            EXPECT_FALSE(r->gameObject()->activeSelf()) << r->gameObject()->name();
+            EXPECT_FLOAT_EQ(r->anchoredPosition.x, -160) << r->gameObject()->name();
+        }
+        EXPECT_FLOAT_EQ(gc->soundButtonImage->alpha(), 0);
+        EXPECT_FLOAT_EQ(gc->musicButtonImage->alpha(), 0);
+        EXPECT_FLOAT_EQ(gc->diamondText->alpha(), 1);
+        EXPECT_FLOAT_EQ(gc->settingsButtonRect->anchoredPosition.y, 400);
+    }
 }
 
 TEST_F(SettingsTest, TogglesAndMusicSurviveReloadsAndLaunches) {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -22,19 +23,27 @@ TEST_F(MainThreadQueueTest, TasksFromWorkerThreadsRunOnTheMainThreadInTheNextFra
     std::vector<std::vector<int>> seen(kThreads);
     std::vector<uint64_t> frames;
     bool allOnMain = true;
+    std::atomic<int> queued{0};
 
     std::vector<std::thread> workers;
     for (int w = 0; w < kThreads; ++w)
         workers.emplace_back([&, w] {
-            for (int i = 0; i < kTasks; ++i)
+            for (int i = 0; i < kTasks; ++i) {
                 DoOnMainThread::QueueOnMainThread([&, w, i] {
                     allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
                     seen[size_t(w)].push_back(i);
                     frames.push_back(engine::Time::frameCount);
                 });
+                ++queued;
+            }
         });
-    // Frames go on while the workers queue.
-    for (int f = 0; f < 100000 && frames.size() < size_t(kThreads * kTasks); ++f) Frame();
+    // Frames go on while the workers queue (however slowly a loaded machine runs them),
+    // and a few more once all is queued.
+    for (int after = 0; frames.size() < size_t(kThreads * kTasks) && after < 3;) {
+        const bool allQueued = queued.load() == kThreads * kTasks;
+        Frame();
+        after += allQueued;
+    }
     for (std::thread& t : workers) t.join();
     EXPECT_TRUE(allOnMain);
     ASSERT_EQ(frames.size(), size_t(kThreads * kTasks));

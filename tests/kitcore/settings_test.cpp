@@ -110,6 +110,7 @@ TEST_F(SettingsTest, BadAssetsNameTheFileAndWhatIsWrongAndKeepDefaults) {
         EXPECT_EQ(s.General.BuildNumber, 0);
         EXPECT_EQ(s.General.GooglePlayId, "");
         EXPECT_TRUE(s.General.IsMediatorSDKEnabled);
+        EXPECT_EQ(s.General.BuildSavePath, "Builds/Android");  // the shipped value, as the README says
     }
 }
 

@@ -221,6 +221,11 @@ TEST_F(UtilsTest, MoneyRoundsToCentsHalvesAwayFromZero) {
     EXPECT_FALSE(Money::Parse("1.2.3"));
     EXPECT_FALSE(Money::Parse(""));
     EXPECT_FALSE(Money::Parse("-"));
+    // The largest amount in hundredths, and one past it however it is reached.
+    EXPECT_EQ(Money::Parse("92233720368547758.07")->Cents(), std::numeric_limits<int64_t>::max());
+    for (const char* past : {"92233720368547758.08", "92233720368547758.075", "92233720368547759", "-92233720368547759",
+                             "99999999999999999999999999"})
+        EXPECT_FALSE(Money::Parse(past)) << past;
     EXPECT_EQ(Money(std::numeric_limits<double>::quiet_NaN()).Cents(), 0);
 }
 

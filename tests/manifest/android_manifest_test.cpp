@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <chrono>
 #include <functional>
 
 #include "tests/manifest/manifest_fixture.h"
@@ -57,7 +61,6 @@ TEST_F(AndroidManifestFetch, ReadsTheFirstMetaDataInTheAndroidNamespaceAndLeaves
         {"full.xml", kAppLovin, kKey, "****k3Zt"},
         {"full.xml", kAdMob, "ca-app-pub-3940256099942544~3347511713", "ca-app-pub-3940256099942544~3347511713"},
         {"other_prefix.xml", kAppLovin, "prefixKey0000abcd", "****abcd"},
-        {"no_value.xml", kAdMob, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sample) + " " + c.node);
@@ -104,6 +107,141 @@ TEST_F(AndroidManifestEdit, ChangesOnlyTheTargetAttributeAndSavesAtomically) {
         EXPECT_THAT(AndroidFolderEntries(), ElementsAre("AndroidManifest.xml"));
         EXPECT_EQ(fs::status(ManifestFile()).permissions(), fs::perms(0640));
     }
+}
+
+// A manifest as studios write them: one attribute per line, comments that
+// quote the very elements edited, a space before "/>", CRLF or UTF-16 on disk.
+// @K@, @A@ and @P@ mark the SDK key, the app id and the package.
+const std::string kStudio =
+    "<?xml version=\"1.0\" encoding=\"@ENC@\"?>\n"
+    "<!-- Caf\u00e9 build. Old entry: <meta-data android:name=\"applovin.sdk.key\" android:value=\"@K@\"/> -->\n"
+    "<manifest\n"
+    "    xmlns:android=\"http://schemas.android.com/apk/res/android\"\n"
+    "    xmlns:tools=\"http://schemas.android.com/tools\"\n"
+    "    package=\"@P@\"\n"
+    "    android:versionCode=\"7\">\n"
+    "\t<application android:label=\"a > b\"\n"
+    "        android:icon=\"@mipmap/app_icon\" >\n"
+    "        <activity android:name=\".GameActivity\">\n"
+    "            <intent-filter>\n"
+    "                <action android:name=\"android.intent.action.MAIN\" />\n"
+    "            </intent-filter>\n"
+    "        </activity>\n"
+    "        <![CDATA[ <meta-data android:name=\"applovin.sdk.key\" android:value=\"@K@\"/> ]]>\n"
+    "        <meta-data\n"
+    "            android:name=\"applovin.sdk.key\"\n"
+    "            android:value = '@K@' />\n"
+    "        <meta-data android:name=\"com.google.android.gms.ads.APPLICATION_ID\"\n"
+    "                   android:value=\"@A@\"/>\n"
+    "    </application>\n"
+    "</manifest>\n";
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
+// The UTF-8 text in another encoding on disk.
+std::string Encoded(const std::string& utf8, const std::string& form) {
+    if (form == "utf-8") return utf8;
+    std::string out = form == "UTF-16LE bom" ? "\xFF\xFE" : form == "UTF-16BE bom" ? "\xFE\xFF" : "";
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned cp = static_cast<unsigned char>(utf8[i]);
+        size_t n = cp < 0x80 ? 1 : cp < 0xE0 ? 2 : 3;
+        if (n > 1) cp &= n == 2 ? 0x1F : 0x0F;
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        if (form == "ISO-8859-1") {
+            out += char(cp);
+        } else if (form.starts_with("UTF-16LE")) {
+            out += {char(cp & 0xFF), char(cp >> 8)};
+        } else {
+            out += {char(cp >> 8), char(cp & 0xFF)};
+        }
+    }
+    return out;
+}
+
+TEST_F(AndroidManifestEdit, ChangesOnlyTheBytesOfTheValueAndKeepsEveryOtherByte) {
+    const std::string key = "OLDkeyOLDkeyOLDkey0000", appId = "ca-app-pub-1111111111111111~2222222222";
+    const std::string package = "com.pelmora.skybounce";
+    struct Form {
+        const char* name;
+        const char* declared;
+        bool crlf;
+    };
+    const Form forms[] = {
+        {"utf-8", "utf-8", false},           {"utf-8", "UTF-8", true},
+        {"UTF-16LE bom", "UTF-16", false},   {"UTF-16BE bom", "utf-16", true},
+        {"UTF-16LE", "UTF-16", false},       {"ISO-8859-1", "ISO-8859-1", true},
+    };
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* mark;
+        std::string written;  // the new value as it must appear between the quotes
+        std::string writtenLatin1;
+    };
+    const Case cases[] = {
+        {"sdk key", SaveValue(kAppLovin, "NEWkey-\"q\"-'a'&<b>"), "@K@", "NEWkey-\"q\"-&apos;a&apos;&amp;&lt;b&gt;",
+         "NEWkey-\"q\"-&apos;a&apos;&amp;&lt;b&gt;"},
+        {"app id", SaveValue(kAdMob, "ca-app-pub-5~6 \u00e9\t"), "@A@", "ca-app-pub-5~6 \u00e9&#9;",
+         "ca-app-pub-5~6 &#xE9;&#9;"},
+        {"package", SetPackage("com.pelmora.newname"), "@P@", "com.pelmora.newname", "com.pelmora.newname"},
+    };
+    for (const Form& f : forms) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + (f.crlf ? " CRLF, " : ", ") + c.name);
+            std::string text = Replace(kStudio, "@ENC@", f.declared);
+            if (f.crlf) text = Replace(text, "\n", "\r\n");
+            const auto with = [&](const std::string& mark, const std::string& value) {
+                std::string t = text;
+                std::string k = key, a = appId, p = package;
+                if (mark == "@K@") k = value;
+                if (mark == "@A@") a = value;
+                if (mark == "@P@") p = value;
+                // The comment and the CDATA keep the old key; only the element's attribute changes.
+                const size_t last = t.rfind("@K@");
+                t.replace(last, 3, k);
+                t = Replace(Replace(Replace(t, "@K@", key), "@A@", a), "@P@", p);
+                return Encoded(t, f.name);
+            };
+            WriteBytes(ManifestFile(), with("", ""));
+            engine::Log::ClearCaptured();
+            EXPECT_EQ(c.edit(DataFolder()), ManifestEdit::Saved) << ::testing::PrintToString(Logged());
+            const std::string& written = std::string(f.name) == "ISO-8859-1" ? c.writtenLatin1 : c.written;
+            EXPECT_EQ(Manifest(), with(c.mark, written));
+            EXPECT_THAT(AndroidFolderEntries(), ElementsAre("AndroidManifest.xml"));
+        }
+    }
+}
+
+TEST_F(AndroidManifestEdit, WritesThroughALinkAndRemovesTemporariesThatKilledSavesLeft) {
+    const fs::path shared = root / "shared" / "AndroidManifest.xml";
+    fs::create_directories(shared.parent_path());
+    WriteBytes(shared, Sample("full.xml"));
+    fs::create_symlink(shared, ManifestFile());
+    // Left by saves killed before their rename, an hour ago; one is still being written (locked).
+    const fs::path stale = AndroidFolder() / "AndroidManifest.xml.skybounce-Ab12Z9";
+    const fs::path staleShared = shared.parent_path() / "AndroidManifest.xml.skybounce-Qw3rty";
+    const fs::path live = shared.parent_path() / "AndroidManifest.xml.skybounce-L0cked";
+    const fs::path notOurs = shared.parent_path() / "AndroidManifest.xml.backup";
+    for (const fs::path& p : {stale, staleShared, live, notOurs}) {
+        WriteBytes(p, "<partial");
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    const int lockFd = ::open(live.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+
+    EXPECT_EQ(SaveValue(kAdMob, "ca-app-pub-5555555555555555~6666666666")(DataFolder()), ManifestEdit::Saved);
+    ::close(lockFd);
+    EXPECT_TRUE(fs::is_symlink(ManifestFile()));
+    EXPECT_EQ(ReadBytes(shared), Sample("expected/full_admob_set.xml"));
+    EXPECT_FALSE(fs::exists(staleShared));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(notOurs));
+    // Temporaries sit next to the file that is replaced, the link's target.
+    EXPECT_TRUE(fs::exists(stale));
 }
 
 TEST_F(AndroidManifestEdit, FetchThenSaveOfTheSameValueLogsBothAndDoesNotRewrite) {
@@ -186,6 +324,15 @@ TEST_F(AndroidManifestErrors, FailuresLogTheFileAndNodeAndChangeNothing) {
         {"save, malformed", "malformed.xml", failed(SaveValue(kAppLovin, "v")), {kAppLovin, "not well-formed"}},
         {"package, malformed", "malformed.xml", failed(SetPackage("com.a.b")), {packageNode, "not well-formed"}},
         {"fetch, node missing", "missing_node.xml", fetchAppId, {kAdMob, "no meta-data node"}},
+        // Read as "", it would blank the id kept in the settings.
+        {"fetch, node without android:value", "no_value.xml", fetchAppId, {kAdMob, "has no android:value"}},
+        {"fetch, entity standing for too much text", "entity_growth.xml", fetchKey, {kAppLovin, "entity c", "4096"}},
+        {"save, entity standing for too much text", "entity_growth.xml", failed(SaveValue(kAppLovin, "v")),
+         {kAppLovin, "entity c"}},
+        {"package, entity standing for too much text", "entity_growth.xml", failed(SetPackage("com.a.b")),
+         {packageNode, "entity c"}},
+        {"fetch, attribute too long", "long_attribute.xml", fetchKey, {kAppLovin, "attribute value", "65536"}},
+        {"package, attribute too long", "long_attribute.xml", failed(SetPackage("com.a.b")), {packageNode, "65536"}},
         {"save, node missing", "missing_node.xml", failed(SaveValue(kAdMob, "v")), {kAdMob, "no meta-data node"}},
         {"android prefix bound elsewhere", "android_prefix_elsewhere.xml", fetchKey, {kAppLovin, "no meta-data node"}},
         {"empty package name", "full.xml", failed(SetPackage("")), {packageNode, "empty package"}},
@@ -194,7 +341,7 @@ TEST_F(AndroidManifestErrors, FailuresLogTheFileAndNodeAndChangeNothing) {
          {injected, "refused"}},
         {"save with a node test not a fixed text", "full.xml", failed(SaveValue(injected, "v")), {injected, "refused"}},
         // Saved in its own encoding, this file would no longer parse.
-        {"save, encoding that rewrites markup", "utf7.xml", failed(SaveValue(kAdMob, "v")), {kAdMob, "read back"}},
+        {"save, encoding that rewrites markup", "utf7.xml", failed(SaveValue(kAdMob, "v")), {kAdMob, "UTF-7"}},
         {"package, encoding that rewrites markup", "utf7.xml", failed(SetPackage("com.a.b")), {packageNode, "UTF-7"}},
     };
     for (const Case& c : cases) {

@@ -70,11 +70,81 @@ TEST_F(ManifestCommand, FetchStoresTheManifestValueInTheSettingsFile) {
     EXPECT_EQ(Inode(SettingsFile()), before);
 }
 
-TEST_F(ManifestCommand, NodeWithoutValueIsANoOp) {
-    Install("no_value.xml");
-    Settings(R"({"AdsMediation": {"AppLovinSDKKey": "NEWkey"}})");
-    EXPECT_EQ(Run({"set", "applovin"}), 0);
-    EXPECT_EQ(Manifest(), Sample("no_value.xml"));
+// A fetch changes the bytes of the one value (or adds the member, laid out
+// like its neighbours); numbers, escapes, one-line objects and CRLF stay.
+TEST_F(ManifestCommand, FetchChangesOnlyTheValueInTheSettingsText) {
+    const std::string id = "\"ca-app-pub-3940256099942544~3347511713\"";
+    struct Case {
+        const char* name;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"value replaced, the rest kept",
+         "{\r\n  \"General\": {\"BuildNumber\": 1e3, \"GameName\": \"Sky\\u0062ounce \\/ \\\"x\\\"\"},\r\n"
+         "  \"AdsMediation\": { \"AdMobAppId\" : \"old\", \"HeyZapID\": \"0123456789abcdef0123456789abcdef\" }\r\n}",
+         "{\r\n  \"General\": {\"BuildNumber\": 1e3, \"GameName\": \"Sky\\u0062ounce \\/ \\\"x\\\"\"},\r\n"
+         "  \"AdsMediation\": { \"AdMobAppId\" : " + id + ", \"HeyZapID\": \"0123456789abcdef0123456789abcdef\" }\r\n}"},
+        {"field added to a one-line section", "{\"AdsMediation\": {\"HeyZapID\": \"h\"}, \"Rate\": 1.50}",
+         "{\"AdsMediation\": {\"HeyZapID\": \"h\", \"AdMobAppId\": " + id + "}, \"Rate\": 1.50}"},
+        {"field added to an empty section, tabs and CRLF",
+         "{\r\n\t\"General\": {\r\n\t\t\"BuildNumber\": 2E2\r\n\t},\r\n\t\"AdsMediation\": {}\r\n}\r\n",
+         "{\r\n\t\"General\": {\r\n\t\t\"BuildNumber\": 2E2\r\n\t},\r\n\t\"AdsMediation\": {\r\n\t\t\"AdMobAppId\": " + id +
+             "\r\n\t}\r\n}\r\n"},
+        {"section added to a one-line file", "{\"General\":{\"BuildNumber\":1e3}}",
+         "{\"General\":{\"BuildNumber\":1e3},\"AdsMediation\":{\"AdMobAppId\":" + id + "}}"},
+        {"the last of repeated keys is the one read and changed",
+         "{\"AdsMediation\": {\"AdMobAppId\": \"a\", \"AdMobAppId\": \"b\"}}",
+         "{\"AdsMediation\": {\"AdMobAppId\": \"a\", \"AdMobAppId\": " + id + "}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install("full.xml");
+        Settings(c.before);
+        EXPECT_EQ(Run({"fetch", "admob"}), 0) << AllLogged();
+        EXPECT_EQ(ReadBytes(SettingsFile()), c.after);
+    }
+}
+
+TEST_F(ManifestCommand, WithoutSettingsTheFileInsideTheProjectIsUsed) {
+    Install("full.xml");
+    const fs::path inProject = root / "Assets" / "GameSettings.json";
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--project", root.string()});
+        return skybounce::RunManifestCommand(args);
+    };
+    EXPECT_EQ(run({"fetch", "admob"}), 1);
+    EXPECT_THAT(AllLogged(), HasSubstr("cannot read the settings file " + inProject.string()));
+    EXPECT_FALSE(fs::exists(inProject));
+
+    // A linked settings file is written through to its target.
+    const fs::path shared = root / "shared.json";
+    WriteBytes(shared, "{\"AdsMediation\": {}}\n");
+    fs::create_symlink(shared, inProject);
+    EXPECT_EQ(run({"fetch", "admob"}), 0) << AllLogged();
+    EXPECT_TRUE(fs::is_symlink(inProject));
+    EXPECT_EQ(ReadBytes(shared), "{\"AdsMediation\": {\"AdMobAppId\": \"ca-app-pub-3940256099942544~3347511713\"}}\n");
+}
+
+TEST_F(ManifestCommand, NothingToChangeSaysWhy) {
+    struct Case {
+        const char* sample;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no_value.xml", {"set", "applovin"}, "the meta-data node has no android:value"},
+        {"no_package.xml", {"package"}, "the root element has no package attribute"},
+        {"empty_package.xml", {"package"}, "the root element's package attribute is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        Install(c.sample);
+        Settings(R"({"General": {"BundleIdentifier": "com.a.b"}, "AdsMediation": {"AppLovinSDKKey": "NEWkey"}})");
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "manifest unchanged: " + std::string(c.says) + "\n");
+        EXPECT_EQ(Manifest(), Sample(c.sample));
+    }
 }
 
 TEST_F(ManifestCommand, ErrorsExitNonZeroAndTouchNeitherFile) {
@@ -104,6 +174,9 @@ TEST_F(ManifestCommand, ErrorsExitNonZeroAndTouchNeitherFile) {
         {"section not an object", {"fetch", "admob"}, R"({"AdsMediation": "x"})", "full.xml", "not an object"},
         {"no manifest", {"set", "applovin"}, key, nullptr, "cannot read the manifest"},
         {"fetch, node missing", {"fetch", "admob"}, key, "missing_node.xml", "no meta-data node"},
+        // The stored key must not be blanked by a node that carries none.
+        {"fetch, node without android:value", {"fetch", "admob"}, R"({"AdsMediation": {"AdMobAppId": "kept"}})",
+         "no_value.xml", "has no android:value"},
         {"malformed manifest", {"package"}, R"({"General": {"BundleIdentifier": "a.b"}})", "malformed.xml",
          "not well-formed"},
     };

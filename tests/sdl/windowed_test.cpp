@@ -18,6 +18,7 @@
 #include "app/windowed.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "tests/drag_off_script.h"
 #include "tests/sdl/png_reader.h"
 #include "platform/runtime/runtime.h"
 
@@ -220,11 +221,15 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     EXPECT_GE(Bars(play, play.height / 5, play.width / 10), 3) << "platforms";
     EXPECT_GE(RoundBlobs(play, play.height / 5), 1) << "the ball";
 
-    // No input: the ball falls and the continue offer counts down over a dimmed screen. The
-    // offer lasts 2.5 s from the fall; a machine too busy for 60 frames a second gets a
-    // second run with the frame count that reaches 5 s of game time.
+    // Dragged off its platform, the ball falls and the continue offer counts down over a
+    // dimmed screen. The offer lasts 2.5 s from the fall (at about 3.75 s); a machine too
+    // busy for 60 frames a second gets a second run with the frame count that reaches 5 s
+    // of game time.
+    const fs::path drag = dir / "drag.txt";
+    std::ofstream(drag) << testinput::DragOffScript(3.5);
     auto fallRun = [&](long frames) {
-        EXPECT_EQ(Run("--frames " + std::to_string(frames) + " --summary " + (dir / "fall.json").string() +
+        EXPECT_EQ(Run("--frames " + std::to_string(frames) + " --input " + drag.string() + " --summary " +
+                      (dir / "fall.json").string() +
                       " --screenshot " + (dir / "fall.png").string()),
                   0)
             << Output();

@@ -1,5 +1,7 @@
-// Which variant acts when the remote input type changes Movement: the four
-// per-step variants follow it at once, DampingV2 only at the first touch of a run.
+// Which variant acts when the remote input type changes Movement: before the
+// first accepted touch DampingV2 stays off; during a run the variant Movement
+// names takes over at the next physics step, from where the finger is then,
+// so the ball is always steered by exactly one variant.
 #include "steering/MovementXDampingV2.h"
 #include "steering/MovementXSimple.h"
 #include "tests/steering/SteeringRig.h"
@@ -15,7 +17,7 @@ TEST_F(SteeringRig, SimpleSteersBeforeTheFirstAcceptedTouch) {
     EXPECT_NEAR(BallX(), 0.6f, 1e-4f);
 }
 
-TEST_F(SteeringRig, RemoteSimpleAfterTheFirstTouchAddsSimpleToDampingV2) {
+TEST_F(SteeringRig, RemoteSimpleAfterTheFirstTouchHandsDampingV2OverToSimple) {
     UseData(BaseData(TM::DampingV2));
     Reload();
     Frame({Act::Down, Px(0)});
@@ -26,15 +28,13 @@ TEST_F(SteeringRig, RemoteSimpleAfterTheFirstTouchAddsSimpleToDampingV2) {
 
     Data().Movement = TM::Simple;  // what the remote "Simple" does
     Frame({Act::Move, Px(0.35f)});  // Simple only records its first reference
-    EXPECT_NEAR(BallX(), 0.1f + (0.35f - 0.1f) * 0.2f, 1e-4f);
+    EXPECT_NEAR(BallX(), 0.1f, 1e-4f);
+    EXPECT_FALSE(Variant<MovementXDampingV2>()->IsWorking());
     Frame({Act::Move, Px(0.6f)});
-    // Simple moves the body by 50 px of 1000 x 6, then DampingV2 eases from there.
-    const float afterSimple = 0.15f + 0.3f;
-    EXPECT_NEAR(BallX(), afterSimple + (0.6f - afterSimple) * 0.2f, 1e-4f);
-    EXPECT_NEAR(Variant<MovementXSimple>()->MouseMove(), 0.3f, 1e-4f);
+    EXPECT_NEAR(BallX(), 0.1f + 0.3f, 1e-4f) << "50 px of 1000 x 6, by Simple alone";
 }
 
-TEST_F(SteeringRig, RemoteDampingLaterInASimpleRunStopsSteeringUntilTheNextRun) {
+TEST_F(SteeringRig, RemoteDampingLaterInASimpleRunHandsOverToDampingV2AtOnce) {
     Frame({Act::Down, 500});
     FirstTouch();  // resets Simple's reference: the next step records again
     Frame();
@@ -42,12 +42,18 @@ TEST_F(SteeringRig, RemoteDampingLaterInASimpleRunStopsSteeringUntilTheNextRun) 
     ASSERT_NEAR(BallX(), 0.6f, 1e-4f);
 
     Data().Movement = TM::DampingV2;  // what the remote "Damping" does
-    Frame({Act::Move, 700});
+    Frame({Act::Hold});  // DampingV2 takes its reference where the finger is
+    EXPECT_NEAR(BallX(), 0.6f, 1e-4f) << "no jump at the hand-over";
+    EXPECT_TRUE(Variant<MovementXDampingV2>()->IsWorking());
+    // The ball stands within DeltaXStartDamping of the finger (0.6 against
+    // 0.5): DampingV2 eases it after the finger.
+    Frame({Act::Move, 640});
+    const float afterMove = 0.6f + (0.7f - 0.6f) * 0.2f;
+    EXPECT_NEAR(BallX(), afterMove, 1e-4f);
     Frame({Act::Up});
     Frame({Act::Down, 300});
     Frame({Act::Move, 200});
-    EXPECT_NEAR(BallX(), 0.6f, 1e-4f) << "no variant acts for the rest of the run";
-    EXPECT_FALSE(Variant<MovementXDampingV2>()->IsWorking());
+    EXPECT_LT(BallX(), afterMove) << "steered for the rest of the run";
 
     // The next run: a fresh ball, and Movement kept in memory across the load.
     engine::Input::Reset();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "steering/MovementXDampingV2.h"
 #include "tests/steering/SteeringRig.h"
 
 namespace skybounce::test {
@@ -33,6 +34,7 @@ struct Feel {
     float lagMs = 0;   // worst delay of the ball behind the finger during the sweep
     bool wrapped = false;
     float endX = 0;
+    float holdDrift = 0;  // largest move of the ball in the last frames, the finger still
 };
 
 class ShippedTuning : public SteeringRig {
@@ -77,6 +79,7 @@ protected:
             const float px = fromPx + (toPx - fromPx) * std::min(1.f, t / seconds);
             Frame({Act::Move, px}, k_Frame);
             if (std::fabs(BallX() - last) > HalfView()) feel.wrapped = true;
+            if (i > frames + 6) feel.holdDrift = std::max(feel.holdDrift, std::fabs(BallX() - last));
             last = BallX();
             samples.push_back({t, WorldX(px), BallX()});
         }
@@ -130,6 +133,42 @@ TEST_F(ShippedTuning, PressingAwayFromTheBallDoesNotMoveIt) {
         const Feel feel = Sweep(movement, 900, 900, 0.2f, -1.5f);
         EXPECT_FLOAT_EQ(feel.endX, -1.5f);
     }
+}
+
+// Whatever the variant, a finger that goes to the screen's edge and stays
+// there leaves the ball wholly in view, and still.
+TEST_F(ShippedTuning, EveryVariantStopsTheBallWhollyInViewAndStillAtTheEdge) {
+    for (TM movement : {TM::Simple, TM::Damping, TM::DampingV2, TM::Velocity, TM::DampingSimple}) {
+        for (float edgePx : {0.f, 1079.f}) {
+            SCOPED_TRACE(testing::Message() << ToString(movement) << " to pixel " << edgePx);
+            const Feel feel = Sweep(movement, 540, edgePx, 0.4f);
+            EXPECT_LE(std::fabs(feel.endX) + k_BallRadius, HalfView() + 1e-3f);
+            EXPECT_GE(std::fabs(feel.endX) + k_BallRadius, HalfView() - k_BallRadius - 1e-3f) << "near the edge";
+            EXPECT_LT(feel.holdDrift, 1e-4f);
+            EXPECT_FALSE(feel.wrapped);
+        }
+    }
+}
+
+// The camera zooms out as the ball rises: a finger held still while the
+// swipe is under way does not move the ball.
+TEST_F(ShippedTuning, ZoomUnderAStillFingerDoesNotMoveTheBall) {
+    MovementXData data = shipped;
+    data.Movement = TM::DampingV2;
+    UseData(data);
+    engine::Input::Reset();
+    Reload();
+    body->SetGravityScale(0);
+    body->SetPosition({-1.5f, k_BallY});
+    Frame({}, k_Frame);
+    Frame({Act::Down, 900}, k_Frame);  // far from the ball: the swipe mode holds
+    FirstTouch();
+    for (int i = 0; i < 30; ++i) {
+        camera->orthographicSize += 0.03f;
+        Frame({Act::Hold}, k_Frame);
+    }
+    EXPECT_FALSE(Variant<MovementXDampingV2>()->IsDamping());
+    EXPECT_FLOAT_EQ(BallX(), -1.5f);
 }
 
 TEST_F(ShippedTuning, BallStopsWhollyInViewAndWrapsOnlyOnAFlick) {

@@ -72,6 +72,15 @@ TEST_F(ButtonTest, TapClicksTheTopMostInteractableButton) {
          },
          "front"},
         {"front moved behind back", [](ButtonTest& t) { t.frontGroup->transform()->SetSiblingIndex(0); }, "back"},
+        {"fully transparent blocker",
+         [](ButtonTest& t) {
+             t.blocker->gameObject()->SetActive(true);
+             t.blocker->SetAlpha(0);
+         },
+         "front"},
+        {"front's group faded out", [](ButtonTest& t) { t.frontGroup->SetAlpha(0); }, "back"},
+        {"clear button keeps its rectangle",
+         [](ButtonTest& t) { t.front->GetComponent<Image>()->SetAlpha(0); }, "front"},
     };
     for (const auto& c : cases) {
         TearDown();
