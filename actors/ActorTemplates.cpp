@@ -1,5 +1,6 @@
 #include "actors/ActorTemplates.h"
 
+#include "actors/BallSquash.h"
 #include "actors/Diamond.h"
 #include "actors/DownWall.h"
 #include "actors/ParticleEffect.h"
@@ -22,6 +23,8 @@ using engine::Vec2;
 namespace {
 
 constexpr Vec2 k_PlatformSize{1.8f, 0.32f};
+// The platform pictures hold their body (216 x 38 of 240 x 80 pixels) in the middle, with room for the shadow.
+constexpr Vec2 k_PlatformSpriteSize{k_PlatformSize.x * 240 / 216, k_PlatformSize.y * 80 / 38};
 constexpr float k_BallRadius = 0.32f;
 
 // Sorting orders, back to front.
@@ -74,24 +77,24 @@ int ConfiguredId(int GameConfiguration::*field) {
 // The pulse picture: the platform's first child, inactive.
 void AddGhost(GameObject* platform) {
     GameObject* ghost = Child(platform, "ghost");
-    AddSprite(ghost, "platform_ghost", k_PlatformSize, k_PlatformOrder + 1, {1, 1, 1, 0.6f});
+    AddSprite(ghost, "platform_ghost", k_PlatformSpriteSize, k_PlatformOrder + 1, {1, 1, 1, 0.6f});
     ghost->SetActive(false);
 }
 
-Platform* AddPlatformParts(GameObject* go, const char* emptySprite) {
+Platform* AddPlatformParts(GameObject* go, const char* emptySprite, const char* fullSprite) {
     go->SetTag(k_PlatformTag);
     AddGhost(go);
-    AddSprite(go, emptySprite, k_PlatformSize, k_PlatformOrder);
+    AddSprite(go, emptySprite, k_PlatformSpriteSize, k_PlatformOrder);
     AddOneWayBox(go, k_PlatformSize);
     auto* platform = go->AddComponent<Platform>();
     platform->empty = Sprite::Named(emptySprite);
-    platform->full = Sprite::Named("platform_full");
+    platform->full = Sprite::Named(fullSprite);
     return platform;
 }
 
 GameObject* BuildPlatform() {
     GameObject* go = GameObject::Create(k_PlatformTemplate);
-    AddPlatformParts(go, "platform_empty");
+    AddPlatformParts(go, "platform_empty", "platform_full");
     go->AddComponent<PlatformDespawn>()->myID = ConfiguredId(&GameConfiguration::platformID);
     return go;
 }
@@ -105,14 +108,14 @@ GameObject* BuildMovingPlatform() {
     GameObject* go = Child(holder, "platform", {0, -1});
     auto* body = go->AddComponent<engine::Rigidbody2D>();
     body->SetBodyType(engine::RigidbodyType2D::Kinematic);
-    AddPlatformParts(go, "platform_moving")->isMovingPlatform = true;
+    AddPlatformParts(go, "platform_moving", "platform_moving_full")->isMovingPlatform = true;
     return holder;
 }
 
 GameObject* BuildCrackedPlatform() {
     GameObject* go = GameObject::Create(k_CrackedPlatformTemplate);
     go->SetTag(k_CrackedPlatformTag);
-    AddSprite(go, "platform_cracked", k_PlatformSize, k_PlatformOrder);
+    AddSprite(go, "platform_cracked", k_PlatformSpriteSize, k_PlatformOrder);
     AddOneWayBox(go, k_PlatformSize);
     return go;
 }
@@ -184,7 +187,7 @@ GameObject* BuildDiamondSpark() {
 
 GameObject* BuildConfetti() {
     GameObject* go = GameObject::Create(k_ConfettiTemplate);
-    AddSprite(go, "confetti", {0.26f, 0.14f}, k_SparkOrder);
+    AddSprite(go, "confetti", {0.4f, 0.22f}, k_SparkOrder);
     go->AddComponent<ConfettiPiece>();
     return go;
 }
@@ -294,9 +297,13 @@ GameObject* BuildBall() {
     GameObject* go = GameObject::Create(k_BallTemplate);
     go->SetLayer(k_BallLayer);
     go->SetTag("Player");
-    AddSprite(go, "ball", {2 * k_BallRadius, 2 * k_BallRadius}, k_BallOrder);
     auto* body = go->AddComponent<engine::Rigidbody2D>();
     body->SetFreezeRotation(true);
+    GameObject* look = Child(go, "Look");
+    auto* squash = look->AddComponent<BallSquash>();
+    squash->body = body;
+    squash->diameter = 2 * k_BallRadius;
+    squash->look = AddSprite(look, "ball", {2 * k_BallRadius, 2 * k_BallRadius}, k_BallOrder);
     auto* collider = go->AddComponent<engine::CircleCollider2D>();
     collider->SetRadius(k_BallRadius);
     collider->SetFriction(0);

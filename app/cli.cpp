@@ -57,7 +57,8 @@ std::string Usage() {
            "  --seed S              seed of the random source (default 1)\n"
            "  --screen WxH          screen size in pixels (default 1080x1920)\n"
            "  --input FILE          input script: lines 'T down X Y', 'T move X Y', 'T up'\n"
-           "  --autoplay            let the autopilot play\n"
+           "  --autoplay [human]    let an autopilot play: the perfect one (sees all, acts at\n"
+           "                        once), or 'human' with a person's reaction time and aim\n"
            "  --data-dir DIR        where progress and logs are kept\n"
            "  --log FILE            also write the log to FILE\n"
            "  --summary FILE        write a JSON summary of the run at exit\n"
@@ -68,6 +69,7 @@ std::string Usage() {
            "  --screenshot FILE     write a PNG of the last frame (windowed)\n"
            "  --record FILE         record a windowed session's input\n"
            "  --replay FILE         replay a recorded session headless\n"
+           "  --fixed-step          windowed: 1/60 s of game time per frame, as headless\n"
            "  --editor              behave as inside the development editor\n"
            "  --help                show this text\n";
 }
@@ -105,6 +107,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
             c.editor = true;
         } else if (a == "--autoplay") {
             c.autoplay = true;
+            if (i + 1 < args.size() && (args[i + 1] == "human" || args[i + 1] == "perfect"))
+                c.autoplayHuman = args[++i] == "human";
         } else if (a == "--frames") {
             if (!value(a, v)) return false;
             if (!ParseLong(v, c.frames) || c.frames < 0) {
@@ -148,6 +152,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
             if (!value(a, c.adsFile)) return false;
         } else if (a == "--screenshot") {
             if (!value(a, c.screenshot)) return false;
+        } else if (a == "--fixed-step") {
+            c.fixedStep = true;
         } else if (a == "--record") {
             if (!value(a, c.record)) return false;
         } else if (a == "--replay") {
@@ -231,11 +237,14 @@ int RunApp(int argc, char** argv) {
 
     SessionRecording recording;
     if (!config.replay.empty()) {
-        if (!recording.Load(config.replay, &error)) {
-            std::fprintf(stderr, "skybounce: %s\n", error.c_str());
+        if (config.autoplay || !config.inputFile.empty()) {
+            std::fprintf(stderr, "skybounce: --replay plays the recorded pointer events; drop --autoplay and --input\n");
             return 2;
         }
-        ApplySessionStart(recording, config);
+        if (!recording.Load(config.replay, &error) || !ApplySessionStart(recording, config, &error)) {
+            std::fprintf(stderr, "skybounce: %s: %s\n", config.replay.c_str(), error.c_str());
+            return 2;
+        }
     }
 
     if (!config.assetsDir.empty()) engine::Resources::SetAssetsDir(config.assetsDir);
@@ -250,7 +259,19 @@ int RunApp(int argc, char** argv) {
     engine::Application::persistentDataPath = config.dataDir;
     engine::Dispatcher::Main().SetDeterministic(config.headless);
     const bool windowed = !config.headless && OpenWindow(config);
+    const bool noDisplay = !windowed && !config.headless;
+    if (noDisplay) {
+        // No display: the run is a headless one, with its frame count and game-time workers.
+        config.headless = true;
+        engine::Dispatcher::Main().SetDeterministic(true);
+    }
     engine::Prefs().Open(config.dataDir);
+    if (!config.replay.empty()) WarnIfStartDiffers(recording);
+    bool recordFailed = false;
+    if (!config.record.empty() && !Recorder().Open(config.record, config, &error)) {
+        engine::Log::Error(error);
+        recordFailed = true;
+    }
 
     std::unique_ptr<engine::InputScript> script;
     if (!config.inputFile.empty()) {
@@ -280,12 +301,12 @@ int RunApp(int argc, char** argv) {
     } else {
 #ifndef SKYBOUNCE_HAVE_SDL
         // No window backend in this build: play headless and say so.
-        if (!config.headless) engine::Log::Info("No display backend available; running headless");
+        if (noDisplay) engine::Log::Info("No display backend available; running headless");
 #endif
         if (!config.screenshot.empty()) engine::Log::Warning("--screenshot needs a window; no screenshot written");
-        if (!config.record.empty()) engine::Log::Warning("--record needs a window; nothing recorded");
         rc = RunHeadless(config, script.get());
     }
+    if ((Recorder().isOpen() && !Recorder().Close()) || recordFailed) rc = rc ? rc : 1;
     engine::Dispatcher::Main().Drain();
     if (!engine::Engine::Get().QuitRequested()) engine::Engine::Get().Quit();
 

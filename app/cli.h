@@ -20,13 +20,15 @@ struct AppConfig {
     std::string summaryFile;
     std::string assetsDir;
     bool editor = false;
-    bool autoplay = false;
+    bool autoplay = false;       // an autopilot plays
+    bool autoplayHuman = false;  // ... the one with a person's limits
     std::string remoteSettings;  // empty: configured source; "none": no server
     std::string remoteConfig;
     std::string adsFile;
     std::string screenshot;
     std::string record;
     std::string replay;
+    bool fixedStep = false;  // windowed: 1/60 s of game time per frame, as headless
     std::vector<std::string> command;  // sub-command and its arguments (prefs, manifest, events)
 };
 

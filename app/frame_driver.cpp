@@ -9,7 +9,7 @@ namespace skybounce {
 void FrameDriver::Frame(float dt, std::span<const engine::InputScript::Event> events) {
     engine::Input::BeginFrame();
     const double due = engine::Time::time + dt * engine::Time::timeScale;
-    if (m_recorder) m_recorder->Frame(dt);
+    Recorder().Frame(dt);
     for (const auto& e : events) Apply(e, due);
     if (m_script) {
         const auto& scripted = m_script->events();
@@ -23,7 +23,6 @@ void FrameDriver::Frame(float dt, std::span<const engine::InputScript::Event> ev
 void FrameDriver::Apply(engine::InputScript::Event e, double due) {
     e.time = due;
     ApplyPointerEvent(e);
-    if (m_recorder) m_recorder->Event(e);
 }
 
 }  // namespace skybounce

@@ -1,9 +1,9 @@
 #pragma once
 // One frame of play, the same for headless, windowed and replayed runs:
-// the input frame begins, the frame's pointer events are handed to the engine
-// (those the caller brings, then the input script's events due by the end of
-// the frame, each stamped with that time and written to the recorder if there
-// is one), the per-frame hooks run and the engine steps.
+// the input frame begins, the session recorder starts the frame, the frame's
+// pointer events are handed to the engine (those the caller brings, then the
+// input script's events due by the end of the frame, each stamped with that
+// time), the per-frame hooks run and the engine steps.
 #include <span>
 
 #include "app/cli.h"
@@ -11,12 +11,9 @@
 
 namespace skybounce {
 
-class SessionRecorder;
-
 class FrameDriver {
 public:
-    FrameDriver(const AppConfig& config, const engine::InputScript* script, SessionRecorder* recorder = nullptr)
-        : m_config(config), m_script(script), m_recorder(recorder) {}
+    FrameDriver(const AppConfig& config, const engine::InputScript* script) : m_config(config), m_script(script) {}
 
     void Frame(float dt, std::span<const engine::InputScript::Event> events = {});
 
@@ -25,7 +22,6 @@ private:
 
     const AppConfig& m_config;
     const engine::InputScript* m_script;
-    SessionRecorder* m_recorder;
     size_t m_scriptNext = 0;
 };
 

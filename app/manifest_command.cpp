@@ -140,14 +140,20 @@ int RunManifestCommand(const std::vector<std::string>& args) {
     if (words.empty()) return UsageError("missing action");
     if (project.empty()) return UsageError("missing --project");
     const std::string dataFolder = (std::filesystem::path(project) / "Assets").string();
-    if (settingsPath.empty()) settingsPath = (std::filesystem::path(dataFolder) / k_SettingsFile).string();
+    const bool ownSettings = settingsPath.empty();
+    if (ownSettings) settingsPath = (std::filesystem::path(dataFolder) / k_SettingsFile).string();
     const std::string& action = words[0];
     std::string unchanged;
 
     std::string error;
+    const auto loadSettings = [&] {
+        std::optional<Settings> s = LoadSettings(settingsPath, error);
+        if (!s && ownSettings) error += " (the project's own; name another with --settings FILE)";
+        return s;
+    };
     if (action == "package") {
         if (words.size() != 1) return UsageError("package takes no network");
-        std::optional<Settings> settings = LoadSettings(settingsPath, error);
+        std::optional<Settings> settings = loadSettings();
         if (!settings) return Fail(error);
         std::optional<std::string> name = ReadString(*settings, k_GeneralSection, "BundleIdentifier", error);
         if (!name) return Fail(error);
@@ -160,7 +166,7 @@ int RunManifestCommand(const std::vector<std::string>& args) {
         if (n.name == words[1]) network = &n;
     if (!network) return UsageError("unknown network " + words[1]);
 
-    std::optional<Settings> settings = LoadSettings(settingsPath, error);
+    std::optional<Settings> settings = loadSettings();
     if (!settings) return Fail(error);
     if (action == "fetch") {
         std::optional<std::string> value =

@@ -6,6 +6,7 @@
 #include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/Autopilot.h"
+#include "game/HumanAutopilot.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/GameplayScene.h"
@@ -19,8 +20,8 @@
 namespace skybounce {
 namespace {
 
-std::unique_ptr<Autopilot>& TheAutopilot() {
-    static std::unique_ptr<Autopilot> autopilot;
+std::unique_ptr<Pilot>& TheAutopilot() {
+    static std::unique_ptr<Pilot> autopilot;
     return autopilot;
 }
 
@@ -29,6 +30,56 @@ GameController* Controller() { return GameController::instance.get(); }
 Player* Ball() {
     GameController* c = Controller();
     return c ? c->thePlayer : nullptr;
+}
+
+// When each run's player touched, completed each level and fell: what the
+// tuning report measures. Kept for the first runs of a session.
+class RunTimeline {
+public:
+    static constexpr size_t k_Runs = 100;
+
+    void Watch() {
+        GameController* c = Controller();
+        const int run = engine::Engine::Get().sceneLoads() - 1;
+        if (!c || run < 0 || size_t(run) >= k_Runs) return;
+        if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1);
+        Run& r = m_Runs[run];
+        if (r.fellAt >= 0) return;
+        const double now = engine::Time::time;
+        if (r.touchAt < 0 && c->firstTouch) r.touchAt = now;
+        while (int(r.levelAt.size()) < c->level) r.levelAt.push_back(now);
+        if (r.touchAt >= 0 && Ball() && !Ball()->gameObject()->activeInHierarchy()) {
+            r.fellAt = now;
+            r.fellAtLevel = c->level;
+        }
+    }
+    nlohmann::json ToJson() const {
+        nlohmann::json out = nlohmann::json::array();
+        for (const Run& r : m_Runs) {
+            nlohmann::ordered_json j;
+            j["touchAt"] = r.touchAt;
+            j["levelAt"] = r.levelAt;
+            j["fellAt"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAt) : nlohmann::ordered_json();
+            j["fellAtLevel"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAtLevel) : nlohmann::ordered_json();
+            out.push_back(nlohmann::json(j));
+        }
+        return out;
+    }
+    void Clear() { m_Runs.clear(); }
+
+private:
+    struct Run {
+        double touchAt = -1;
+        std::vector<double> levelAt;
+        double fellAt = -1;
+        int fellAtLevel = -1;
+    };
+    std::vector<Run> m_Runs;
+};
+
+RunTimeline& TheRuns() {
+    static RunTimeline runs;
+    return runs;
 }
 
 void AddGameSummaryFields() {
@@ -44,6 +95,7 @@ void AddGameSummaryFields() {
         GameConfiguration* config = GameConfiguration::Instance();
         return std::string(config ? ToString(config->MovementXData.Movement) : "");
     });
+    AddSummaryField("runs", [] { return TheRuns().ToJson(); });
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
     AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag(k_PlatformTag); });
     AddSummaryField("prefs", [] {
@@ -77,15 +129,24 @@ std::string SetupGame(const AppConfig& config) {
     }
     GameConfiguration::SetInstance(std::move(loaded));
     AddGameSummaryFields();
-    TheAutopilot().reset(config.autoplay ? new Autopilot() : nullptr);
+    if (config.autoplayHuman)
+        TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed);
+    else if (config.autoplay)
+        TheAutopilot() = std::make_unique<Autopilot>();
+    else
+        TheAutopilot().reset();
     engine::sdk::Sdks().Configure({config.dataDir, config.remoteSettings, config.remoteConfig, config.adsFile, !config.headless});
     return "Gameplay";
 }
 
 void BeforeFrame(const AppConfig&) {
-    if (Autopilot* autopilot = TheAutopilot().get()) autopilot->BeforeFrame();
+    TheRuns().Watch();
+    if (Pilot* autopilot = TheAutopilot().get()) autopilot->BeforeFrame();
 }
 
-void ShutdownGame() { TheAutopilot().reset(); }
+void ShutdownGame() {
+    TheAutopilot().reset();
+    TheRuns().Clear();
+}
 
 }  // namespace skybounce

@@ -29,6 +29,11 @@ constexpr float kFirstFrame = 1.0f / 60.0f;
 constexpr float kLongestFrame = 0.25f;  // a stall counts as this much game time
 constexpr double kFrameCap = 1.0 / 60.0;  // without vsync
 
+constexpr double kPaintBudgetMs = 4;  // pictures and glyphs painted per frame while loading
+
+// Taken while the program's statics are set up, before main.
+const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
+
 // Milliseconds of this thread's processor time.
 double ThreadCpuMs() {
     timespec ts{};
@@ -66,9 +71,9 @@ struct WindowedSession {
     std::unique_ptr<engine::sdl::SceneRenderer> scene;
     engine::sdl::Mixer mixer;
     engine::sdl::SdlHaptics haptics;
-    SessionRecorder recorder;
     FrameTimes stepTimes, drawTimes;
     long frames = 0;
+    double firstPresentMs = -1;  // launch to the first shown frame
     size_t painted = engine::sdl::kFirstFrameSprites;
 };
 
@@ -97,16 +102,22 @@ bool OpenWindow(const AppConfig& config) {
     s->sprites = std::make_unique<engine::sdl::SpriteTextures>(
         s->window.renderer(), [texts](std::string_view text, int px) { return texts->Paint(text, px); });
     s->scene = std::make_unique<engine::sdl::SceneRenderer>(s->window.renderer(), *s->sprites, *s->texts);
-    // What the first frames show is painted now, the rest one a frame (see RunWindowed).
+    // What the first frames show (the splash) is painted now, the rest one a frame (see
+    // RunWindowed) and, when first drawn, within a few milliseconds a frame: the splash covers
+    // the game meanwhile.
     for (size_t i = 0; i < engine::sdl::kFirstFrameSprites; ++i) s->sprites->Prewarm(engine::sdl::kGameSprites[i]);
+    s->sprites->SetFrameBudget(kPaintBudgetMs);
+    s->texts->SetFrameBudget(kPaintBudgetMs);
     s->mixer.Open();
     s->haptics.Open();
     engine::Haptics::SetBackend(&s->haptics);
     engine::Application::openLinks = true;
     if (!config.record.empty()) {
-        if (!s->recorder.Open(config.record, config, &error)) engine::Log::Error(error);
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::Log::Info("Recording the session to " + config.record + " (workers and calendar on game time)");
+    } else if (config.fixedStep) {
+        engine::Dispatcher::Main().SetDeterministic(true);
+        engine::Log::Info("Fixed step: 1/60 s of game time per frame (workers and calendar on game time)");
     } else {
         // The calendar follows the system clock once the SDKs are configured.
         engine::Dispatcher::Main().SetDeterministic(false);
@@ -120,6 +131,7 @@ bool OpenWindow(const AppConfig& config) {
                               {"drawMedianMs", raw->drawTimes.Percentile(0.5)},
                               {"drawP99Ms", raw->drawTimes.Percentile(0.99)},
                               {"stepMedianMs", raw->stepTimes.Percentile(0.5)},
+                              {"firstPresentMs", raw->firstPresentMs},
                               {"sound", raw->mixer.isOpen()},
                               {"haptics", raw->haptics.hasDevice()}};
     });
@@ -136,7 +148,7 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
     using Clock = std::chrono::steady_clock;
     std::vector<engine::InputScript::Event> events;
     events.reserve(64);
-    FrameDriver driver(config, script, s.recorder.isOpen() ? &s.recorder : nullptr);
+    FrameDriver driver(config, script);
     Clock::time_point last = Clock::now();
     bool first = true;
     while (!eng.QuitRequested() && (config.frames < 0 || s.frames < config.frames)) {
@@ -149,7 +161,8 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
             continue;
         }
         Clock::time_point now = Clock::now();
-        float dt = first ? kFirstFrame : std::min(kLongestFrame, std::chrono::duration<float>(now - last).count());
+        float dt = first || config.fixedStep ? kFirstFrame
+                                             : std::min(kLongestFrame, std::chrono::duration<float>(now - last).count());
         last = now;
         first = false;
 
@@ -162,11 +175,23 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         double paintedBefore = s.sprites->paintSeconds();
         Draw(s);
         s.window.Present();
+        if (s.firstPresentMs < 0) {
+            s.firstPresentMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launched).count();
+            timespec cpu{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "Windowed: first frame shown %.1f ms after launch (%.1f ms of processor time, %.1f ms painting)",
+                          s.firstPresentMs, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6,
+                          s.sprites->paintSeconds() * 1e3);
+            engine::Log::Info(line);
+        }
         if (s.painted < std::size(engine::sdl::kGameSprites)) s.sprites->Prewarm(engine::sdl::kGameSprites[s.painted++]);
         // Painting pictures is loading, not play: it does not count as game time.
         last += std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(s.sprites->paintSeconds() - paintedBefore));
-        if (!s.window.vsync()) {
+        // A fixed step runs as fast as it can: game time does not follow the clock.
+        if (!s.window.vsync() && !config.fixedStep) {
             double spent = std::chrono::duration<double>(Clock::now() - now).count();
             if (spent < kFrameCap) SDL_Delay(Uint32((kFrameCap - spent) * 1000));
         }
@@ -185,7 +210,6 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         }
         s.window.Present();
     }
-    if (s.recorder.isOpen() && !s.recorder.Close()) rc = rc ? rc : 1;
     char line[160];
     std::snprintf(line, sizeof line, "Windowed: %ld frames; step %.2f ms, draw %.2f ms median, %.2f ms 99th percentile",
                   s.frames, s.stepTimes.Percentile(0.5), s.drawTimes.Percentile(0.5), s.drawTimes.Percentile(0.99));

@@ -1,9 +1,13 @@
 // A drawn frame of the game scene at 1080 x 1920 in a real window (run under
 // Xvfb: xvfb-run -s "-screen 0 1200x2000x24" bench_sdl_frame). The autopilot
-// plays; each iteration is one engine step and one draw. Reported per frame,
+// plays with a charge streak kept up (smoke, fire, an elemental effect, the
+// grown light: the most the game draws); each iteration is one engine step
+// and one draw. Reported per frame,
 // in processor time of the main thread: the engine step, the draw (walking the
 // data model and handing the geometry to the driver), their sum, as median and
-// 99th percentile; presenting the picture is done but not counted.
+// 99th percentile; presenting the picture is done but not counted there.
+// Beside it, the whole process's processor time per frame, presenting
+// included (a software GL driver draws on threads of its own).
 #include <benchmark/benchmark.h>
 
 #ifdef SKYBOUNCE_HAVE_SDL
@@ -15,6 +19,7 @@
 
 #include "bench/bench_main.h"
 #include "app/cli.h"
+#include "actors/Player.h"
 #include "app/setup.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
@@ -30,6 +35,12 @@ namespace {
 double CpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -94,18 +105,26 @@ void BM_GameFrameDrawn(benchmark::State& state) {
             window.Present();
         }
     }
-    std::vector<double> steps, draws, frames;
+    auto* player = eng.FindObjectOfType<skybounce::Player>();
+    auto keepStreak = [&] {
+        while (player && player->turboCharges < 3) player->TurboCharge();
+    };
+    std::vector<double> steps, draws, frames, process;
     steps.reserve(1 << 16);
     draws.reserve(1 << 16);
     frames.reserve(1 << 16);
+    process.reserve(1 << 16);
     uint64_t sprites0 = sprites.created();
     for (auto _ : state) {
+        keepStreak();
+        double p0 = ProcessCpuMs();
         double t0 = CpuMs();
         step();
         double t1 = CpuMs();
         draw();
         double t2 = CpuMs();
         window.Present();
+        process.push_back(ProcessCpuMs() - p0);
         steps.push_back(t1 - t0);
         draws.push_back(t2 - t1);
         frames.push_back(t2 - t0);
@@ -116,6 +135,7 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     state.counters["draw_p99_ms"] = Percentile(draws, 0.99);
     state.counters["frame_p50_ms"] = Percentile(frames, 0.5);
     state.counters["frame_p99_ms"] = Percentile(frames, 0.99);
+    state.counters["process_cpu_p50_ms"] = Percentile(process, 0.5);
     state.counters["sprites_drawn"] = scene.stats().sprites;
     state.counters["batches"] = scene.stats().batches;
     state.counters["textures_made_while_timed"] = double(sprites.created() - sprites0);

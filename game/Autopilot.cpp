@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "actors/Platform.h"
 #include "actors/Player.h"
@@ -40,14 +41,13 @@ bool IsLandable(const engine::GameObject& go) {
 }  // namespace
 
 void Autopilot::Reset() {
-    if (m_Down) engine::Input::PointerUp();
-    m_Down = false;
+    Lift();
     m_Rising = false;
     m_Target.reset();
     m_PressAt = engine::Time::time + k_ReactionTime;
 }
 
-void Autopilot::BeforeFrame() {
+void Pilot::BeforeFrame() {
     engine::Engine& e = engine::Engine::Get();
     if (e.sceneLoads() != m_SceneLoads) {
         m_SceneLoads = e.sceneLoads();
@@ -58,13 +58,26 @@ void Autopilot::BeforeFrame() {
     engine::Camera* cam = engine::Camera::main();
     if (!ball || !cam) return;
     if (!ball->gameObject()->activeInHierarchy()) {
-        // The ball fell: lift the finger and let the run end.
-        if (m_Down) engine::Input::PointerUp();
-        m_Down = false;
+        Lift();  // the ball fell: let the run end
         return;
     }
+    Play(*ball, *cam);
+}
+
+void Pilot::Lift() {
+    if (m_Down) engine::Input::PointerUp();
+    m_Down = false;
+}
+
+bool Pilot::SplashCovers() {
     PelmoraSDKSlim::SplashScreenManager* splash = PelmoraSDKSlim::Managers::Instance()->SplashScreen.get();
-    if ((splash && !splash->IsFinished) || engine::Time::time < m_PressAt) return;
+    return splash && !splash->IsFinished;
+}
+
+void Autopilot::Play(Player& player, engine::Camera& camera) {
+    Player* ball = &player;
+    engine::Camera* cam = &camera;
+    if (SplashCovers() || engine::Time::time < m_PressAt) return;
 
     auto* body = ball->GetComponent<engine::Rigidbody2D>();
     const engine::Vec3 pos = ball->transform()->position();
@@ -111,6 +124,29 @@ void Autopilot::BeforeFrame() {
     }
 }
 
+float Apex(float y, float vy, float gravityScale) {
+    const float g = std::fabs(engine::Physics2D::gravity().y) * std::max(gravityScale, 0.01f);
+    return vy > 0 ? y + vy * vy / (2 * g) : y;
+}
+
+LandingChoice ChooseLanding(engine::Vec3 pos, float vy, float gravityScale, float viewTop, float clearance) {
+    const float apex = Apex(pos.y, vy, gravityScale);
+    LandingChoice choice;
+    for (const auto& owned : engine::Engine::Get().Objects()) {
+        engine::GameObject* go = owned.get();
+        if (!go->activeInHierarchy() || go->destroyed() || !IsLandable(*go)) continue;
+        const float y = go->transform()->position().y;
+        if (y > viewTop) continue;
+        if (y > pos.y + k_NextAbove) {
+            if (y < apex - clearance && (!choice.next || y < choice.next->transform()->position().y))
+                choice.next = go;
+        } else if (y < pos.y && (!choice.below || y > choice.below->transform()->position().y)) {
+            choice.below = go;
+        }
+    }
+    return choice;
+}
+
 void Autopilot::ChooseTarget(engine::Vec3 pos, float vy, float gravityScale) {
     const bool rising = vy > 0;
     const bool lost = !m_Target || !m_Target->activeInHierarchy();
@@ -119,25 +155,11 @@ void Autopilot::ChooseTarget(engine::Vec3 pos, float vy, float gravityScale) {
         if (rising || m_Target->transform()->position().y < pos.y) return;
     }
     m_Rising = rising;
-    const float g = std::fabs(engine::Physics2D::gravity().y) * std::max(gravityScale, 0.01f);
-    const float apex = rising ? pos.y + vy * vy / (2 * g) : pos.y;
-
-    engine::GameObject* next = nullptr;   // lowest landable above the ball, under the apex
-    engine::GameObject* below = nullptr;  // highest landable below the ball
-    for (const auto& owned : engine::Engine::Get().Objects()) {
-        engine::GameObject* go = owned.get();
-        if (!go->activeInHierarchy() || go->destroyed() || !IsLandable(*go)) continue;
-        const float y = go->transform()->position().y;
-        if (y > pos.y + k_NextAbove) {
-            if (y < apex - k_ClearAbove && (!next || y < next->transform()->position().y)) next = go;
-        } else if (y < pos.y && (!below || y > below->transform()->position().y)) {
-            below = go;
-        }
-    }
+    const LandingChoice choice = ChooseLanding(pos, vy, gravityScale, std::numeric_limits<float>::infinity(), k_ClearAbove);
     if (rising) {
-        m_Target = next ? next : below;
+        m_Target = choice.next ? choice.next : choice.below;
     } else if (!m_Target || lost || m_Target->transform()->position().y >= pos.y) {
-        m_Target = below;
+        m_Target = choice.below;
     }
 }
 

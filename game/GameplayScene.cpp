@@ -14,7 +14,9 @@
 #include "game/EnableOnAwake.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
+#include "game/LabelClearOfHud.h"
 #include "game/LevelLine.h"
+#include "game/SkyBackdrop.h"
 #include "game/TextEffect.h"
 #include "game/WelcomeMenu.h"
 #include "kit/core/KitTemplates.h"
@@ -55,6 +57,17 @@ constexpr float k_TopRowY = -40;
 constexpr float k_TopRowBottom = 220;
 constexpr float k_ButtonSize = 180;
 
+// A backing picture that fades with the graphic it sits behind.
+class FadeWith : public engine::Component {
+public:
+    engine::Graphic* target = nullptr;
+    engine::Image* backing = nullptr;
+    float alpha = 1;
+    void LateUpdate() override {
+        if (target && backing) backing->color.a = alpha * target->alpha();
+    }
+};
+
 // Pre-warmed objects per pool.
 struct PoolSpec {
     const char* field;  // configuration field naming the id, or null for a fixed id
@@ -93,6 +106,7 @@ engine::Text* UIText(GameObject* go, const char* text, int size, engine::TextAnc
     t->SetText(text);
     t->SetFontSize(size);
     t->SetAlignment(anchor);
+    t->SetOutline(true);
     t->raycastTarget = false;
     return t;
 }
@@ -123,7 +137,9 @@ GameObject* BuildHighscoreLine() {
     auto* text = label->AddComponent<engine::Text>();
     text->SetText("0m");
     text->SetFontSize(4);
+    text->SetOutline(true);
     text->sortingOrder = 5;
+    label->AddComponent<LabelClearOfHud>()->offset = 0.3f;
     return go;
 }
 
@@ -152,7 +168,9 @@ GameObject* BuildLevelLine() {
     text->SetText("LEVEL");
     text->SetFontSize(5);
     text->SetBold(true);
+    text->SetOutline(true);
     text->sortingOrder = 5;
+    label->AddComponent<LabelClearOfHud>();
     return go;
 }
 
@@ -161,6 +179,7 @@ GameObject* BuildTextEffect() {
     auto* text = go->AddComponent<engine::Text>();
     text->SetFontSize(7);
     text->SetBold(true);
+    text->SetOutline(true);
     text->sortingOrder = 20;
     go->AddComponent<TextEffect>();
     return go;
@@ -202,6 +221,15 @@ float HudScale() {
     return std::min(byWidth, GameController::k_TopDeadZone / (k_TopRowBottom + 10));
 }
 
+// The middle of the screen (welcome card, continue offer, tutorial) shrinks on
+// screens wider than 9:16, so it stays clear of the HUD band down to 3:4.
+float MiddleScale() {
+    const float tall = float(engine::Screen::height) / std::max(1.f, float(engine::Screen::width));
+    return std::clamp(tall / (1920.f / 1080.f), 0.7f, 1.f);
+}
+
+void Scale(engine::RectTransform* rect, float k) { rect->SetLocalScale({k, k, 1}); }
+
 void BuildUI(GameController& gc) {
     using engine::TextAnchor;
     const Vec2 topLeft{0, 1}, topRight{1, 1}, top{0.5f, 1}, center{0.5f, 0.5f}, bottom{0.5f, 0};
@@ -217,22 +245,36 @@ void BuildUI(GameController& gc) {
     // Diamond counter (slides away at the first touch).
     GameObject* diamonds = Child(root, "Diamonds");
     gc.diamondsRect = UIRect(diamonds, topLeft, {0, 1}, {30, k_TopRowY}, {300, 110});
+    GameObject* diamondPill = Child(diamonds, "Pill");
+    UIRect(diamondPill, {0, 0.5f}, {0, 0.5f}, {-10, 0}, {300, 104});
+    engine::Image* diamondBacking = UIImage(diamondPill, "hud_pill");
     GameObject* diamondIcon = Child(diamonds, "DiamondIcon");
     UIRect(diamondIcon, {0, 0.5f}, {0, 0.5f}, {0, 0}, {90, 90});
     gc.diamondImage = UIImage(diamondIcon, "diamond_icon");
     GameObject* diamondCount = Child(diamonds, "DiamondText");
     UIRect(diamondCount, {0, 0.5f}, {0, 0.5f}, {105, 0}, {195, 90});
     gc.diamondText = UIText(diamondCount, "x0", 54, TextAnchor::MiddleLeft);
+    gc.diamondText->SetBold(true);
+    auto* diamondFade = diamondPill->AddComponent<FadeWith>();
+    diamondFade->target = gc.diamondText;
+    diamondFade->backing = diamondBacking;
 
     // Best level.
     GameObject* best = Child(root, "BestLevel");
     UIRect(best, topLeft, {0, 1}, {360, k_TopRowY}, {330, 110});
+    GameObject* bestPill = Child(best, "Pill");
+    UIRect(bestPill, {0, 0.5f}, {0, 0.5f}, {-10, 0}, {340, 104});
+    engine::Image* bestBacking = UIImage(bestPill, "hud_pill");
     GameObject* trophy = Child(best, "Trophy");
     UIRect(trophy, {0, 0.5f}, {0, 0.5f}, {0, 0}, {90, 90});
     gc.trophyimage = UIImage(trophy, "trophy_icon");
     GameObject* bestText = Child(best, "BestLevelText");
     UIRect(bestText, {0, 0.5f}, {0, 0.5f}, {105, 0}, {225, 90});
     gc.highestleveltext = UIText(bestText, "Level 0", 48, TextAnchor::MiddleLeft);
+    gc.highestleveltext->SetBold(true);
+    auto* bestFade = bestPill->AddComponent<FadeWith>();
+    bestFade->target = gc.highestleveltext;
+    bestFade->backing = bestBacking;
 
     // Current level.
     GameObject* level = Child(root, "LevelText");
@@ -270,7 +312,7 @@ void BuildUI(GameController& gc) {
 
     // Tutorial: a hand over a line, low on the screen (activated on creation).
     GameObject* tutorial = Child(root, "Tutorial");
-    UIRect(tutorial, bottom, {0.5f, 0}, {0, 300}, {800, 300});
+    Scale(UIRect(tutorial, bottom, {0.5f, 0}, {0, 300}, {800, 300}), MiddleScale());
     GameObject* line = Child(tutorial, "TutorialLine");
     UIRect(line, {0.5f, 0.5f}, center, {0, -60}, {700, 16});
     gc.tutorialLine = UIImage(line, "tutorial_line", engine::Color::RGBA8(255, 255, 255, 200));
@@ -286,10 +328,13 @@ void BuildUI(GameController& gc) {
 
     // Welcome overlay with the best values.
     GameObject* welcome = Child(root, "WelcomeMenu");
-    UIRect(welcome, center, center, {0, 260}, {900, 300});
+    Scale(UIRect(welcome, center, center, {0, 220 * MiddleScale()}, {900, 300}), MiddleScale());
     auto* group = welcome->AddComponent<engine::CanvasGroup>();
     group->blocksRaycasts = false;
     group->interactable = false;
+    GameObject* card = Child(welcome, "Card");
+    UIRect(card, {0.5f, 0.5f}, center, {0, 0}, {860, 300});
+    UIImage(card, "welcome_card");
     GameObject* bestDistance = Child(welcome, "BestDistance");
     UIRect(bestDistance, {0.5f, 0.5f}, center, {0, 60}, {900, 110});
     GameObject* bestLevel = Child(welcome, "BestLevel");
@@ -307,24 +352,41 @@ void BuildUI(GameController& gc) {
     gc.Fader = UIImage(fader, "", engine::Color{0, 0, 0, 1}, true);
 
     GameObject* cont = Child(root, "ContinueButton");
-    UIRect(cont, center, center, {0, 80}, {420, 420});
+    Scale(UIRect(cont, center, center, {0, 40 * MiddleScale()}, {480, 480}), MiddleScale());
     auto* ring = UIImage(cont, "continue_ring", engine::Color::White(), true);
     ring->type = engine::Image::Type::Filled;
     ring->fillMethod = engine::Image::FillMethod::Radial360;
     ring->fillOrigin = 2;
     UIButton(cont, &OnController<&GameController::ContinueTapped>);
+    // Inside the ring: the question, and a film mark saying a video will play.
+    GameObject* disc = Child(cont, "Disc");
+    UIRect(disc, {0.5f, 0.5f}, center, {0, 0}, {320, 320});
+    UIImage(disc, "continue_disc");
     GameObject* label = Child(cont, "Label");
-    UIRect(label, {0.5f, 0.5f}, center, {0, 0}, {380, 120});
-    UIText(label, "CONTINUE?", 60, TextAnchor::MiddleCenter)->SetBold(true);
+    UIRect(label, {0.5f, 0.5f}, center, {0, 40}, {300, 80});
+    UIText(label, "CONTINUE?", 46, TextAnchor::MiddleCenter)->SetBold(true);
+    GameObject* video = Child(cont, "VideoIcon");
+    UIRect(video, {0.5f, 0.5f}, center, {0, -36}, {80, 60});
+    UIImage(video, "video_icon");
+    GameObject* videoCaption = Child(cont, "VideoCaption");
+    UIRect(videoCaption, {0.5f, 0.5f}, center, {0, -96}, {260, 44});
+    UIText(videoCaption, "Watch a video", 30, TextAnchor::MiddleCenter);
+    GameObject* currentCaption = Child(cont, "DistanceCaption");
+    UIRect(currentCaption, {0.5f, 0.5f}, center, {0, 560}, {600, 44});
+    UIText(currentCaption, "DISTANCE", 36, TextAnchor::MiddleCenter);
     GameObject* current = Child(cont, "CurrentDistance");
-    UIRect(current, {0.5f, 0.5f}, center, {0, 420}, {800, 130});
+    UIRect(current, {0.5f, 0.5f}, center, {0, 470}, {800, 130});
     gc.currentDistanceText = UIText(current, "0m", 110, TextAnchor::MiddleCenter);
     gc.currentDistanceText->SetBold(true);
+    GameObject* bestCaption = Child(cont, "BestCaption");
+    UIRect(bestCaption, {0.5f, 0.5f}, center, {0, 380}, {600, 40});
+    UIText(bestCaption, "BEST", 32, TextAnchor::MiddleCenter);
     GameObject* bestDist = Child(cont, "BestDistance");
-    UIRect(bestDist, {0.5f, 0.5f}, center, {0, 310}, {800, 80});
+    UIRect(bestDist, {0.5f, 0.5f}, center, {0, 322}, {800, 70});
     gc.bestDistanceText = UIText(bestDist, "0m", 56, TextAnchor::MiddleCenter);
+    gc.bestDistanceText->SetBold(true);
     GameObject* decline = Child(cont, "NoThanksButton");
-    UIRect(decline, {0.5f, 0.5f}, center, {0, -330}, {420, 120});
+    UIRect(decline, {0.5f, 0.5f}, center, {0, -320}, {420, 110});
     UIImage(decline, "", engine::Color::Clear(), true);
     UIButton(decline, &OnController<&GameController::NoThanksTapped>);
     GameObject* declineLabel = Child(decline, "Label");
@@ -431,6 +493,7 @@ void BuildGameplayScene() {
     follow->thisCam = cam;
     follow->playersBody = ball->GetComponent<engine::Rigidbody2D>();
     follow->orthoChange = k_OrthoChange;
+    camObject->AddComponent<SkyBackdrop>()->thisCam = cam;
 }
 
 void RegisterGame() {

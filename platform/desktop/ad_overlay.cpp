@@ -99,6 +99,16 @@ constexpr float kBannerHeight = 150;
 constexpr float kLineHeight = 64;
 const std::string kNoText;
 
+// The made-up products our house ads show.
+struct Product {
+    const char* name;
+    const char* tagline;
+    const char* action;
+};
+constexpr Product kInterstitialProduct{"Orbit Garden", "Grow a garden on a tiny planet", "PLAY FREE"};
+constexpr Product kVideoProduct{"Lantern Drift", "Light the way across the lake", "INSTALL"};
+constexpr Product kBannerProduct{"Orbit Garden", "", "PLAY"};
+
 RectTransform* Place(GameObject* go, Vec2 anchor, Vec2 position, Vec2 size) {
     auto* rt = go->AddComponent<RectTransform>();
     rt->SetAnchors(anchor, anchor);
@@ -170,6 +180,36 @@ Text* HouseAdOverlay::AddText(const char* name, Vec2 anchor, Vec2 position, Vec2
     return text;
 }
 
+Image* HouseAdOverlay::AddImage(const char* name, const char* sprite, Vec2 anchor, Vec2 position, Vec2 size) {
+    GameObject* go = Child(gameObject(), name);
+    Place(go, anchor, position, size);
+    auto* image = go->AddComponent<Image>();
+    image->sprite = Sprite::Named(sprite);
+    image->raycastTarget = false;
+    return image;
+}
+
+void HouseAdOverlay::AddProduct(float nameFromTop, bool actionAtBottom) {
+    const Product& p = m_options.kind == Kind::Video ? kVideoProduct : kInterstitialProduct;
+    const Vec2 top{0.5f, 1};
+    Text* name = AddText("Product", top, {0, -nameFromTop}, {1000, 130}, 96);
+    name->SetText(p.name);
+    name->SetBold(true);
+    name->SetOutline(true);
+    Text* tagline = AddText("Tagline", top, {0, -nameFromTop - 120}, {1000, 70}, 44);
+    tagline->SetText(p.tagline);
+    tagline->SetOutline(true);
+    // The call to action is a picture of a button: the ad's only actions are Close and Skip.
+    const Vec2 anchor = actionAtBottom ? Vec2{0, 0} : top;
+    const Vec2 at = actionAtBottom ? Vec2{kMargin, 2 * kMargin} : Vec2{0, -nameFromTop - 300};
+    const Vec2 size = actionAtBottom ? Vec2{400, kSkipSize.y} : Vec2{520, 140};
+    AddImage("Action", "house_cta", anchor, at, size);
+    Text* action = AddText("ActionText", anchor, at, size, actionAtBottom ? 44 : 56);
+    action->SetText(p.action);
+    action->SetBold(true);
+    action->SetOutline(true);
+}
+
 Button* HouseAdOverlay::AddButton(const char* name, const char* sprite, const char* label, Vec2 anchor, Vec2 position,
                                   Vec2 size, void (HouseAdOverlay::*action)()) {
     GameObject* go = Child(gameObject(), name);
@@ -200,15 +240,26 @@ void HouseAdOverlay::Build() {
     }
     auto* image = go->AddComponent<Image>();
     image->sprite = Sprite::Named(SpriteName(m_options.kind));
-    image->color = banner ? Color::RGBA8(250, 236, 190) : Color::RGBA8(24, 28, 40);
 
+    // The title is the ad's small attribution line.
     std::string title = m_options.kind == Kind::TestSuite ? "" : "House ad";
     if (!m_options.title.empty() && !title.empty()) title += " - " + m_options.title;
     if (banner) {
-        m_title = AddText("Title", {0.5f, 0.5f}, {0, 0}, {1000, kBannerHeight - 20}, 44);
-        m_title->color = Color::RGBA8(40, 40, 40);
+        AddImage("Icon", "house_app_icon", {0, 0.5f}, {20, 0}, {116, 116});
+        m_title = AddText("Title", {0, 1}, {156, -10}, {500, 34}, 26);
+        m_title->SetAlignment(TextAnchor::MiddleLeft);
+        m_title->color = Color::RGBA8(200, 190, 255);
+        Text* name = AddText("Product", {0, 0.5f}, {156, -14}, {560, 70}, 48);
+        name->SetAlignment(TextAnchor::MiddleLeft);
+        name->SetBold(true);
+        name->SetText(kBannerProduct.name);
+        AddImage("Action", "house_cta", {1, 0.5f}, {-24, 0}, {220, 96});
+        Text* action = AddText("ActionText", {1, 0.5f}, {-24, 0}, {220, 96}, 44);
+        action->SetText(kBannerProduct.action);
+        action->SetBold(true);
     } else {
-        m_title = AddText("Title", {0.5f, 1}, {0, -kMargin - kCloseSize.y}, {900, 90}, 56);
+        m_title = AddText("Title", {0.5f, 1}, {0, -kMargin - 20}, {700, 90}, 34);
+        m_title->color = Color{1, 1, 1, 0.75f};
     }
     m_title->SetText(title);
 
@@ -216,6 +267,7 @@ void HouseAdOverlay::Build() {
     switch (m_options.kind) {
         case Kind::Interstitial:
         case Kind::TestSuite:
+            if (m_options.kind == Kind::Interstitial) AddProduct(1160, false);
             m_close = AddButton("Close", "house_close", "X", topRight, {-kMargin, -kMargin}, kCloseSize,
                                 &HouseAdOverlay::PressClose);
             if (m_options.kind == Kind::TestSuite) RevealClose();
@@ -223,7 +275,14 @@ void HouseAdOverlay::Build() {
             if (m_options.kind == Kind::TestSuite) SetLines(m_options.lines);
             break;
         case Kind::Video:
+            AddProduct(220, true);
+            AddImage("ProgressTrack", "house_progress", {0.5f, 0}, {0, 240}, {1000, 16})->color = Color{1, 1, 1, 0.25f};
+            m_progress = AddImage("Progress", "house_progress", {0.5f, 0}, {0, 240}, {1000, 16});
+            m_progress->type = Image::Type::Filled;
+            m_progress->fillMethod = Image::FillMethod::Horizontal;
+            m_progress->SetFillAmount(0);
             m_countdown = AddText("Countdown", {0, 1}, {kMargin, -kMargin}, {200, kCloseSize.y}, 64);
+            m_countdown->SetOutline(true);
             if (m_options.skippable)
                 m_skip = AddButton("Skip", "house_skip", "Skip", {1, 0}, {-kMargin, 2 * kMargin}, kSkipSize,
                                    &HouseAdOverlay::PressSkip);
@@ -324,6 +383,7 @@ void HouseAdOverlay::Update() {
     if (m_options.kind == Kind::Interstitial && !CloseVisible() && m_elapsed + kTimeSlack >= m_options.closeDelay)
         RevealClose();
     if (m_options.kind == Kind::Video) {
+        if (m_progress && m_options.length > 0) m_progress->SetFillAmount(float(m_elapsed / m_options.length));
         RefreshCountdown();
         if (m_shownSeconds == 0) return End(Outcome::Finished);
     }

@@ -12,10 +12,12 @@
 //                 (sprite "house_close") appears after closeDelay seconds;
 //                 tapping it closes the ad.
 //   Video         full screen, sprite "house_video", with a text "Countdown" of
-//                 the whole seconds left; at 0 the video is Finished; the
+//                 the whole seconds left and a progress bar; at 0 the video is Finished; the
 //                 button "Skip" (sprite "house_skip", when offered) ends it as
 //                 Skipped.
-//   Banner        a strip, sprite "house_banner", at the bottom (or top).
+//   Banner        a strip, sprite "house_banner", at the bottom (or top), with
+//                 the product's icon, name and call to action.
+// The full-screen ads and the banner advertise made-up games of the studio.
 //   TestSuite     full screen, sprite "house_test_suite", one text per line,
 //                 and "Close".
 // Buttons are engine UI buttons, so a tap is the pointer pressed and released
@@ -33,6 +35,7 @@
 
 namespace engine {
 class Button;
+class Image;
 class Text;
 }  // namespace engine
 
@@ -136,6 +139,9 @@ private:
     Button* AddButton(const char* name, const char* sprite, const char* label, Vec2 anchor, Vec2 position, Vec2 size,
                       void (HouseAdOverlay::*action)());
     Text* AddText(const char* name, Vec2 anchor, Vec2 position, Vec2 size, int fontSize);
+    Image* AddImage(const char* name, const char* sprite, Vec2 anchor, Vec2 position, Vec2 size);
+    // The made-up product: its name, a line about it and a call to action.
+    void AddProduct(float nameFromTop, bool actionAtBottom);
 
     Options m_options;
     std::function<void(Outcome)> m_onEnd;
@@ -148,6 +154,7 @@ private:
     Ref<Button> m_skip;
     Ref<Text> m_title;
     Ref<Text> m_countdown;
+    Ref<Image> m_progress;
     std::vector<Ref<Text>> m_lines;
 };
 

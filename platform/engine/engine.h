@@ -188,7 +188,8 @@ private:
     std::vector<GameObject*> m_pendingDestroy;
     std::vector<Component*> m_pendingDestroyComponents;
     std::vector<Invocation> m_invokes;
-    std::vector<System*> m_systems;  // may grow while being walked (the first tween installs its system)
+    // Walked by index: a system may add another while it is called.
+    std::vector<System*> m_systems;
     std::vector<SceneDef> m_scenes;
     std::string m_activeScene;
     std::string m_requestedScene;

@@ -16,7 +16,19 @@ struct PointerState {
     bool held = false, down = false, up = false;
     Vec2 position;
 } g_pointer;
+
+PointerObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+
+void Observe(InputScript::Event::Kind kind, Vec2 p) {
+    if (g_observer) g_observer(g_observerContext, {kind, 0, p});
+}
 }  // namespace
+
+void SetPointerObserver(PointerObserver observer, void* context) {
+    g_observer = observer;
+    g_observerContext = context;
+}
 
 int Input::touchCount() { return g_pointer.held ? 1 : 0; }
 bool Input::GetMouseButton(int b) { return b == 0 && g_pointer.held; }
@@ -29,12 +41,17 @@ void Input::BeginFrame() {
     g_pointer.up = false;
 }
 void Input::PointerDown(Vec2 p) {
+    Observe(InputScript::Event::Down, p);
     g_pointer.position = p;
     if (!g_pointer.held) g_pointer.down = true;
     g_pointer.held = true;
 }
-void Input::PointerMove(Vec2 p) { g_pointer.position = p; }
+void Input::PointerMove(Vec2 p) {
+    Observe(InputScript::Event::Move, p);
+    g_pointer.position = p;
+}
 void Input::PointerUp() {
+    Observe(InputScript::Event::Up, g_pointer.position);
     if (g_pointer.held) g_pointer.up = true;
     g_pointer.held = false;
 }

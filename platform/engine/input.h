@@ -54,4 +54,10 @@ private:
     size_t m_next = 0;
 };
 
+// Sees every pointer event handed to Input, whoever feeds it (a window, a
+// script, an autopilot), so a recording holds them all. One observer at a
+// time; nullptr stops. The event's time is not set.
+using PointerObserver = void (*)(void* context, const InputScript::Event& e);
+void SetPointerObserver(PointerObserver observer, void* context);
+
 }  // namespace engine

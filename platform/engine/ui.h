@@ -175,6 +175,9 @@ public:
     void SetAlignment(TextAnchor a);
     bool bold() const { return m_bold; }
     void SetBold(bool bold);
+    // A dark rim around the letters, so the text reads over anything.
+    bool outline() const { return m_outline; }
+    void SetOutline(bool outline) { Change(m_outline, outline); }
     int sortingOrder = 0;  // world-space texts only
 
     // Bumped when the laid-out text changes (text, size, alignment, style), not
@@ -192,6 +195,7 @@ private:
     int m_fontSize = 36;
     TextAnchor m_alignment = TextAnchor::MiddleCenter;
     bool m_bold = false;
+    bool m_outline = false;
     uint32_t m_version = 1;
 };
 

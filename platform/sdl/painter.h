@@ -48,6 +48,16 @@ inline float Union(float a, float b) { return std::min(a, b); }
 inline float Subtract(float a, float b) { return std::max(a, -b); }
 inline float Intersect(float a, float b) { return std::max(a, b); }
 
+// A pixel box [x0, x1) x [y0, y1) that bounds a shape, to paint only there.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+    // The square around a circle of radius r (plus a soft edge) at c.
+    static Box Around(Vec2 c, float r) {
+        return {int(std::floor(c.x - r)) - 1, int(std::floor(c.y - r)) - 1, int(std::ceil(c.x + r)) + 2,
+                int(std::ceil(c.y + r)) + 2};
+    }
+};
+
 class Picture {
 public:
     Picture() = default;
@@ -59,9 +69,11 @@ public:
     // Paints `paint(p)` over the picture where `sdf(p) < 0`, with a soft edge
     // `feather` pixels wide.
     template <class Sdf, class Shader>
-    void Fill(Sdf sdf, Shader paint, float feather = 1.f) {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
+    void Fill(Sdf sdf, Shader paint, float feather = 1.f, Box box = {}) {
+        const int x0 = std::max(0, box.x0), y0 = std::max(0, box.y0);
+        const int x1 = std::min(m_w, box.x1), y1 = std::min(m_h, box.y1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
                 Vec2 p{x + 0.5f, y + 0.5f};
                 float d = sdf(p);
                 float cover = Clamp(0.5f - d / feather, 0, 1);
@@ -70,8 +82,8 @@ public:
             }
     }
     template <class Sdf>
-    void Fill(Sdf sdf, Paint paint, float feather = 1.f) {
-        Fill(sdf, [paint](Vec2) { return paint; }, feather);
+    void Fill(Sdf sdf, Paint paint, float feather = 1.f, Box box = {}) {
+        Fill(sdf, [paint](Vec2) { return paint; }, feather, box);
     }
     // Paints every pixel (glows, gradients).
     template <class Shader>

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kDefaultLabelSize = 28;  // logical pixels
 constexpr float kPressedShade = 0.78f;
+constexpr float kPressedScale = 0.92f;
 
 SDL_Color ToSdl(Color c, float alpha) {
     auto b = [](float v) { return Uint8(std::lround(Clamp(v, 0, 1) * 255.f)); };
@@ -50,6 +51,8 @@ void SceneRenderer::Draw(const SDL_Rect& viewport) {
     m_viewport = viewport;
     m_k = Screen::width > 0 ? float(viewport.w) / float(Screen::width) : 1.f;
     m_stats = {};
+    m_sprites.BeginFrame();
+    m_texts.BeginFrame();
     CollectCameras(m_cameras);
     if (m_cameras.empty()) {
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
@@ -152,7 +155,11 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clear) {
     const Vec2 ex = map({1, 0}) - origin, ey = map({0, 1}) - origin;
     auto at = [&](Vec2 w) { return origin + ex * w.x + ey * w.y; };
 
+    CollectWorldDrawList(camera, m_world);
     CollectLights(camera, m_lights);
+    // Sprites on negative sorting layers are the backdrop: the lights add over them.
+    size_t next = 0;
+    for (; next < m_world.size() && m_world[next].sortingLayer < 0; ++next) DrawWorldItem(m_world[next], origin, ex, ey);
     const SpriteTexture& glow = m_sprites.Glow();
     for (Light2D* light : m_lights) {
         Vec2 c = at(light->transform()->position().xy());
@@ -169,28 +176,29 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clear) {
         if (light->innerRadius > 0) disc(light->innerRadius * 1.6f, 0.25f);
         ++m_stats.lights;
     }
+    for (; next < m_world.size(); ++next) DrawWorldItem(m_world[next], origin, ex, ey);
 
-    CollectWorldDrawList(camera, m_world);
-    for (const WorldDrawItem& item : m_world) {
-        if (item.text) {
-            DrawWorldText(*item.text, origin, ex, ey);
-            continue;
-        }
-        SpriteRenderer& r = *item.sprite;
-        const Transform* t = r.transform();
-        Vec3 pos = t->position(), scale = t->lossyScale();
-        float hw = r.size.x * scale.x * 0.5f, hh = r.size.y * scale.y * 0.5f, rot = t->rotation();
-        auto corner = [&](float x, float y) { return at(pos.xy() + Rotate({x, y}, rot)); };
-        Vec2 tl = corner(-hw, hh);
-        Quad q{tl, corner(hw, hh) - tl, corner(-hw, -hh) - tl};
-        const SpriteTexture& tex = m_sprites.Get(r.sprite);
-        SDL_Color color = ToSdl(r.color, r.color.a);
-        if (color.a == 0) continue;
-        if (tex.borderX > 0 || tex.borderY > 0) PushSliced(tex, q, r.flipX, r.flipY, color);
-        else Push(tex.texture, q, r.flipX ? 1.f : 0.f, r.flipY ? 1.f : 0.f, r.flipX ? 0.f : 1.f, r.flipY ? 0.f : 1.f, color);
-        ++m_stats.sprites;
+}
+
+void SceneRenderer::DrawWorldItem(const WorldDrawItem& item, Vec2 origin, Vec2 ex, Vec2 ey) {
+    if (item.text) {
+        DrawWorldText(*item.text, origin, ex, ey);
+        return;
     }
-
+    auto at = [&](Vec2 w) { return origin + ex * w.x + ey * w.y; };
+    SpriteRenderer& r = *item.sprite;
+    const Transform* t = r.transform();
+    Vec3 pos = t->position(), scale = t->lossyScale();
+    float hw = r.size.x * scale.x * 0.5f, hh = r.size.y * scale.y * 0.5f, rot = t->rotation();
+    auto corner = [&](float x, float y) { return at(pos.xy() + Rotate({x, y}, rot)); };
+    Vec2 tl = corner(-hw, hh);
+    Quad q{tl, corner(hw, hh) - tl, corner(-hw, -hh) - tl};
+    const SpriteTexture& tex = m_sprites.Get(r.sprite);
+    SDL_Color color = ToSdl(r.color, r.color.a);
+    if (color.a == 0 || !tex.texture) return;
+    if (tex.borderX > 0 || tex.borderY > 0) PushSliced(tex, q, r.flipX, r.flipY, color);
+    else Push(tex.texture, q, r.flipX ? 1.f : 0.f, r.flipY ? 1.f : 0.f, r.flipX ? 0.f : 1.f, r.flipY ? 0.f : 1.f, color);
+    ++m_stats.sprites;
 }
 
 void SceneRenderer::DrawWorldText(Text& text, Vec2 origin, Vec2 ex, Vec2 ey) {
@@ -227,6 +235,7 @@ void SceneRenderer::DrawImage(const UIDrawItem& item, Image& image) {
     Rect r = ToOutput(item.screenRect);
     if (r.width <= 0 || r.height <= 0) return;
     const SpriteTexture& tex = m_sprites.Get(image.sprite);
+    if (!tex.texture) return;
     Color c = image.color;
     float alpha = item.alpha;
     if (Button* b = item.button) {
@@ -235,6 +244,8 @@ void SceneRenderer::DrawImage(const UIDrawItem& item, Image& image) {
             alpha *= 0.5f;
         } else if (EventSystem::pressedButton() == b) {
             c = {c.r * kPressedShade, c.g * kPressedShade, c.b * kPressedShade, c.a};
+            r = {r.x + r.width * (1 - kPressedScale) * 0.5f, r.y + r.height * (1 - kPressedScale) * 0.5f,
+                 r.width * kPressedScale, r.height * kPressedScale};
         }
     }
     SDL_Color color = ToSdl(c, alpha);

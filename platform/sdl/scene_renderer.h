@@ -1,6 +1,7 @@
 #pragma once
-// Draws what the engine holds after a frame: each camera's background, world
-// sprites and texts in sorting order, its lights as additive glows, then the
+// Draws what the engine holds after a frame: each camera's background, the
+// backdrop (sprites on negative sorting layers), its lights as additive glows,
+// the other world sprites and texts in sorting order, then the
 // canvases (images with their fills, texts, pressed buttons darkened) and the
 // immediate-mode labels. Quads that share a texture go to SDL in one call.
 //
@@ -40,6 +41,7 @@ private:
     void DrawLabels();
     void DrawImage(const UIDrawItem& item, Image& image);
     void DrawUIText(const UIDrawItem& item, Text& text);
+    void DrawWorldItem(const WorldDrawItem& item, Vec2 origin, Vec2 ex, Vec2 ey);
     void DrawWorldText(Text& text, Vec2 origin, Vec2 ex, Vec2 ey);
     void DrawFilled(const SpriteTexture& tex, const Quad& q, const Image& image, SDL_Color color);
 

@@ -42,78 +42,96 @@ SpriteArt Ball() {
                float t = (q - light).Length() / (r * 1.6f);
                return Mix(Paint::Hex(0xFFFFFF), Paint::Hex(0xA9BCE6), t * t * 1.3f);
            });
-    p.Fill([&](Vec2 q) { return SdRing(q, c, r - 1.5f, 1.5f); }, Paint::Hex(0x7F95C4, 0.5f));
+    // Core shadow low right, a warm bounce light along the lower rim, the highlight up left.
+    p.Fill([&](Vec2 q) { return Intersect(SdCircle(q, c, r - 2), -SdCircle(q, c - Vec2{r * 0.25f, r * 0.3f}, r * 0.95f)); },
+           Paint::Hex(0x5E73A8, 0.45f), 10);
+    p.Fill([&](Vec2 q) { return Intersect(SdRing(q, c, r - 5, 2.5f), c.y + r * 0.2f - q.y); }, Paint::Hex(0xFFE2B8, 0.55f), 3);
+    p.Fill([&](Vec2 q) { return SdRing(q, c, r - 1.5f, 1.5f); }, Paint::Hex(0x5B6FA0, 0.6f));
     p.Fill([&](Vec2 q) { return SdCircle(q, light, r * 0.16f); }, Paint{1, 1, 1, 0.95f}, 8);
     return {std::move(p), 0};
 }
 
-// A rounded bar; `hollow` paints only its rim over a faint inside.
-SpriteArt Bar(Paint top, Paint bottom, Paint rim, bool hollow) {
-    constexpr int W = 192, H = 48;
-    Picture p(W, H);
+// Platforms: a capsule body with a bevelled lower edge and a soft shadow,
+// kPlatformPicture pixels with the body (216 x 38) in the middle, so a sprite
+// 2 x 0.667 units shows a body of 1.8 x 0.32 units.
+constexpr int kPlatW = 240, kPlatH = 80;
+constexpr Vec2 kPlatHalf{108, 19};
+constexpr int kPlatBorder = 40;  // nine-slice: the caps keep their shape at other lengths
+
+Picture PlatformBody(Paint top, Paint bottom, Paint edge) {
+    Picture p(kPlatW, kPlatH);
     Vec2 c = p.center();
-    Vec2 half{W / 2.f - 2, H / 2.f - 2};
-    float rad = half.y;
-    auto body = [=](Vec2 q) { return SdRoundBox(q, c, half, rad); };
-    if (hollow) {
-        p.Fill(body, top.WithAlpha(0.22f));
-        p.Fill([&](Vec2 q) { return std::abs(body(q) + 3.5f) - 3.5f; }, rim);
-    } else {
-        p.Fill(body, VerticalGradient(top, bottom, 4, H - 4));
-        p.Fill([&](Vec2 q) { return SdRoundBox(q, {c.x, c.y - H * 0.2f}, {half.x - rad * 0.6f, H * 0.1f}, H * 0.1f); },
-               Paint{1, 1, 1, 0.5f}, 2);
-        p.Fill([&](Vec2 q) { return std::abs(body(q) + 1.5f) - 1.5f; }, rim);
-    }
-    return {std::move(p), W / 8, H / 2};
+    const float rad = kPlatHalf.y;
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c + Vec2{4, 10}, {kPlatHalf.x - 3, kPlatHalf.y - 3}, rad - 3); },
+           Paint::Hex(0x0A0F26, 0.32f), 12);
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c, kPlatHalf, rad); }, edge);
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c - Vec2{0, 2.5f}, {kPlatHalf.x - 2, kPlatHalf.y - 4.5f}, rad - 4.5f); },
+           VerticalGradient(top, bottom, c.y - kPlatHalf.y, c.y + kPlatHalf.y - 6));
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, {c.x - 8, c.y - 9}, {kPlatHalf.x - 34, 3}, 3); }, Paint{1, 1, 1, 0.6f}, 3);
+    return p;
 }
 
-SpriteArt MovingBar() {
-    SpriteArt art = Bar(Paint::Hex(0xA8FBFF), Paint::Hex(0x21B8E0), Paint::Hex(0x0E7FA8, 0.8f), false);
-    Picture& p = art.picture;
-    float h = float(p.height());
-    // Chevrons in the end caps point the way the platform travels.
-    for (int side = 0; side < 2; ++side) {
-        float x = side == 0 ? 14.f : float(p.width()) - 14.f;
-        float dir = side == 0 ? -1.f : 1.f;
-        p.Fill([&](Vec2 q) { return SdSegment(q, {x - dir * 6, h * 0.3f}, {x + dir * 2, h * 0.5f}, 2.5f); },
-               Paint{1, 1, 1, 0.9f});
-        p.Fill([&](Vec2 q) { return SdSegment(q, {x + dir * 2, h * 0.5f}, {x - dir * 6, h * 0.7f}, 2.5f); },
-               Paint{1, 1, 1, 0.9f});
-    }
-    return art;
+SpriteArt PlainPlatform(bool lit) {
+    if (!lit) return {PlatformBody(Paint::Hex(0xFFFBF2), Paint::Hex(0xE6D8C4), Paint::Hex(0x9C8E80)), kPlatBorder, kPlatBorder};
+    Picture p = PlatformBody(Paint::Hex(0xFFEE9A), Paint::Hex(0xF7A928), Paint::Hex(0xA8600A));
+    for (Vec3 glint : {Vec3{48, 36, 9}, Vec3{190, 42, 7}, Vec3{120, 34, 5}})
+        p.Fill([&](Vec2 q) { return SdStar(q, {glint.x, glint.y}, glint.z, glint.z * 0.25f, 4); }, kWhite, 1.5f,
+               Box::Around({glint.x, glint.y}, glint.z));
+    return {std::move(p), kPlatBorder, kPlatBorder};
+}
+
+// Up and down chevrons in both caps: the platform travels up and down.
+void Chevrons(Picture& p, Paint ink) {
+    const float cy = p.height() * 0.5f - 2;
+    for (float x : {26.f, float(kPlatW) - 26.f})
+        for (float dir : {-1.f, 1.f}) {
+            Vec2 tip{x, cy + dir * 12}, l{x - 9, cy + dir * 3}, r{x + 9, cy + dir * 3};
+            p.Fill([&](Vec2 q) { return Union(SdSegment(q, l, tip, 3.4f), SdSegment(q, tip, r, 3.4f)); }, ink);
+        }
+}
+
+SpriteArt MovingPlatform(bool lit) {
+    Picture p = lit ? PlatformBody(Paint::Hex(0xE2FFEC), Paint::Hex(0x3EDC8A), Paint::Hex(0x137A45))
+                    : PlatformBody(Paint::Hex(0xB4FCFF), Paint::Hex(0x22B4DE), Paint::Hex(0x0C6088));
+    Chevrons(p, Paint{1, 1, 1, 0.95f});
+    // Faint trails above and below.
+    Vec2 c = p.center();
+    for (float dy : {-27.f, 27.f})
+        p.Fill([&](Vec2 q) { return SdSegment(q, {c.x - 70, c.y + dy}, {c.x + 70, c.y + dy}, 2.2f); }, Paint{1, 1, 1, 0.5f});
+    return {std::move(p), kPlatBorder, kPlatBorder};
 }
 
 void Cracks(Picture& p, float alpha) {
-    const Vec2 lines[][4] = {{{52, 8}, {62, 22}, {54, 30}, {64, 42}},
-                             {{118, 6}, {110, 18}, {122, 28}, {114, 40}},
-                             {{150, 12}, {160, 24}, {152, 32}, {158, 38}}};
+    const Vec2 lines[][4] = {{{78, 22}, {88, 34}, {80, 44}, {90, 58}},
+                             {{140, 21}, {132, 32}, {146, 42}, {138, 57}},
+                             {{182, 24}, {192, 36}, {184, 46}, {190, 54}}};
     for (const auto& l : lines)
         for (int i = 0; i < 3; ++i)
-            p.Fill([&](Vec2 q) { return SdSegment(q, l[i], l[i + 1], 1.6f); }, Paint::Hex(0x5A2A10, alpha));
+            p.Fill([&](Vec2 q) { return SdSegment(q, l[i], l[i + 1], 1.8f); }, Paint::Hex(0x5A2008, alpha));
 }
 
-SpriteArt CrackedBar() {
-    SpriteArt art = Bar(Paint::Hex(0xFFD29A), Paint::Hex(0xE0763A), Paint::Hex(0x9A4418, 0.7f), false);
-    Cracks(art.picture, 0.75f);
-    art.borderX = art.borderY = 0;  // the cracks stretch with the bar
-    return art;
+SpriteArt CrackedPlatform() {
+    Picture p = PlatformBody(Paint::Hex(0xFFD29A), Paint::Hex(0xE0763A), Paint::Hex(0x8A3A12));
+    Cracks(p, 0.85f);
+    // Chips out of the top edge.
+    for (float x : {84.f, 186.f}) p.Erase([&](Vec2 q) { return SdCircle(q, {x, 20}, 4); });
+    return {std::move(p), 0};
 }
 
 SpriteArt PlatformPiece() {
     Picture p(64, 48);
     const Vec2 shape[] = {{4, 10}, {20, 3}, {40, 6}, {58, 2}, {61, 20}, {56, 30}, {60, 45}, {36, 42}, {14, 46}, {3, 34}, {8, 22}};
     auto sdf = [&](Vec2 q) { return SdPolygon(q, shape); };
-    p.Fill(sdf, VerticalGradient(Paint::Hex(0xFFD29A), Paint::Hex(0xD96A30), 2, 46));
-    p.Fill([&](Vec2 q) { return std::abs(sdf(q) + 1.5f) - 1.5f; }, Paint::Hex(0x9A4418, 0.7f));
+    p.Fill(sdf, Paint::Hex(0x8A3A12));
+    p.Fill([&](Vec2 q) { return sdf(q + Vec2{0, 3}) + 2; }, VerticalGradient(Paint::Hex(0xFFD29A), Paint::Hex(0xD96A30), 2, 46));
     return {std::move(p), 0};
 }
 
 SpriteArt Ghost() {
-    constexpr int W = 192, H = 64;
-    Picture p(W, H);
+    Picture p(kPlatW, kPlatH);
     Vec2 c = p.center();
-    p.Fill([&](Vec2 q) { return SdRoundBox(q, c, {W / 2.f - 12, H / 2.f - 12}, H / 2.f - 12); }, kWhite, 16);
-    return {std::move(p), W / 6, H / 2};
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c, kPlatHalf + Vec2{6, 6}, kPlatHalf.y + 6); }, kWhite, 18);
+    return {std::move(p), kPlatBorder, kPlatBorder};
 }
 
 void Gem(Picture& p, Design d) {
@@ -261,6 +279,63 @@ SpriteArt Enemy() {
         p.Fill([&](Vec2 q) { return SdSegment(q, eye + Vec2{-side * 12.f, -18}, eye + Vec2{side * 8.f, -11}, 3); },
                Paint::Hex(0x5A0A1A));
     }
+    return {std::move(p), 0};
+}
+
+// ---------------------------------------------------------------- sky
+
+// Drawn over the camera's level colour: dark toward the top, a warm glow
+// toward the bottom, clear in the middle, so the level colour shows there.
+SpriteArt SkyShade() {
+    Picture p(4, 256);
+    p.Shade([](Vec2 q) {
+        float t = q.y / 256.f;
+        if (t < 0.5f) return Paint::Hex(0x060A1E, 0.5f * (1 - t / 0.5f) * (1 - t / 0.5f));
+        float u = (t - 0.5f) / 0.5f;
+        return Paint::Hex(0xFFE6CC, 0.26f * u * u);
+    });
+    return {std::move(p), 0};
+}
+
+// Deterministic scatter for the sky's tiles.
+struct Scatter {
+    uint32_t state;
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    }
+};
+
+// A vertical tile of small soft stars; nothing touches the top or bottom edge.
+SpriteArt SkyStars() {
+    Picture p(256, 512);
+    Scatter rng{7};
+    for (int i = 0; i < 46; ++i) {
+        Vec2 c{8 + rng.Next() * 240, 12 + rng.Next() * 488};
+        float r = 0.5f + rng.Next() * 0.9f, a = 0.3f + rng.Next() * 0.6f;
+        p.Fill([&](Vec2 q) { return SdCircle(q, c, r * 2); }, Paint{1, 1, 1, a * 0.2f}, r * 2, Box::Around(c, r * 4));
+        p.Fill([&](Vec2 q) { return SdCircle(q, c, r); }, Paint{1, 1, 1, a}, 1.2f, Box::Around(c, r + 2));
+    }
+    for (Vec2 c : {Vec2{60, 140}, Vec2{200, 380}})
+        p.Fill([&](Vec2 q) { return SdStar(q, c, 5, 0.9f, 4); }, Paint{1, 1, 1, 0.75f}, 1.2f, Box::Around(c, 6));
+    return {std::move(p), 0};
+}
+
+// A vertical tile with two soft cloud banks, white (tinted by the sky).
+SpriteArt SkyClouds() {
+    Picture p(256, 512);
+    auto bank = [&](float x, float y, float w) {
+        auto sdf = [=](Vec2 q) {
+            float d = SdRoundBox(q, {x, y + 10}, {w, 14}, 14);
+            d = Union(d, SdCircle(q, {x - w * 0.45f, y}, 20));
+            d = Union(d, SdCircle(q, {x - w * 0.05f, y - 12}, 28));
+            return Union(d, SdCircle(q, {x + w * 0.4f, y - 2}, 22));
+        };
+        p.Fill(sdf, VerticalGradient(Paint{1, 1, 1, 0.95f}, Paint{1, 1, 1, 0.55f}, y - 40, y + 24), 6);
+    };
+    bank(70, 120, 70);
+    bank(196, 330, 56);
+    bank(40, 450, 40);
     return {std::move(p), 0};
 }
 
@@ -438,29 +513,84 @@ SpriteArt SplashLogo(const TextPainter& text) {
     return {std::move(p), 0};
 }
 
+// The interstitial's product, "Orbit Garden": a little planet with a ring and a garden on top.
+void OrbitPlanet(Picture& p, Vec2 c, float r) {
+    auto ring = [&](Vec2 q) {
+        Vec2 d = Rotate(q - c, 14);
+        return std::abs(std::sqrt(d.x * d.x + d.y * d.y * 16.f) - r * 1.55f) - r * 0.09f;
+    };
+    // The ring's far half, the planet, then the near half over it.
+    p.Fill([&](Vec2 q) { return Intersect(ring(q), Rotate(q - c, 14).y); }, Paint::Hex(0xFFD66B, 0.9f));
+    p.Fill([&](Vec2 q) { return SdCircle(q, c, r); }, RadialGradient(Paint::Hex(0x8CF5C0), Paint::Hex(0x1E8C7A), c - Vec2{r * 0.4f, r * 0.4f}, r * 1.8f));
+    for (Vec3 t : {Vec3{-0.35f, -0.78f, 0.2f}, Vec3{0.1f, -0.92f, 0.26f}, Vec3{0.5f, -0.72f, 0.18f}}) {
+        Vec2 at = c + Vec2{t.x * r, t.y * r};
+        p.Fill([&](Vec2 q) { return SdSegment(q, at, at + Vec2{0, t.z * r}, r * 0.035f); }, Paint::Hex(0x6A3A1A));
+        p.Fill([&](Vec2 q) { return SdCircle(q, at - Vec2{0, t.z * r * 0.35f}, t.z * r * 0.55f); }, Paint::Hex(0x3FC46A));
+    }
+    for (Vec2 f : {Vec2{-0.6f, -0.3f}, Vec2{0.62f, -0.2f}, Vec2{-0.1f, -0.45f}})
+        p.Fill([&](Vec2 q) { return SdStar(q, c + f * r, r * 0.08f, r * 0.035f, 5); }, Paint::Hex(0xFF8AC8), 1,
+               Box::Around(c + f * r, r * 0.08f));
+    p.Fill([&](Vec2 q) { return Intersect(ring(q), -Rotate(q - c, 14).y); }, Paint::Hex(0xFFD66B));
+}
+
 SpriteArt Interstitial() {
     Picture p(270, 480);
-    p.Shade(VerticalGradient(Paint::Hex(0xFF8A4C), Paint::Hex(0xE8336F), 0, 480));
-    Vec2 c{135, 200};
-    // Sun rays: every other twelfth of the turn.
-    p.Shade([&](Vec2 q) {
-        float deg = std::atan2(q.y - c.y, q.x - c.x) * kRad2Deg + 360.f;
-        return Paint{1, 1, 1, int(deg / 30.f) % 2 == 0 ? 0.08f : 0.f};
-    });
-    p.Fill([&](Vec2 q) { return SdCircle(q, c, 70); }, Paint{1, 1, 1, 0.95f});
-    p.Fill([&](Vec2 q) { return SdStar(q, c, 52, 22, 5); }, VerticalGradient(Paint::Hex(0xFFE27A), Paint::Hex(0xF0A01C), 150, 250));
-    p.Fill([&](Vec2 q) { return SdRoundBox(q, {135, 370}, {90, 26}, 26); }, Paint{1, 1, 1, 0.9f});
+    p.Shade(VerticalGradient(Paint::Hex(0x2B1B5E), Paint::Hex(0x1FA3A8), 0, 480));
+    Scatter rng{11};
+    for (int i = 0; i < 30; ++i) {
+        Vec2 c{rng.Next() * 270, rng.Next() * 300};
+        float r = 0.6f + rng.Next() * 1.4f;
+        float a = 0.5f + rng.Next() * 0.4f;
+        p.Fill([&](Vec2 q) { return SdCircle(q, c, r); }, Paint{1, 1, 1, a}, 1.2f, Box::Around(c, r));
+    }
+    p.Fill([&](Vec2 q) { return SdCircle(q, {135, 215}, 95); }, Paint{1, 1, 1, 0.08f}, 30);
+    OrbitPlanet(p, {135, 215}, 62);
     return {std::move(p), 0};
 }
 
+// The video's product, "Lantern Drift": paper lanterns rising over a night lake.
 SpriteArt Video() {
     Picture p(270, 480);
-    p.Shade(VerticalGradient(Paint::Hex(0x1A1D40), Paint::Hex(0x3A3F8F), 0, 480));
-    Vec2 c{135, 220};
-    p.Fill([&](Vec2 q) { return SdCircle(q, c, 62); }, Paint{1, 1, 1, 0.14f});
-    p.Fill([&](Vec2 q) { return SdRing(q, c, 62, 3); }, Paint{1, 1, 1, 0.8f});
-    const Vec2 play[] = {{118, 186}, {170, 220}, {118, 254}};
-    p.Fill([&](Vec2 q) { return SdPolygon(q, play) - 3; }, kWhite);
+    p.Shade(VerticalGradient(Paint::Hex(0x0E1436), Paint::Hex(0x3B2A6E), 0, 330));
+    p.Fill([&](Vec2 q) { return 330 - q.y; }, VerticalGradient(Paint::Hex(0x2A2260), Paint::Hex(0x0B0F2A), 330, 480), 1);
+    const Vec3 lanterns[] = {{70, 150, 16}, {150, 110, 22}, {210, 190, 14}, {110, 240, 12}, {190, 270, 10}, {40, 260, 9}};
+    for (const Vec3& l : lanterns) {
+        Vec2 c{l.x, l.y};
+        p.Fill([&](Vec2 q) { return SdCircle(q, c, l.z * 2.6f); }, Paint::Hex(0xFFB347, 0.16f), l.z * 2);
+        p.Fill([&](Vec2 q) { return SdRoundBox(q, c, {l.z * 0.7f, l.z}, l.z * 0.45f); },
+               VerticalGradient(Paint::Hex(0xFFE9A8), Paint::Hex(0xFF8A3C), l.y - l.z, l.y + l.z));
+        // Its reflection on the water.
+        Vec2 m{l.x, 660 - l.y * 1.0f};
+        if (m.y > 336 && m.y < 476)
+            p.Fill([&](Vec2 q) { return SdRoundBox(q, m, {l.z * 0.5f, l.z * 0.35f}, l.z * 0.3f); }, Paint::Hex(0xFFB347, 0.3f), 3);
+    }
+    return {std::move(p), 0};
+}
+
+// A small white film frame with a play mark: "a video will play".
+SpriteArt VideoIcon() {
+    Picture p(128, 96);
+    Outlined(p, [&](Vec2 q) { return SdRoundBox(q, {64, 48}, {56, 40}, 12); }, kWhite, 3);
+    const Vec2 play[] = {{52, 28}, {84, 48}, {52, 68}};
+    p.Erase([&](Vec2 q) { return SdPolygon(q, play) - 2; });
+    return {std::move(p), 0};
+}
+
+// The full-screen ads' call to action.
+SpriteArt Pill(Paint top, Paint bottom, Paint edge) {
+    Picture p(128, 64);
+    Vec2 c = p.center();
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c + Vec2{0, 3}, {60, 27}, 27); }, edge);
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c, {60, 27}, 27); }, VerticalGradient(top, bottom, 4, 58));
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, {c.x, 16}, {44, 4}, 4); }, Paint{1, 1, 1, 0.45f}, 2);
+    return {std::move(p), 32, 32};
+}
+
+// The banner's product icon.
+SpriteArt AppIcon() {
+    Picture p(96, 96);
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, {48, 48}, {44, 44}, 20); }, VerticalGradient(Paint::Hex(0x2B1B5E), Paint::Hex(0x1FA3A8), 4, 92));
+    OrbitPlanet(p, {48, 50}, 22);
     return {std::move(p), 0};
 }
 
@@ -478,6 +608,12 @@ SpriteArt CloseButton() {
     p.Fill([&](Vec2 q) { return SdCircle(q, c, 30); }, Paint{0, 0, 0, 0.55f});
     p.Fill([&](Vec2 q) { return SdRing(q, c, 29, 1.5f); }, Paint{1, 1, 1, 0.7f});
     p.Fill([&](Vec2 q) { return Union(SdSegment(q, {21, 21}, {43, 43}, 3.5f), SdSegment(q, {43, 21}, {21, 43}, 3.5f)); }, kWhite);
+    return {std::move(p), 0};
+}
+
+SpriteArt Disc(Paint paint) {
+    Picture p(128, 128);
+    p.Fill([&](Vec2 q) { return SdCircle(q, p.center(), 62); }, paint, 2);
     return {std::move(p), 0};
 }
 
@@ -510,15 +646,14 @@ SpriteArt PaintGlow() {
 }
 
 SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
-    const Paint full0 = Paint::Hex(0xFFFFFF), full1 = Paint::Hex(0xD3E2FF), fullRim = Paint::Hex(0x8EA6D6, 0.8f);
     if (n == "ball") return Ball();
-    if (n == "platform_empty") return Bar(kWhite, kWhite, kWhite, true);
-    if (n == "platform_full") return Bar(full0, full1, fullRim, false);
+    if (n == "platform_empty") return PlainPlatform(false);
+    if (n == "platform_full") return PlainPlatform(true);
     if (n == "platform_ghost") return Ghost();
-    if (n == "platform_moving") return MovingBar();
-    if (n == "platform_cracked") return CrackedBar();
+    if (n == "platform_moving") return MovingPlatform(false);
+    if (n == "platform_moving_full") return MovingPlatform(true);
+    if (n == "platform_cracked") return CrackedPlatform();
     if (n == "platform_piece") return PlatformPiece();
-    if (n == "start_pad") return Bar(Paint::Hex(0xC4FFA8), Paint::Hex(0x3DBA5A), Paint::Hex(0x1F7A38, 0.8f), false);
     if (n == "diamond" || n == "diamond_icon") return Diamond();
     if (n == "diamond_spark") return Spark(64, true);
     if (n == "diamond_particle") return Particle();
@@ -533,6 +668,9 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "level_line_piece") return LevelLinePiece();
     if (n == "highscore_line") return HighscoreLine();
     if (n == "enemy") return Enemy();
+    if (n == "sky_shade") return SkyShade();
+    if (n == "sky_stars") return SkyStars();
+    if (n == "sky_clouds") return SkyClouds();
     if (n == "settings_button") return Gear();
     if (n == "sound_on" || n == "sound_off") return Sound(n == "sound_on");
     if (n == "music_on" || n == "music_off") return Icon(Note, n == "music_off");
@@ -545,13 +683,20 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "splash_logo") return SplashLogo(text);
     if (n == "house_interstitial") return Interstitial();
     if (n == "house_video") return Video();
-    if (n == "house_banner") return Panel(Paint::Hex(0xFFC93C), Paint::Hex(0xFF8A3C), 14);
+    if (n == "house_banner") return Panel(Paint::Hex(0x3A2A78), Paint::Hex(0x1F1650), 4);
+    if (n == "house_cta") return Pill(Paint::Hex(0x7CF29A), Paint::Hex(0x22B45A), Paint::Hex(0x0E6A30));
+    if (n == "house_app_icon") return AppIcon();
+    if (n == "house_progress") return Panel(kWhite, kWhite, 6, 32);
+    if (n == "video_icon") return VideoIcon();
+    if (n == "continue_disc") return Disc(Paint::Hex(0x101838, 0.55f));
+    if (n == "hud_pill") return Panel(Paint::Hex(0x0A1030, 0.42f), Paint::Hex(0x0A1030, 0.5f), 30);
+    if (n == "welcome_card") return Panel(Paint::Hex(0x0A1030, 0.45f), Paint::Hex(0x0A1030, 0.6f), 30);
     if (n == "house_test_suite") return Panel(Paint::Hex(0x262B38, 0.96f), Paint::Hex(0x161A24, 0.96f), 16);
     if (n == "house_close") return CloseButton();
     if (n == "house_skip") return Panel(Paint{0, 0, 0, 0.6f}, Paint{0, 0, 0, 0.6f}, 30);
     // Families by keyword.
     if (Has(n, "orb") || Has(n, "glow") || Has(n, "light")) return Orb();
-    if (Has(n, "platform")) return Bar(full0, full1, fullRim, false);
+    if (Has(n, "platform")) return PlainPlatform(false);
     if (Has(n, "spark") || Has(n, "particle") || Has(n, "star")) return Spark(32, true);
     if (Has(n, "smoke") || Has(n, "dust") || Has(n, "cloud") || Has(n, "puff")) return Puff(64, 4, 0.8f);
     if (Has(n, "diamond") || Has(n, "gem")) return Diamond();

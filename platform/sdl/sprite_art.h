@@ -22,17 +22,18 @@ struct SpriteArt {
 using TextPainter = std::function<Picture(std::string_view text, int pixelHeight)>;
 
 // Every sprite name the game and the kit use; the first kFirstFrameSprites are
-// the ones the splash and the first frames of play show.
+// the ones the first frames show (the splash covers the rest of the game).
 inline constexpr const char* kGameSprites[] = {
-    "splash_background", "splash_logo", "ball", "platform_empty", "platform_full", "platform_ghost",
-    "platform_moving", "platform_cracked", "diamond", "diamond_icon", "trophy_icon", "settings_button",
-    "tutorial_hand", "tutorial_line", "start_pad",
+    "splash_background", "splash_logo", "sky_shade", "sky_stars", "sky_clouds", "ball", "platform_empty",
+    "platform_full", "platform_ghost", "platform_moving", "platform_moving_full", "platform_cracked", "diamond",
+    "diamond_icon", "trophy_icon", "settings_button", "hud_pill", "welcome_card", "tutorial_hand", "tutorial_line",
+    "continue_disc", "video_icon",
     "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "orb_fire",
     "orb_rain", "orb_storm", "orb_lightning", "orb_frost", "rain_particle", "leaf", "snow_particle",
     "level_line_piece", "highscore_line", "continue_ring", "sound_on", "sound_off", "music_on", "music_off",
     "vibration_on", "vibration_off", "enemy", "house_interstitial", "house_video", "house_banner", "house_test_suite",
-    "house_close", "house_skip"};
-inline constexpr size_t kFirstFrameSprites = 15;
+    "house_close", "house_skip", "house_cta", "house_app_icon", "house_progress"};
+inline constexpr size_t kFirstFrameSprites = 2;
 
 // The picture of a sprite name; `text` paints the letters of the logo and may be empty.
 SpriteArt PaintSprite(std::string_view name, const TextPainter& text = {});

@@ -44,6 +44,14 @@ SpriteTexture SpriteTextures::Upload(const SpriteArt& art) {
 const SpriteTexture& SpriteTextures::Get(Sprite sprite) {
     if (!sprite) return m_white;
     size_t id = sprite.id();
+    if (id < m_painted.size() && m_painted[id]) return m_byId[id].texture ? m_byId[id] : m_white;
+    if (m_budgetSeconds > 0 && m_frameSeconds >= m_budgetSeconds) return m_notYet;
+    return PaintNow(sprite);
+}
+
+const SpriteTexture& SpriteTextures::PaintNow(Sprite sprite) {
+    if (!sprite) return m_white;
+    size_t id = sprite.id();
     if (id >= m_byId.size()) {
         m_byId.resize(id + 1);
         m_painted.resize(id + 1, false);
@@ -52,7 +60,9 @@ const SpriteTexture& SpriteTextures::Get(Sprite sprite) {
         m_painted[id] = true;
         auto t0 = std::chrono::steady_clock::now();
         m_byId[id] = Upload(PaintSprite(sprite.name(), m_text));
-        m_paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        m_paintSeconds += spent;
+        m_frameSeconds += spent;
     }
     return m_byId[id].texture ? m_byId[id] : m_white;
 }

@@ -25,12 +25,18 @@ public:
     SpriteTextures(const SpriteTextures&) = delete;
     SpriteTextures& operator=(const SpriteTextures&) = delete;
 
+    // The sprite's texture; one without a texture (draw nothing) while the
+    // frame's painting budget is spent and the sprite is not painted yet.
     const SpriteTexture& Get(Sprite sprite);
+    // Milliseconds of painting allowed per drawn frame; 0: no limit. Start
+    // the count with BeginFrame. Prewarm always paints.
+    void SetFrameBudget(double ms) { m_budgetSeconds = ms / 1e3; }
+    void BeginFrame() { m_frameSeconds = 0; }
     // A plain white square (images without a sprite).
     const SpriteTexture& White() const { return m_white; }
     // The additive glow of lights.
     const SpriteTexture& Glow() const { return m_glow; }
-    void Prewarm(std::string_view name) { Get(Sprite::Named(name)); }
+    void Prewarm(std::string_view name) { PaintNow(Sprite::Named(name)); }
     // Textures created so far.
     uint64_t created() const { return m_created; }
     // Seconds spent painting so far (a frame loop keeps it out of game time).
@@ -38,6 +44,7 @@ public:
 
 private:
     SpriteTexture Upload(const SpriteArt& art);
+    const SpriteTexture& PaintNow(Sprite sprite);
 
     SDL_Renderer* m_renderer;
     TextPainter m_text;
@@ -46,6 +53,8 @@ private:
     SpriteTexture m_white, m_glow;
     uint64_t m_created = 0;
     double m_paintSeconds = 0;
+    double m_budgetSeconds = 0, m_frameSeconds = 0;
+    SpriteTexture m_notYet;
 };
 
 }  // namespace engine::sdl

@@ -1,6 +1,7 @@
 #include "platform/sdl/text_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/engine/log.h"
@@ -15,12 +16,28 @@ bool Multiline(std::string_view s) { return s.find('\n') != std::string_view::np
 
 }  // namespace
 
-TextRenderer::TextRenderer(SDL_Renderer* renderer, const std::string& fontPath) : m_renderer(renderer) {
-    m_boldPath = fontPath;
-    std::string regular = fontPath;
+namespace {
+
+bool Opens(const std::string& path) {
+    TTF_Font* f = TTF_OpenFont(path.c_str(), 32);
+    if (!f) return false;
+    TTF_CloseFont(f);
+    return true;
+}
+
+std::string RegularSibling(const std::string& boldPath) {
+    std::string regular = boldPath;
     if (auto at = regular.find("-Bold"); at != std::string::npos) regular.erase(at, 5);
     std::error_code ec;
-    m_regularPath = std::filesystem::exists(regular, ec) ? regular : fontPath;
+    return std::filesystem::exists(regular, ec) ? regular : boldPath;
+}
+
+}  // namespace
+
+TextRenderer::TextRenderer(SDL_Renderer* renderer, const std::string& fontPath)
+    : TextRenderer(renderer, FontFiles{{fontPath}, {RegularSibling(fontPath)}}) {}
+
+TextRenderer::TextRenderer(SDL_Renderer* renderer, const FontFiles& files) : m_renderer(renderer) {
     if (!TTF_WasInit()) {
         if (TTF_Init() != 0) {
             Log::Error(std::string("Text: SDL_ttf cannot start (") + TTF_GetError() + "); texts are not drawn");
@@ -28,12 +45,23 @@ TextRenderer::TextRenderer(SDL_Renderer* renderer, const std::string& fontPath) 
         }
         m_ttfInit = true;
     }
-    if (TTF_Font* f = TTF_OpenFont(m_boldPath.c_str(), 32)) {
-        TTF_CloseFont(f);
-        m_fontOk = true;
-    } else {
-        Log::Error("Text: no font at " + m_boldPath + " (" + TTF_GetError() + "); texts are not drawn");
+    // The first file of a list that opens; a fallback is said once.
+    auto pick = [](const std::vector<std::string>& candidates, const char* role, std::string* out) {
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (!Opens(candidates[i])) continue;
+            if (i > 0) Log::Warning("Text: no " + std::string(role) + " font at " + candidates[0] + "; using " + candidates[i]);
+            *out = candidates[i];
+            return true;
+        }
+        return false;
+    };
+    if (!pick(files.display, "display", &m_boldPath)) {
+        std::string first = files.display.empty() ? std::string("(none given)") : files.display[0];
+        Log::Error("Text: no font at " + first + " (" + TTF_GetError() + "); texts are not drawn");
+        return;
     }
+    m_fontOk = true;
+    if (!pick(files.body, "body", &m_regularPath)) m_regularPath = m_boldPath;
 }
 
 TextRenderer::~TextRenderer() {
@@ -48,21 +76,22 @@ void TextRenderer::Free(TextTexture& t) {
     t = {};
 }
 
-TTF_Font* TextRenderer::Font(int pixelSize, bool bold) {
-    auto key = std::make_pair(pixelSize, bold);
+TTF_Font* TextRenderer::Font(int pixelSize, bool bold, int outline) {
+    auto key = std::make_tuple(pixelSize, bold, outline);
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
     TTF_Font* f = TTF_OpenFont((bold ? m_boldPath : m_regularPath).c_str(), pixelSize);
+    if (f && outline > 0) TTF_SetFontOutline(f, outline);
     m_fonts.emplace(key, f);
     return f;
 }
 
-TextTexture TextRenderer::Render(std::string_view text, int pixelSize, bool bold, TextAnchor alignment, int wrapWidth) {
-    if (!m_fontOk || text.empty() || pixelSize <= 0) return {};
-    TTF_Font* font = Font(std::clamp(pixelSize, 4, 512), bold);
-    if (!font) return {};
+SDL_Surface* TextRenderer::RenderSurface(std::string_view text, int pixelSize, bool bold, TextAnchor alignment,
+                                         int wrapWidth, bool outline) {
+    int size = std::clamp(pixelSize, 4, 512);
+    TTF_Font* font = Font(size, bold);
+    if (!font) return nullptr;
     m_scratch.assign(text);
-    SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* surface = nullptr;
+    const SDL_Color white{255, 255, 255, 255};
     if (Multiline(text) || wrapWidth > 0) {
 #if SDL_TTF_VERSION_ATLEAST(2, 20, 0)
         int align = TTF_WRAPPED_ALIGN_LEFT;
@@ -77,10 +106,34 @@ TextTexture TextRenderer::Render(std::string_view text, int pixelSize, bool bold
         }
         TTF_SetFontWrappedAlign(font, align);
 #endif
-        surface = TTF_RenderUTF8_Blended_Wrapped(font, m_scratch.c_str(), white, Uint32(std::max(0, wrapWidth)));
-    } else {
-        surface = TTF_RenderUTF8_Blended(font, m_scratch.c_str(), white);
+        return TTF_RenderUTF8_Blended_Wrapped(font, m_scratch.c_str(), white, Uint32(std::max(0, wrapWidth)));
     }
+    SDL_Surface* fill = TTF_RenderUTF8_Blended(font, m_scratch.c_str(), white);
+    if (!fill || !outline) return fill;
+    // A dark rim (the outlined glyphs), dropped a little, under the white letters.
+    const int rim = std::max(1, size / 14), drop = std::max(1, rim / 2);
+    TTF_Font* rimFont = Font(size, bold, rim);
+    SDL_Surface* back = rimFont ? TTF_RenderUTF8_Blended(rimFont, m_scratch.c_str(), SDL_Color{20, 26, 51, 255}) : nullptr;
+    SDL_Surface* out = back ? SDL_CreateRGBSurfaceWithFormat(0, back->w, back->h + drop, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (!out) {
+        if (back) SDL_FreeSurface(back);
+        return fill;
+    }
+    SDL_FillRect(out, nullptr, 0);
+    SDL_SetSurfaceAlphaMod(back, 190);
+    SDL_Rect at{0, drop, back->w, back->h};
+    SDL_BlitSurface(back, nullptr, out, &at);
+    at = {rim, rim, fill->w, fill->h};
+    SDL_BlitSurface(fill, nullptr, out, &at);
+    SDL_FreeSurface(back);
+    SDL_FreeSurface(fill);
+    return out;
+}
+
+TextTexture TextRenderer::Render(std::string_view text, int pixelSize, bool bold, TextAnchor alignment, int wrapWidth,
+                                 bool outline) {
+    if (!m_fontOk || text.empty() || pixelSize <= 0) return {};
+    SDL_Surface* surface = RenderSurface(text, pixelSize, bold, alignment, wrapWidth, outline);
     if (!surface) return {};
     TextTexture t;
     t.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
@@ -100,12 +153,15 @@ const TextTexture* TextRenderer::ForText(const Text& text, int pixelSize) {
     if (e.tex.texture && e.slot == text.HandleSlot() && e.generation == text.HandleGeneration() &&
         e.version == text.version() && e.pixelSize == pixelSize)
         return &e.tex;
+    if (m_budgetSeconds > 0 && m_frameSeconds >= m_budgetSeconds) return e.tex.texture ? &e.tex : nullptr;
+    const auto t0 = std::chrono::steady_clock::now();
     Free(e.tex);
     e.slot = text.HandleSlot();
     e.generation = text.HandleGeneration();
     e.version = text.version();
     e.pixelSize = pixelSize;
-    e.tex = Render(text.text(), pixelSize, text.bold(), text.alignment(), 0);
+    e.tex = Render(text.text(), pixelSize, text.bold(), text.alignment(), 0, text.outline());
+    m_frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return e.tex.texture ? &e.tex : nullptr;
 }
 

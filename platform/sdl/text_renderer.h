@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,15 @@
 namespace engine::sdl {
 
 inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+inline constexpr const char* kDisplayFontPath = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+inline constexpr const char* kBodyFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Font files by role, each a list of candidates tried in order: the display
+// face draws bold texts (titles, numbers), the body face all others.
+struct FontFiles {
+    std::vector<std::string> display{kDisplayFontPath, kDefaultFontPath};
+    std::vector<std::string> body{kBodyFontPath, kDefaultFontPath};
+};
 
 struct TextTexture {
     SDL_Texture* texture = nullptr;
@@ -26,8 +36,11 @@ struct TextTexture {
 
 class TextRenderer {
 public:
-    // A missing font is one error line; texts are then not drawn.
-    TextRenderer(SDL_Renderer* renderer, const std::string& fontPath = kDefaultFontPath);
+    // No display font at all is one error line; texts are then not drawn. A
+    // missing first choice is a warning and the next one is used.
+    explicit TextRenderer(SDL_Renderer* renderer, const FontFiles& files = {});
+    // One font file for every text (its regular sibling without "-Bold" for plain texts).
+    TextRenderer(SDL_Renderer* renderer, const std::string& fontPath);
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
@@ -41,6 +54,10 @@ public:
     // White letters on a clear picture (sprite painting).
     Picture Paint(std::string_view text, int pixelHeight, bool bold = true);
 
+    // Milliseconds of glyph rendering allowed per drawn frame (0: no limit);
+    // a text not rendered yet is left out of a frame whose budget is spent.
+    void SetFrameBudget(double ms) { m_budgetSeconds = ms / 1e3; }
+    void BeginFrame() { m_frameSeconds = 0; }
     // Once per drawn frame: textures of texts not drawn for a while are freed.
     void EndFrame();
     // Glyph textures created so far.
@@ -60,20 +77,24 @@ private:
         uint64_t lastFrame = 0;
         TextTexture tex;
     };
-    TTF_Font* Font(int pixelSize, bool bold);
-    TextTexture Render(std::string_view text, int pixelSize, bool bold, TextAnchor alignment, int wrapWidth);
+    TTF_Font* Font(int pixelSize, bool bold, int outline = 0);
+    SDL_Surface* RenderSurface(std::string_view text, int pixelSize, bool bold, TextAnchor alignment, int wrapWidth,
+                               bool outline);
+    TextTexture Render(std::string_view text, int pixelSize, bool bold, TextAnchor alignment, int wrapWidth,
+                       bool outline = false);
     static void Free(TextTexture& t);
 
     SDL_Renderer* m_renderer;
     std::string m_boldPath, m_regularPath;
     bool m_fontOk = false;
     bool m_ttfInit = false;
-    std::map<std::pair<int, bool>, TTF_Font*> m_fonts;
+    std::map<std::tuple<int, bool, int>, TTF_Font*> m_fonts;
     std::unordered_map<const Text*, Entry> m_texts;
     std::vector<Label> m_labels;
     std::string m_scratch;
     uint64_t m_frame = 1;
     uint64_t m_created = 0;
+    double m_budgetSeconds = 0, m_frameSeconds = 0;
 };
 
 }  // namespace engine::sdl

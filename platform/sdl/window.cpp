@@ -18,6 +18,15 @@ bool Window::Open(const Options& o, std::string* error) {
         return false;
     }
     m_videoInit = true;
+    // Without a display SDL falls back to drivers that show nothing; a window
+    // there only runs unseen for ever. Only when asked for (SDL_VIDEODRIVER) is it meant.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        if (error) *error = "SDL found no display and chose its \"" + driver + "\" video driver";
+        Close();
+        return false;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     m_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
     if (!m_window) {

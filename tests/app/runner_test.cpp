@@ -9,16 +9,11 @@
 
 #include "app/cli.h"
 
+#include "tests/app/read_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct RunResult {
     int status;

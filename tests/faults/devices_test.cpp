@@ -84,17 +84,33 @@ TEST_F(MissingDevice, NoAudioDevicePlaysSilently) {
 }
 
 #ifdef SKYBOUNCE_HAVE_SDL
-TEST_F(MissingDevice, NoFontDrawsNoTexts) {
-    // The font's folder is hidden behind an empty one in a mount namespace of the run's own.
-    const std::string fonts = fs::path(engine::sdl::kDefaultFontPath).parent_path().string();
+TEST_F(MissingDevice, MissingFontsFallBackOrDrawNoTexts) {
+    // Font folders are hidden behind empty ones in a mount namespace of the run's own.
     if (WaitFor(Spawn({"/usr/bin/unshare", "-m", "true"}, "/dev/null"), 10s).code != 0)
         GTEST_SKIP() << "no mount namespace can be made here (unshare -m needs root)";
-    GameRun run = Windowed({}, {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                                "mount -t tmpfs none '" + fonts + "' && exec \"$@\"", "sh"});
-    ASSERT_TRUE(PlayedWindowed(run));
-    EXPECT_TRUE(LogHas(run.log, std::string("Error: Text: no font at ") + engine::sdl::kDefaultFontPath));
-    EXPECT_TRUE(LogHas(run.log, "texts are not drawn"));
-    EXPECT_TRUE(fs::exists(engine::sdl::kDefaultFontPath)) << "the font is hidden only from the run";
+    const std::string display = fs::path(engine::sdl::kDisplayFontPath).parent_path().string();
+    const std::string all = fs::path(engine::sdl::kDefaultFontPath).parent_path().parent_path().string();
+    struct Case {
+        std::string hidden;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {display,
+         {std::string("Warning: Text: no display font at ") + engine::sdl::kDisplayFontPath + "; using " +
+          engine::sdl::kDefaultFontPath}},
+        {all, {std::string("Error: Text: no font at ") + engine::sdl::kDisplayFontPath, "texts are not drawn"}},
+    };
+    for (const Case& c : cases) {
+        if (!fs::is_directory(c.hidden)) {
+            ADD_FAILURE() << c.hidden << " is missing: run scripts/deps.sh";
+            continue;
+        }
+        GameRun run = Windowed({}, {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                    "mount -t tmpfs none '" + c.hidden + "' && exec \"$@\"", "sh"});
+        ASSERT_TRUE(PlayedWindowed(run)) << c.hidden;
+        for (const std::string& line : c.logged) EXPECT_TRUE(LogHas(run.log, line)) << c.hidden;
+        EXPECT_EQ(static_cast<bool>(LogHas(run.log, "texts are not drawn")), c.hidden == all) << c.hidden;
+    }
+    EXPECT_TRUE(fs::exists(engine::sdl::kDisplayFontPath)) << "the fonts are hidden only from the run";
 }
 #endif
 

@@ -2,6 +2,8 @@
 #include "game/TextEffect.h"
 #include "game/WelcomeMenu.h"
 #include "game_fixture.h"
+#include "platform/engine/input.h"
+#include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "platform/physics/physics2d.h"
 
@@ -33,7 +35,37 @@ TEST_F(EffectsTest, FloatingTextTiltsGrowsFadesAndReturnsToItsPool) {
     EXPECT_GT(text->alpha(), 0.9f);
 }
 
+TEST_F(EffectsTest, LevelLineLabelStaysOutOfTheHudBand) {
+    Launch();
+    Frame();
+    auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);
+    ASSERT_FALSE(lines.empty());
+    engine::GameObject* line = lines[0];
+    auto* label = line->GetComponentInChildren<engine::Text>();
+    ASSERT_NE(label, nullptr);
+    engine::Camera* cam = engine::Camera::main();
+    const float band = float(engine::Screen::height) - skybounce::GameController::k_TopDeadZone;
+    // The line placed at screen heights from the middle to the top edge.
+    struct Case {
+        float screenY;
+        bool above, shown;
+    } cases[] = {{960, true, true}, {band - 60, false, true}, {band + 100, false, false}, {1915, false, false}};
+    for (const Case& c : cases) {
+        engine::Vec3 at = cam->ScreenToWorldPoint({540, c.screenY, 0});
+        line->transform()->SetPosition({0, at.y, 0});
+        Frame();
+        const float labelY = label->transform()->position().y - line->transform()->position().y;
+        EXPECT_EQ(labelY > 0, c.above) << c.screenY;
+        EXPECT_EQ(label->enabled(), c.shown) << c.screenY;
+        if (label->enabled()) {
+            const float top = cam->WorldToScreenPoint(label->transform()->position() + engine::Vec3{0, 0.25f, 0}).y;
+            EXPECT_LE(top, band + 1) << c.screenY;
+        }
+    }
+}
+
 TEST_F(EffectsTest, LevelLineExplodesOnce) {
+    ShortFirstLevel();
     Launch();
     Frame();
     auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);
@@ -59,6 +91,7 @@ TEST_F(EffectsTest, LevelLineExplodesOnce) {
 }
 
 TEST_F(EffectsTest, ABurstLineGoesOnceTheDownWallHasPassedIt) {
+    ShortFirstLevel();
     Launch();
     Frame();
     auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,14 @@ protected:
         ASSERT_TRUE(engine::Engine::Get().LoadSceneNow("Gameplay"));
     }
 
+    // The shipped first level is longer than the first stretch of platforms;
+    // tests of level lines want one among them.
+    static void ShortFirstLevel() {
+        auto config = std::make_unique<GameConfiguration>(*GameConfiguration::Instance());
+        config->platformsPerLevel[0] = 15;
+        GameConfiguration::SetInstance(std::move(config));
+    }
+
     static void Frame() {
         engine::Input::BeginFrame();
         engine::Engine::Get().Step(kFrame);
@@ -131,8 +140,16 @@ protected:
     static bool DragOff() {
         auto* splash = PelmoraSDKSlim::SplashScreenManager::Instance();
         if (!FramesUntil([splash] { return splash->IsFinished; }, 60 * 5)) return false;
-        Press({100, 400});
-        for (float x = 200; x <= 1080; x += 100) Move({x, 400});
+        // Only the platform the ball waits over is left, so a drag away from it is a fall
+        // whichever side the next platforms were laid on.
+        engine::GameObject* lowest = nullptr;
+        for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform"))
+            if (!lowest || p->transform()->position().y < lowest->transform()->position().y) lowest = p;
+        for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform"))
+            if (p != lowest) p->SetActive(false);
+        const bool right = !lowest || Controller()->thePlayer->transform()->position().x > lowest->transform()->position().x;
+        Press({right ? 100.f : 980.f, 400});
+        for (float d = 100; d <= 880; d += 100) Move({right ? 100 + d : 980 - d, 400});
         const bool offered = FramesUntil([] { return Controller()->continueButton->activeSelf(); }, 60 * 10);
         Release();
         return offered;

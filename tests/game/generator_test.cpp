@@ -58,6 +58,7 @@ protected:
 };
 
 TEST_F(GeneratorTest, FirstRunLaysOutTwentyPlatformsFromTheFirstGapUp) {
+    ShortFirstLevel();
     Launch();
     Frame();
     GameConfiguration& c = Config();

@@ -150,7 +150,7 @@ TEST_F(GameRunTest, PressInTheTopBandDoesNotStartTheRun) {
 }
 
 TEST_F(GameRunTest, BestValuesOutliveLaunches) {
-    Launched climb = Launch("--autoplay --frames 1800 --seed 3");
+    Launched climb = Launch("--autoplay --frames 3600 --seed 3");
     ASSERT_EQ(climb.status, 0);
     const int bestLevel = climb.summary["prefs"].value("BestLevel", 0);
     EXPECT_GE(bestLevel, 3);

@@ -43,7 +43,7 @@ TEST(Session, RecorderOutputParsesBackFrameForFrame) {
     EXPECT_EQ(back.frames[2].events[0].kind, engine::InputScript::Event::Up);
 
     AppConfig replay;
-    ApplySessionStart(back, replay);
+    ASSERT_TRUE(ApplySessionStart(back, replay, &error)) << error;
     EXPECT_EQ(replay.seed, 42u);
     EXPECT_EQ(replay.screenWidth, 720);
     std::filesystem::remove(path);
@@ -56,7 +56,7 @@ TEST(Session, MalformedFilesAreRefusedWithTheLine) {
     } cases[] = {
         {"", "f.rec:0"},
         {"frame 0.1\n", "f.rec:1"},
-        {"skybounce-session 2\n", "f.rec:1"},
+        {"skybounce-session 3\n", "f.rec:1"},
         {"skybounce-session 1\n0.1 down 1 2\n", "f.rec:2"},
         {"skybounce-session 1\nframe -1\n", "f.rec:2"},
         {"skybounce-session 1\nframe 0.1\n0.1 jump 1 2\n", "f.rec:3"},

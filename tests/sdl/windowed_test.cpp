@@ -165,7 +165,8 @@ int RoundBlobs(const sdltest::Pixels& p, int top) {
             }
             int w = maxX - minX + 1, h = maxY - minY + 1;
             float aspect = float(w) / float(h), fill = float(area) / float(w * h);
-            if (w >= 14 && aspect > 0.7f && aspect < 1.4f && fill > 0.55f) ++found;
+            // The ball squashes at a landing and stretches with its speed.
+            if (w >= 14 && aspect > 0.6f && aspect < 1.6f && fill > 0.55f) ++found;
         }
     return found;
 }
@@ -187,9 +188,10 @@ int Bars(const sdltest::Pixels& p, int top, int length) {
     return bars;
 }
 
+// With a fixed step the pictures are those of the game time asked for, however busy the machine.
 TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     // The splash: the sky gradient, the logo letters in the middle.
-    ASSERT_EQ(Run("--frames 60 --screenshot " + (dir / "splash.png").string()), 0) << Output();
+    ASSERT_EQ(Run("--fixed-step --frames 60 --screenshot " + (dir / "splash.png").string()), 0) << Output();
     sdltest::Pixels splash = Shot("splash.png");
     ASSERT_EQ(splash.width * 16, splash.height * 9) << "portrait 9:16";
     const uint8_t* top = splash.At(splash.width / 2, 4);
@@ -202,7 +204,7 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     EXPECT_GT(letters, 400) << "the logo's letters";
 
     // Play with the autopilot: HUD, platforms and the ball on the level's background.
-    ASSERT_EQ(Run("--autoplay --frames 300 --summary " + (dir / "hud.json").string() + " --screenshot " +
+    ASSERT_EQ(Run("--fixed-step --autoplay --frames 300 --summary " + (dir / "hud.json").string() + " --screenshot " +
                   (dir / "hud.png").string()),
               0)
         << Output();
@@ -212,10 +214,17 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     EXPECT_EQ(hud["ballActive"], true);
     EXPECT_EQ(hud["windowed"]["frames"], 300);
     sdltest::Pixels play = Shot("hud.png");
-    int background = Count(play, 0, 0.25f, 1, 1, [](int r, int g, int b) {
-        return std::abs(r - 49) < 12 && std::abs(g - 77) < 12 && std::abs(b - 121) < 12;
-    });
-    EXPECT_GT(background, play.width * play.height / 4) << "the first level's background colour";
+    // The sky: the level colour in the middle, darker above, lighter and warmer below.
+    auto levelColour = [](int r, int g, int b) { return std::abs(r - 49) < 14 && std::abs(g - 77) < 14 && std::abs(b - 121) < 14; };
+    int middle = Count(play, 0, 0.4f, 1, 0.6f, levelColour);
+    EXPECT_GT(middle, play.width * play.height / 10) << "the first level's background colour in the middle";
+    auto brightness = [&](float y0, float y1) {
+        long sum = 0;
+        int n = Count(play, 0, y0, 1, y1, [&](int r, int g, int b) { sum += r + g + b; return true; });
+        return double(sum) / std::max(1, n);
+    };
+    EXPECT_LT(brightness(0.2f, 0.3f), brightness(0.45f, 0.55f) - 10) << "darker towards the top";
+    EXPECT_GT(brightness(0.88f, 0.98f), brightness(0.45f, 0.55f) + 10) << "a glow towards the bottom";
     int levelText = Count(play, 0.3f, 0.11f, 0.7f, 0.19f, [](int r, int g, int b) { return White(r, g, b); });
     EXPECT_GT(levelText, 150) << "\"LEVEL 0\" in the HUD";
     EXPECT_GE(Bars(play, play.height / 5, play.width / 10), 3) << "platforms";
@@ -228,7 +237,7 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     const fs::path drag = dir / "drag.txt";
     std::ofstream(drag) << testinput::DragOffScript(3.5);
     auto fallRun = [&](long frames) {
-        EXPECT_EQ(Run("--frames " + std::to_string(frames) + " --input " + drag.string() + " --summary " +
+        EXPECT_EQ(Run("--fixed-step --frames " + std::to_string(frames) + " --input " + drag.string() + " --summary " +
                       (dir / "fall.json").string() +
                       " --screenshot " + (dir / "fall.png").string()),
                   0)
@@ -267,6 +276,20 @@ TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
     for (const char* key : {"frames", "time", "ballX", "ballY", "ballActive", "level", "distance", "platforms", "firstTouch"})
         EXPECT_EQ(live[key], replay[key]) << key;
     EXPECT_EQ(live["firstTouch"], true) << "the recorded drag reached the game";
+}
+
+TEST_F(Windowed, FixedStepPlaysAsHeadless) {
+    ASSERT_EQ(Run("--fixed-step --autoplay --frames 400 --summary " + (dir / "windowed.json").string()), 0) << Output();
+    ASSERT_EQ(Run("--headless --autoplay --frames 400 --data-dir " + (dir / "headless").string() + " --summary " +
+                  (dir / "headless.json").string()),
+              0)
+        << Output();
+    nlohmann::json windowed = Summary("windowed.json"), headless = Summary("headless.json");
+    ASSERT_TRUE(windowed.is_object() && headless.is_object());
+    EXPECT_TRUE(windowed.contains("windowed"));
+    EXPECT_GT(windowed["windowed"].value("firstPresentMs", 0.0), 0.0) << "the time to the first shown frame";
+    for (const char* key : {"time", "ballX", "ballY", "level", "turboCharges", "platforms", "firstTouch"})
+        EXPECT_EQ(windowed[key], headless[key]) << key;
 }
 
 // ---------------------------------------------------------------- in a child process
