@@ -15,12 +15,16 @@
 #include "platform/engine/application.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/desktop/analytics_backends.h"
 #include "platform/desktop/event_journal.h"
+#include "platform/desktop/http_request.h"
+#include "platform/desktop/remote_source.h"
 
 namespace skybounce {
 namespace {
@@ -144,10 +148,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
             if (!value(a, c.summaryFile)) return false;
         } else if (a == "--assets") {
             if (!value(a, c.assetsDir)) return false;
-        } else if (a == "--remote-settings") {
-            if (!value(a, c.remoteSettings)) return false;
-        } else if (a == "--remote-config") {
-            if (!value(a, c.remoteConfig)) return false;
+        } else if (a == "--remote-settings" || a == "--remote-config") {
+            if (!value(a, v)) return false;
+            std::string why;
+            if (!engine::sdk::RemoteSource::Parse(v, {}, &why)) {
+                *error = a + " needs an http:// address, a file or 'none': " + why;
+                return false;
+            }
+            (a == "--remote-settings" ? c.remoteSettings : c.remoteConfig) = v;
         } else if (a == "--ads") {
             if (!value(a, c.adsFile)) return false;
         } else if (a == "--screenshot") {
@@ -177,7 +185,7 @@ void AddSummaryField(const std::string& name, std::function<nlohmann::json()> va
 }
 
 nlohmann::json BuildSummary() {
-    nlohmann::ordered_json out;
+    nlohmann::json out;
     out["frames"] = engine::Time::frameCount;
     out["time"] = engine::Time::time;
     for (auto& [name, fn] : SummaryFields()) {
@@ -194,19 +202,6 @@ nlohmann::json BuildSummary() {
 int RunSubCommand(const AppConfig& config);
 
 namespace {
-
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    return !ec;
-}
 
 int RunHeadless(const AppConfig& config, engine::InputScript* script) {
     long frames = config.frames >= 0 ? config.frames : kDefaultHeadlessFrames;
@@ -230,10 +225,21 @@ int RunApp(int argc, char** argv) {
         std::fputs(Usage().c_str(), stdout);
         return 0;
     }
+    // An output that cannot be written is refused before the run, not found out after it.
+    for (const auto& [flag, path] : {std::pair<const char*, const std::string&>{"--summary", config.summaryFile},
+                                     {"--screenshot", config.screenshot},
+                                     {"--record", config.record}}) {
+        if (path.empty()) continue;
+        if (std::string problem = engine::OutputProblem(path); !problem.empty()) {
+            std::fprintf(stderr, "skybounce: %s: cannot write %s\n", flag, problem.c_str());
+            return 1;
+        }
+    }
     if (config.dataDir.empty()) config.dataDir = engine::DefaultDataDirectory();
+    // The sub-commands look at a data directory; only the game makes one.
+    if (!config.command.empty()) return RunSubCommand(config);
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
-    if (!config.command.empty()) return RunSubCommand(config);
 
     SessionRecording recording;
     if (!config.replay.empty()) {
@@ -307,15 +313,21 @@ int RunApp(int argc, char** argv) {
         rc = RunHeadless(config, script.get());
     }
     if ((Recorder().isOpen() && !Recorder().Close()) || recordFailed) rc = rc ? rc : 1;
-    engine::Dispatcher::Main().Drain();
+    // Requests still under way are cut short and nothing of theirs runs after the last frame.
+    engine::sdk::AbandonHttpRequests();
+    engine::Dispatcher::Main().Abandon();
+    // The collector gets its last flush, bounded by its timeout; what it cannot send stays in the journal.
+    if (auto* collector = engine::sdk::AnalyticsBackends::Shared().Collector()) collector->Stop();
     if (!engine::Engine::Get().QuitRequested()) engine::Engine::Get().Quit();
 
-    nlohmann::json summary = BuildSummary();
-    if (!config.summaryFile.empty() && !WriteFileAtomically(config.summaryFile, summary.dump(2) + "\n")) {
-        engine::Log::Error("cannot write the summary " + config.summaryFile);
+    // Texts from the store need not be UTF-8: bad bytes become U+FFFD.
+    const std::string summary =
+        BuildSummary().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (!config.summaryFile.empty() && !engine::WriteOutputFile(config.summaryFile, summary, error)) {
+        engine::Log::Error("the summary was not written: " + error);
         rc = rc ? rc : 1;
     }
-    if (!config.headless || config.summaryFile.empty()) std::printf("%s\n", summary.dump(2).c_str());
+    if (!config.headless || config.summaryFile.empty()) std::fputs(summary.c_str(), stdout);
     ShutdownGame();
     engine::Engine::Get().Reset();
     CloseWindow();

@@ -10,6 +10,7 @@
 
 #include "app/json_text.h"
 #include "kit/core/AndroidManifest.h"
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 
 namespace skybounce {
@@ -64,6 +65,11 @@ std::optional<Settings> LoadSettings(const std::string& path, std::string& error
     Settings s;
     s.path = path;
     s.text = bytes.str();
+    if (engine::JsonDepth(s.text) > engine::kMaxJsonDepth) {
+        error = "the settings file " + path + " is nested deeper than " + std::to_string(engine::kMaxJsonDepth) +
+                " levels";
+        return std::nullopt;
+    }
     s.json = Json::parse(s.text, nullptr, false);
     if (s.json.is_discarded() || !s.json.is_object()) {
         error = "the settings file " + path + " is not a JSON object";

@@ -8,6 +8,7 @@
 
 #include "app/frame_driver.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/prefs/preference_store.h"
@@ -184,14 +185,17 @@ bool SessionRecording::Parse(const std::string& text, const std::string& fileNam
 }
 
 bool SessionRecording::Load(const std::string& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
         if (error) *error = path + ": cannot open the recorded session";
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path, error);
+    std::string text, why;
+    if (!engine::ReadFileLimited(path, engine::kMaxScriptFileBytes, text, why)) {
+        if (error) *error = why + "; not a recorded session";
+        return false;
+    }
+    return Parse(text, path, error);
 }
 
 bool SessionRecorder::Open(const std::string& path, const AppConfig& config, std::string* error) {

@@ -99,17 +99,30 @@ void AddGameSummaryFields() {
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
     AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag(k_PlatformTag); });
     AddSummaryField("prefs", [] {
-        nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
-        for (const auto& e : engine::Prefs().All()) {
+        // The entries come sorted, so each goes in at the end: linear in the store's size.
+        nlohmann::json prefs = nlohmann::json::object();
+        auto& map = prefs.get_ref<nlohmann::json::object_t&>();
+        for (auto& e : engine::Prefs().All()) {
+            nlohmann::json value;
             switch (e.type) {
-                case engine::PreferenceStore::Type::Int: prefs[e.key] = std::stoll(e.value); break;
-                case engine::PreferenceStore::Type::Float: prefs[e.key] = std::stod(e.value); break;
-                case engine::PreferenceStore::Type::String: prefs[e.key] = e.value; break;
+                case engine::PreferenceStore::Type::Int: value = std::stoll(e.value); break;
+                case engine::PreferenceStore::Type::Float: value = std::strtod(e.value.c_str(), nullptr); break;
+                case engine::PreferenceStore::Type::String: value = std::move(e.value); break;
             }
+            map.emplace_hint(map.end(), std::move(e.key), std::move(value));
         }
-        return nlohmann::json(prefs);
+        return prefs;
     });
 }
+
+// Writes in play reach the disk here, where a phone may be about to end the app.
+struct PreferenceSync final : engine::System {
+    void OnSceneLoaded() override { engine::Prefs().Sync(); }
+    void OnApplicationPause(bool paused) override {
+        if (paused) engine::Prefs().Sync();
+    }
+    void OnApplicationQuit() override { engine::Prefs().Sync(); }
+};
 
 }  // namespace
 
@@ -128,6 +141,8 @@ std::string SetupGame(const AppConfig& config) {
         return "";
     }
     GameConfiguration::SetInstance(std::move(loaded));
+    static PreferenceSync sync;
+    engine::Engine::Get().AddSystem(&sync);
     AddGameSummaryFields();
     if (config.autoplayHuman)
         TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed);

@@ -2,7 +2,9 @@
 // (every component, physics, tweens, pools, the kit, the journal), once past
 // the splash: median and 99th percentile of each frame's wall time, frames a
 // second from the thread's processor time over all of them (robust on a busy
-// machine), heap allocations per frame outside scene loads, and the physics
+// machine), heap allocations per frame outside scene loads, the frames that
+// wrote a preference (how many, their median and their worst wall time; the
+// frames that completed a level, which also write, apart), and the physics
 // system's share of the same frames.
 //
 // Then the same start replayed to the same frame, and from there the physics
@@ -25,6 +27,7 @@
 #include "game/GameController.h"
 #include "platform/physics/physics2d.h"
 #include "platform/physics/physics_world.h"
+#include "platform/prefs/preference_store.h"
 
 namespace {
 
@@ -102,6 +105,11 @@ void BM_GameFrame(benchmark::State& state) {
     PhysicsClock clock;
     auto& eng = engine::Engine::Get();
     size_t allocs = 0, objectsMax = 0;
+    // Frames that wrote a preference: those that completed a level apart.
+    std::vector<double> writeFrameNs, levelFrameNs;
+    writeFrameNs.reserve(4096);
+    levelFrameNs.reserve(4096);
+    int lastLevel = skybounce::GameController::instance ? skybounce::GameController::instance->level : 0;
     int loadFrames = 0, allocatingFrames = 0;
     const int loads0 = eng.sceneLoads();
     const double cpu0 = bench::ThreadCpuNs();
@@ -110,10 +118,17 @@ void BM_GameFrame(benchmark::State& state) {
         clock.frameNs = 0;
         clock.frameSteps = 0;
         const size_t a0 = g_allocations;
+        const uint64_t w0 = engine::Prefs().writes();
         const double t0 = bench::NowNs();
         app.Frame();
         const double t1 = bench::NowNs();
         const size_t a1 = g_allocations;
+        if (engine::Prefs().writes() != w0) {
+            const auto* c = skybounce::GameController::instance.get();
+            const int level = c ? c->level : 0;
+            (level != lastLevel ? levelFrameNs : writeFrameNs).push_back(t1 - t0);
+            lastLevel = level;
+        }
         if (eng.sceneLoads() != loads) ++loadFrames;
         else if (a1 != a0) {
             allocs += a1 - a0;
@@ -132,6 +147,13 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["p99_us"] = Percentile(g_run.frameNs, 0.99) / 1e3;
     state.counters["max_us"] = *std::max_element(g_run.frameNs.begin(), g_run.frameNs.end()) / 1e3;
     state.counters["frames/s"] = 1e9 / g_run.cpuNsPerFrame;
+    auto maxUs = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()) / 1e3; };
+    state.counters["write_frames"] = double(writeFrameNs.size());
+    state.counters["write_p50_us"] = Percentile(writeFrameNs, 0.5) / 1e3;
+    state.counters["write_max_us"] = maxUs(writeFrameNs);
+    state.counters["level_frames"] = double(levelFrameNs.size());
+    state.counters["level_p50_us"] = Percentile(levelFrameNs, 0.5) / 1e3;
+    state.counters["level_max_us"] = maxUs(levelFrameNs);
     state.counters["physics_share"] = Mean(physicsNs) / mean;
     state.counters["frame/physics"] = mean / Mean(physicsNs);
     state.counters["allocs/frame"] = double(allocs) / double(kFrames - loadFrames);

@@ -2,6 +2,7 @@
 // main-thread queue's drain, empty and with work from another thread.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <thread>
 
 #include "bench/bench_main.h"
@@ -49,7 +50,8 @@ void BM_HandleTasksEmpty(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleTasksEmpty);
 
-// 100 tasks queued by a worker thread, drained on this one.
+// 100 tasks queued by a worker thread, drained on this one: only the drain
+// is timed, not the worker's start, queueing or join.
 void BM_HandleTasksFromWorker(benchmark::State& state) {
     StartKit();
     DoOnMainThread* queue = DoOnMainThread::Instance();
@@ -59,12 +61,15 @@ void BM_HandleTasksFromWorker(benchmark::State& state) {
             for (int i = 0; i < 100; ++i) DoOnMainThread::QueueOnMainThread([&ran] { ++ran; });
         });
         worker.join();
+        const auto t0 = std::chrono::steady_clock::now();
         queue->HandleTasks();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    state.counters["tasks"] = benchmark::Counter(double(ran), benchmark::Counter::kIsRate);
+    state.counters["tasks"] = double(ran);
+    state.counters["ns/task"] = benchmark::Counter(double(ran), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     engine::Engine::Get().Reset();
 }
-BENCHMARK(BM_HandleTasksFromWorker)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandleTasksFromWorker)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

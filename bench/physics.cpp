@@ -1,19 +1,33 @@
-// One physics step with the game's typical load (a bouncing ball, 30
-// platforms of which 5 kinematic and moving, 20 loose pieces, 3 triggers),
-// through our layer and, side by side, on a bare Box2D world holding the same
-// bodies. Reports heap allocations per step once warm; both global operator
-// new and malloc are counted, the latter because Box2D allocates with malloc.
+// The physics step on the game's own bodies, through our layer and on bare
+// Box2D. A seeded autoplay run is replayed to several frames across its
+// levels (platforms, moving platforms, diamonds and their trigger carriers,
+// level lines and their pieces, the ball, the down wall); at each, the Box2D
+// world behind our layer is copied body by body and fixture by fixture into a
+// bare world with the same settings. Then the same number of fixed steps runs
+// through Physics2D::Simulate (keeping bodies and transforms in step, one-way
+// platforms, notifications in order to the objects' components) and through
+// b2World::Step with a listener that only collects the contacts that begin.
+// The game's own components are switched off first, so that what their
+// notifications set off (a bounce, the end of a run) is not counted as physics
+// and both worlds carry on alike.
+// Each point is replayed five times and the fastest kept (the least disturbed
+// by other work on the machine); times are the thread's processor time. The
+// last line sums the points.
+// Also heap allocations per step, operator new and malloc (Box2D's) apart.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "platform/engine/engine.h"
+#include "bench/game_app.h"
+#include "game/GameController.h"
 #include "platform/physics/physics2d.h"
+#include "platform/physics/physics_world.h"
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -60,240 +74,165 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-using namespace engine;
+constexpr uint64_t kSeed = 1;
+constexpr int kPoints[] = {1200, 4000, 8000, 12000, 16000, 20000};  // frames into the run
+constexpr int kSteps = 250;                                          // five seconds of physics
+constexpr int kRepeats = 5;
 
-constexpr int kPlatforms = 30;
-constexpr int kMoving = 5;  // every sixth platform
-constexpr int kPieces = 20;
-constexpr int kWarmSteps = 500;
-constexpr float kBounce = 8;
-constexpr int kCycle = 250;  // steps before the scene starts over, so both worlds see the same load
-
-b2Vec2 PlatformPlace(int i) { return {i == 0 ? 0.f : (i % 2 ? -1.5f : 1.5f), 1.2f * float(i)}; }
-bool Moving(int i) { return i % 6 == 5; }
-b2Vec2 PieceStart(int i) { return {-2.5f + 0.26f * float(i), 30 + 0.5f * float(i % 4)}; }
-float Sweep(double t, int i) { return std::sin(float(t) * 2 + float(i)); }
-
-// ---------------------------------------------------------------- our layer
-
-struct Bouncer : Component {
-    Rigidbody2D* body = nullptr;
-    void OnCollisionEnter2D(const Collision2D&) override {
-        if (body->velocity().y < 0.8f) body->SetVelocity({0, kBounce});
-    }
-};
-struct Counter : Component {
-    long entries = 0;
-    void OnTriggerEnter2D(Collider2D*) override { ++entries; }
-};
-
-struct OurScene {
-    std::vector<Transform*> moving;
-    std::vector<Vec3> movingBase;
-    std::vector<Rigidbody2D*> pieces;
-    Rigidbody2D* ball = nullptr;
-    double time = 0;
-    long steps = 0;
-
-    OurScene() {
-        Engine::Get().Reset();
-        for (int i = 0; i < kPlatforms; ++i) {
-            b2Vec2 p = PlatformPlace(i);
-            GameObject* go = GameObject::Create("Platform");
-            go->transform()->SetPosition({p.x, p.y});
-            if (Moving(i)) {
-                go->AddComponent<Rigidbody2D>()->SetIsKinematic(true);
-                moving.push_back(go->transform());
-                movingBase.push_back(go->transform()->position());
-            }
-            auto* box = go->AddComponent<BoxCollider2D>();
-            box->SetSize({1.6f, 0.2f});
-            box->SetOneWay(i == 0);
-        }
-        for (int i = 0; i < kPieces; ++i) {
-            GameObject* go = GameObject::Create("Piece");
-            b2Vec2 p = PieceStart(i);
-            go->transform()->SetPosition({p.x, p.y});
-            auto* rb = go->AddComponent<Rigidbody2D>();
-            rb->SetGravityScale(2);
-            go->AddComponent<BoxCollider2D>()->SetSize({0.4f, 0.2f});
-            pieces.push_back(rb);
-        }
-        for (float y : {-4.f, 1.5f, 2.5f}) {
-            GameObject* go = GameObject::Create("Trigger");
-            go->transform()->SetPosition({0, y});
-            auto* box = go->AddComponent<BoxCollider2D>();
-            box->SetSize({y < 0 ? 20.f : 0.6f, 0.4f});
-            box->SetIsTrigger(true);
-            go->AddComponent<Counter>();
-        }
-        GameObject* ball = GameObject::Create("Ball");
-        ball->transform()->SetPosition({0, 2});
-        auto* rb = ball->AddComponent<Rigidbody2D>();
-        rb->SetFreezeRotation(true);
-        ball->AddComponent<CircleCollider2D>()->SetRadius(0.25f);
-        ball->AddComponent<Bouncer>()->body = rb;
-        this->ball = rb;
-    }
-    ~OurScene() { Engine::Get().Reset(); }
-
-    void Step() {
-        const float dt = Time::fixedDeltaTime;
-        time += dt;
-        // What the tweens and the recycling do between steps.
-        for (size_t k = 0; k < moving.size(); ++k)
-            moving[k]->SetPosition(movingBase[k] + Vec3{0, Sweep(time, int(k)), 0});
-        bool over = ++steps % kCycle == 0;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (over || pieces[i]->position().y < -5) {
-                b2Vec2 p = PieceStart(int(i));
-                pieces[i]->SetPosition({p.x, p.y});
-                pieces[i]->SetRotation(0);
-                pieces[i]->SetVelocity({0, 0});
-                pieces[i]->SetAngularVelocity(0);
-            }
-        if (over) {
-            ball->SetPosition({0, 2});
-            ball->SetVelocity({0, 0});
-        }
-        Physics2D::Simulate(dt);
-    }
-};
-
-// ---------------------------------------------------------------- bare Box2D
-
-struct BareScene : b2ContactListener {
-    b2World world{{0, -9.81f}};
-    std::vector<b2Body*> moving;
-    std::vector<b2Vec2> movingBase;
-    std::vector<b2Body*> pieces;
-    b2Body* ball = nullptr;
-    b2Body* landing = nullptr;
+struct Collect final : b2ContactListener {
     std::vector<b2Contact*> begins;
-    long entries = 0;
-    double time = 0;
-    long steps = 0;
-
-    BareScene() {
-        begins.reserve(256);
-        world.SetContactListener(this);
-        b2PolygonShape plate;
-        plate.SetAsBox(0.8f, 0.1f);
-        for (int i = 0; i < kPlatforms; ++i) {
-            b2BodyDef d;
-            d.type = Moving(i) ? b2_kinematicBody : b2_staticBody;
-            d.position = PlatformPlace(i);
-            b2Body* b = world.CreateBody(&d);
-            b->CreateFixture(&plate, 0)->SetFriction(0.4f);
-            if (Moving(i)) {
-                moving.push_back(b);
-                movingBase.push_back(d.position);
-            }
-            if (i == 0) landing = b;
-        }
-        b2PolygonShape chip;
-        chip.SetAsBox(0.2f, 0.1f);
-        for (int i = 0; i < kPieces; ++i) {
-            b2BodyDef d;
-            d.type = b2_dynamicBody;
-            d.position = PieceStart(i);
-            d.gravityScale = 2;
-            d.angularDamping = 0.05f;
-            b2Body* b = world.CreateBody(&d);
-            b2FixtureDef fd;
-            fd.shape = &chip;
-            fd.density = 1 / (0.4f * 0.2f);
-            fd.friction = 0.4f;
-            b->CreateFixture(&fd);
-            pieces.push_back(b);
-        }
-        for (float y : {-4.f, 1.5f, 2.5f}) {
-            b2BodyDef d;
-            d.position = {0, y};
-            b2PolygonShape zone;
-            zone.SetAsBox(y < 0 ? 10.f : 0.3f, 0.2f);
-            b2FixtureDef fd;
-            fd.shape = &zone;
-            fd.isSensor = true;
-            world.CreateBody(&d)->CreateFixture(&fd);
-        }
-        b2BodyDef d;
-        d.type = b2_dynamicBody;
-        d.position = {0, 2};
-        d.fixedRotation = true;
-        d.angularDamping = 0.05f;
-        ball = world.CreateBody(&d);
-        b2CircleShape round;
-        round.m_radius = 0.25f;
-        b2FixtureDef fd;
-        fd.shape = &round;
-        fd.density = 1 / (b2_pi * 0.25f * 0.25f);
-        fd.friction = 0.4f;
-        ball->CreateFixture(&fd);
-    }
-
     void BeginContact(b2Contact* c) override { begins.push_back(c); }
-    void EndContact(b2Contact* c) override {
-        for (auto& b : begins)
-            if (b == c) b = nullptr;
-    }
-
-    void Step() {
-        const float dt = Time::fixedDeltaTime;
-        time += dt;
-        for (size_t k = 0; k < moving.size(); ++k) {
-            b2Vec2 target = movingBase[k] + b2Vec2(0, Sweep(time, int(k)));
-            moving[k]->SetLinearVelocity((1 / dt) * (target - moving[k]->GetPosition()));
-        }
-        bool over = ++steps % kCycle == 0;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (over || pieces[i]->GetPosition().y < -5) {
-                pieces[i]->SetTransform(PieceStart(int(i)), 0);
-                pieces[i]->SetLinearVelocity({0, 0});
-                pieces[i]->SetAngularVelocity(0);
-                pieces[i]->SetAwake(true);
-            }
-        if (over) {
-            ball->SetTransform({0, 2}, 0);
-            ball->SetLinearVelocity({0, 0});
-            ball->SetAwake(true);
-        }
-        begins.clear();
-        world.Step(dt, Physics2D::kVelocityIterations, Physics2D::kPositionIterations);
-        for (b2Contact* c : begins) {
-            if (!c) continue;
-            b2Body* a = c->GetFixtureA()->GetBody();
-            b2Body* b = c->GetFixtureB()->GetBody();
-            if (c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor()) {
-                ++entries;
-            } else if ((a == ball || b == ball) && ball->GetLinearVelocity().y < 0.8f) {
-                ball->SetLinearVelocity({0, kBounce});
-            }
-        }
-    }
 };
 
-template <class Scene>
-void RunSteps(benchmark::State& state) {
-    Scene scene;
-    for (int i = 0; i < kWarmSteps; ++i) scene.Step();
-    long news = g_news, mallocs = g_mallocs;
-    long steps = 0;
-    for (auto _ : state) {
-        scene.Step();
-        ++steps;
+// A bare world holding copies of every body and fixture, created in the same order.
+std::unique_ptr<b2World> Copy(const b2World& from) {
+    auto to = std::make_unique<b2World>(from.GetGravity());
+    to->SetAllowSleeping(from.GetAllowSleeping());
+    to->SetContinuousPhysics(from.GetContinuousPhysics());
+    to->SetSubStepping(from.GetSubStepping());
+    std::vector<const b2Body*> bodies;
+    for (const b2Body* b = from.GetBodyList(); b; b = b->GetNext()) bodies.push_back(b);
+    std::reverse(bodies.begin(), bodies.end());  // the list is newest first
+    for (const b2Body* b : bodies) {
+        b2BodyDef d;
+        d.type = b->GetType();
+        d.position = b->GetPosition();
+        d.angle = b->GetAngle();
+        d.linearVelocity = b->GetLinearVelocity();
+        d.angularVelocity = b->GetAngularVelocity();
+        d.linearDamping = b->GetLinearDamping();
+        d.angularDamping = b->GetAngularDamping();
+        d.allowSleep = b->IsSleepingAllowed();
+        d.awake = b->IsAwake();
+        d.fixedRotation = b->IsFixedRotation();
+        d.bullet = b->IsBullet();
+        d.enabled = b->IsEnabled();
+        d.gravityScale = b->GetGravityScale();
+        b2Body* copy = to->CreateBody(&d);
+        std::vector<const b2Fixture*> fixtures;
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) fixtures.push_back(f);
+        std::reverse(fixtures.begin(), fixtures.end());
+        for (const b2Fixture* f : fixtures) {
+            b2FixtureDef fd;
+            fd.shape = f->GetShape();
+            fd.density = f->GetDensity();
+            fd.friction = f->GetFriction();
+            fd.restitution = f->GetRestitution();
+            fd.restitutionThreshold = f->GetRestitutionThreshold();
+            fd.isSensor = f->IsSensor();
+            fd.filter = f->GetFilterData();
+            copy->CreateFixture(&fd);
+        }
+        if (d.type == b2_dynamicBody) {
+            b2MassData md;
+            b->GetMassData(&md);
+            copy->SetMassData(&md);
+        }
     }
-    double newsPerStep = double(g_news - news) / double(steps);
-    double mallocsPerStep = double(g_mallocs - mallocs) / double(steps);
-    state.counters["news_per_step"] = newsPerStep;
-    state.counters["mallocs_per_step"] = mallocsPerStep;
+    return to;
 }
 
-void BM_BareBox2DStep(benchmark::State& state) { RunSteps<BareScene>(state); }
-void BM_OurLayerStep(benchmark::State& state) { RunSteps<OurScene>(state); }
+struct Counts {
+    int dynamic = 0, kinematic = 0, statics = 0, awake = 0, sensors = 0;
+};
+Counts Count(const b2World& w) {
+    Counts n;
+    for (const b2Body* b = w.GetBodyList(); b; b = b->GetNext()) {
+        if (b->GetType() == b2_dynamicBody) ++n.dynamic;
+        else if (b->GetType() == b2_kinematicBody) ++n.kinematic;
+        else ++n.statics;
+        if (b->IsAwake() && b->GetType() != b2_staticBody) ++n.awake;
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) n.sensors += f->IsSensor();
+    }
+    return n;
+}
 
-BENCHMARK(BM_BareBox2DStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OurLayerStep)->Unit(benchmark::kMicrosecond);
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+double g_layerSum = 0, g_bareSum = 0;
+int g_points = 0;
+
+void BM_RecordedGameBodies(benchmark::State& state) {
+    const int frames = kPoints[state.range(0)];
+    const float dt = engine::Time::fixedDeltaTime;
+    std::vector<double> layerNs, bareNs;
+    Counts counts;
+    long layerNews = 0, layerMallocs = 0, bareMallocs = 0;
+    int level = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < kRepeats; ++r) {
+            bench::GameApp app("bench_physics");
+            if (!app.Start(kSeed)) {
+                state.SkipWithError("the game did not start");
+                return;
+            }
+            for (int i = 0; i < frames; ++i) app.Frame();
+            if (auto* c = skybounce::GameController::instance.get()) level = c->level;
+            for (const auto& go : engine::Engine::Get().Objects())
+                for (const auto& c : go->components())
+                    if (!dynamic_cast<engine::Collider2D*>(c.get()) && !dynamic_cast<engine::Rigidbody2D*>(c.get()))
+                        c->SetEnabled(false);
+            b2World& ours = engine::PhysicsWorld::Get().world();
+            counts = Count(ours);
+            std::unique_ptr<b2World> bare = Copy(ours);
+            Collect collect;
+            collect.begins.reserve(256);
+            bare->SetContactListener(&collect);
+            bare->Step(dt, engine::Physics2D::kVelocityIterations, engine::Physics2D::kPositionIterations);
+            engine::Physics2D::Simulate(dt);  // one step each before timing, to settle the copies
+
+            long m0 = g_mallocs;
+            double t0 = bench::ThreadCpuNs();
+            for (int s = 0; s < kSteps; ++s) {
+                collect.begins.clear();
+                bare->Step(dt, engine::Physics2D::kVelocityIterations, engine::Physics2D::kPositionIterations);
+            }
+            bareNs.push_back((bench::ThreadCpuNs() - t0) / kSteps);
+            bareMallocs += g_mallocs - m0;
+
+            long n0 = g_news;
+            m0 = g_mallocs;
+            t0 = bench::ThreadCpuNs();
+            for (int s = 0; s < kSteps; ++s) engine::Physics2D::Simulate(dt);
+            layerNs.push_back((bench::ThreadCpuNs() - t0) / kSteps);
+            layerNews += g_news - n0;
+            layerMallocs += g_mallocs - m0;
+            bare.reset();
+        }
+    }
+    const double layer = Fastest(layerNs), bareStep = Fastest(bareNs);
+    g_layerSum += layer;
+    g_bareSum += bareStep;
+    ++g_points;
+    const double steps = double(kSteps * kRepeats * state.iterations());
+    state.counters["frame"] = frames;
+    state.counters["level"] = level;
+    state.counters["bodies"] = counts.dynamic + counts.kinematic + counts.statics;
+    state.counters["dynamic"] = counts.dynamic;
+    state.counters["kinematic"] = counts.kinematic;
+    state.counters["awake"] = counts.awake;
+    state.counters["sensors"] = counts.sensors;
+    state.counters["layer_us"] = layer / 1e3;
+    state.counters["bare_us"] = bareStep / 1e3;
+    state.counters["layer/bare"] = layer / bareStep;
+    state.counters["layer_news/step"] = double(layerNews) / steps;
+    state.counters["layer_mallocs/step"] = double(layerMallocs) / steps;
+    state.counters["bare_mallocs/step"] = double(bareMallocs) / steps;
+}
+BENCHMARK(BM_RecordedGameBodies)->DenseRange(0, int(std::size(kPoints)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RecordedGameBodiesAllPoints(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(g_points);
+    if (g_points == 0) {
+        state.SkipWithError("needs BM_RecordedGameBodies first");
+        return;
+    }
+    state.counters["points"] = g_points;
+    state.counters["layer_us"] = g_layerSum / g_points / 1e3;
+    state.counters["bare_us"] = g_bareSum / g_points / 1e3;
+    state.counters["layer/bare"] = g_layerSum / g_bareSum;
+}
+BENCHMARK(BM_RecordedGameBodiesAllPoints)->Iterations(1);
 
 }  // namespace
 

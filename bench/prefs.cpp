@@ -1,6 +1,9 @@
-// Latency of the preference store: durable sets and reads on a file in a
-// temporary directory. Reports the median and the worst single call, and how
-// often SQLite allocates per call.
+// Latency of the preference store: sets and reads on a file in a temporary
+// directory, and beside them the same statements on bare SQLite with the same
+// settings (write-ahead log, synchronous=NORMAL, the same table), so that the
+// gap is what the store adds. Reports the median, 99th percentile and worst
+// single call, and how often SQLite allocates per call. Sync is the full sync
+// the app does at a pause, a quit and a scene load, after one write.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -75,7 +78,7 @@ void Measure(benchmark::State& state, Op op) {
     state.counters["max_us"] = samples.back();
 }
 
-// Each write is committed and synced before it returns.
+// Each write is committed before it returns; Sync puts it on the disk.
 template <class Write>
 void BM_Set(benchmark::State& state, Write write) {
     TempStore t;
@@ -91,6 +94,83 @@ BENCHMARK_CAPTURE(BM_Set, Float, [](engine::PreferenceStore& s, int i) { s.SetFl
 BENCHMARK_CAPTURE(BM_Set, String, [](engine::PreferenceStore& s, int i) { s.SetString("name", i % 2 ? "one" : "two"); })
     ->Iterations(5000)
     ->Unit(benchmark::kMicrosecond);
+
+void BM_Sync(benchmark::State& state) {
+    TempStore t;
+    int i = 0;
+    std::vector<double> samples;
+    samples.reserve(1 << 12);
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.store.SetInt("Diamonds", ++i);
+        state.ResumeTiming();
+        auto start = Clock::now();
+        t.store.Sync();
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+    state.counters["max_us"] = samples.back();
+}
+BENCHMARK(BM_Sync)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The peer: the store's table and statements on a bare connection.
+struct RawStore {
+    std::filesystem::path dir;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* set = nullptr;
+    sqlite3_stmt* get = nullptr;
+    RawStore() {
+        char templ[] = "/tmp/prefs-bench-raw-XXXXXX";
+        dir = mkdtemp(templ);
+        sqlite3_open_v2((dir / "raw.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL CHECK(type IN (0, 1, 2)),"
+                     " value) WITHOUT ROWID",
+                     nullptr, nullptr, nullptr);
+        sqlite3_wal_autocheckpoint(db, 8192);
+        sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", -1,
+                           SQLITE_PREPARE_PERSISTENT, &set, nullptr);
+        sqlite3_prepare_v3(db, "SELECT type, value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &get,
+                           nullptr);
+        for (int i = 0; i < 200; ++i) SetInt(("filler" + std::to_string(i)).c_str(), i);
+        SetInt("BestLevel", 7);
+    }
+    ~RawStore() {
+        sqlite3_finalize(set);
+        sqlite3_finalize(get);
+        sqlite3_close_v2(db);
+        std::filesystem::remove_all(dir);
+    }
+    void SetInt(const char* key, int value) {
+        sqlite3_bind_text(set, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_int(set, 2, 0);
+        sqlite3_bind_int(set, 3, value);
+        sqlite3_step(set);
+        sqlite3_reset(set);
+    }
+    int GetInt(const char* key) {
+        sqlite3_bind_text(get, 1, key, -1, SQLITE_STATIC);
+        int v = sqlite3_step(get) == SQLITE_ROW && sqlite3_column_int(get, 0) == 0 ? sqlite3_column_int(get, 1) : 0;
+        sqlite3_reset(get);
+        return v;
+    }
+};
+
+void BM_RawSetInt(benchmark::State& state) {
+    RawStore raw;
+    int i = 0;
+    Measure(state, [&] { raw.SetInt("Diamonds", ++i); });
+}
+BENCHMARK(BM_RawSetInt)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_RawGetInt(benchmark::State& state) {
+    RawStore raw;
+    Measure(state, [&] { benchmark::DoNotOptimize(raw.GetInt("BestLevel")); });
+}
+BENCHMARK(BM_RawGetInt)->Iterations(50000)->Unit(benchmark::kMicrosecond);
 
 template <class Read>
 void BM_Get(benchmark::State& state, Read read) {

@@ -7,7 +7,8 @@
 // data model and handing the geometry to the driver), their sum, as median and
 // 99th percentile; presenting the picture is done but not counted there.
 // Beside it, the whole process's processor time per frame, presenting
-// included (a software GL driver draws on threads of its own).
+// included (a software GL driver draws on threads of its own), and the
+// sprites drawn per frame (median and maximum).
 #include <benchmark/benchmark.h>
 
 #ifdef SKYBOUNCE_HAVE_SDL
@@ -109,7 +110,8 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     auto keepStreak = [&] {
         while (player && player->turboCharges < 3) player->TurboCharge();
     };
-    std::vector<double> steps, draws, frames, process;
+    std::vector<double> steps, draws, frames, process, drawn;
+    drawn.reserve(1 << 16);
     steps.reserve(1 << 16);
     draws.reserve(1 << 16);
     frames.reserve(1 << 16);
@@ -125,6 +127,7 @@ void BM_GameFrameDrawn(benchmark::State& state) {
         double t2 = CpuMs();
         window.Present();
         process.push_back(ProcessCpuMs() - p0);
+        drawn.push_back(scene.stats().sprites);
         steps.push_back(t1 - t0);
         draws.push_back(t2 - t1);
         frames.push_back(t2 - t0);
@@ -136,7 +139,9 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     state.counters["frame_p50_ms"] = Percentile(frames, 0.5);
     state.counters["frame_p99_ms"] = Percentile(frames, 0.99);
     state.counters["process_cpu_p50_ms"] = Percentile(process, 0.5);
-    state.counters["sprites_drawn"] = scene.stats().sprites;
+    state.counters["process_cpu_p99_ms"] = Percentile(process, 0.99);
+    state.counters["sprites_p50"] = Percentile(drawn, 0.5);
+    state.counters["sprites_max"] = *std::max_element(drawn.begin(), drawn.end());
     state.counters["batches"] = scene.stats().batches;
     state.counters["textures_made_while_timed"] = double(sprites.created() - sprites0);
     state.SetLabel(window.rendererName());

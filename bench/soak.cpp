@@ -1,18 +1,22 @@
-// An hour of play (216,000 frames of 1/60 s) as `skybounce --headless
-// --autoplay` plays it, but with many runs: after a run has lasted a drawn
-// number of frames a careless player takes over from the autopilot and sweeps
-// the finger across the screen until the ball falls, the run ends and the
-// scene reloads. Every 10,000 frames it prints the resident memory (from
-// /proc/self/statm) and the live objects; at the end the growth of both from
-// the first sample. Not timed: run it as `bench_soak [frames] [seed]`.
+// One continuous hour of play (216,000 frames of 1/60 s) as `skybounce
+// --headless --autoplay` plays it, in a single run that never reloads the
+// scene (a run that ends anyway is reported). Every 10,000 frames, after 600
+// warm-up frames, it prints the window's processor time per frame and median
+// wall time per frame, and at the window's end the awake physics bodies, the
+// running tweens, the live objects, the diamond pool's objects and the
+// resident memory; at the end the ratio of the last window to the first.
+// Flat cost and counts mean nothing piles up in a long run. Not timed by
+// Google Benchmark: run it as `bench_soak [frames] [seed]` (seed 11 by default).
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "bench/game_app.h"
+#include "game/GameConfiguration.h"
 #include "game/GameController.h"
+#include "platform/physics/physics_world.h"
 #include "platform/runtime/runtime.h"
 
 namespace {
@@ -26,30 +30,17 @@ double ResidentMb() {
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Sweeps the finger from side to side and back once a second.
-class CarelessPlayer {
-public:
-    void Play() {
-        const float w = float(engine::Screen::width);
-        const float phase = float(m_frames++ % 60) / 60.f;
-        const engine::Vec2 at{w * (0.1f + 0.8f * (phase < 0.5f ? phase * 2 : 2 - phase * 2)),
-                              float(engine::Screen::height) * 0.2f};
-        if (m_down) {
-            engine::Input::PointerMove(at);
-        } else {
-            engine::Input::PointerDown(at);
-            m_down = true;
-        }
-    }
-    void Lift() {
-        if (m_down) engine::Input::PointerUp();
-        m_down = false;
-        m_frames = 0;
-    }
+int AwakeBodies() {
+    int n = 0;
+    for (const b2Body* b = engine::PhysicsWorld::Get().world().GetBodyList(); b; b = b->GetNext())
+        if (b->IsAwake() && b->GetType() != b2_staticBody) ++n;
+    return n;
+}
 
-private:
-    bool m_down = false;
-    long m_frames = 0;
+struct Window {
+    double cpuUs, p50Us;
+    int awake, tweens, diamonds;
+    size_t objects;
 };
 
 }  // namespace
@@ -57,8 +48,8 @@ private:
 int main(int argc, char** argv) {
     engine::Runtime runtime;
     const long frames = argc > 1 ? std::atol(argv[1]) : 216000;
-    const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-    constexpr long kSample = 10000;
+    const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 11;
+    constexpr long kWarm = 600, kWindow = 10000;
 
     bench::GameApp app("bench_soak");
     if (!app.Start(seed)) {
@@ -66,44 +57,40 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& eng = engine::Engine::Get();
-    // Run lengths from 1 to 6 minutes, drawn apart from the game's random source.
-    uint64_t lcg = seed * 6364136223846793005ull + 1442695040888963407ull;
-    auto nextRunLength = [&] {
-        lcg = lcg * 6364136223846793005ull + 1442695040888963407ull;
-        return 3600 + long((lcg >> 33) % 18000);
-    };
-    long runLength = nextRunLength(), runFrames = 0;
-    CarelessPlayer careless;
-    int loads = eng.sceneLoads(), bestLevel = 0;
-    double rssFirst = 0, rssMin = 1e18, rssMax = 0;
-    size_t objectsFirst = 0, objectsMax = 0;
-    std::printf("%8s %9s %8s %6s %6s\n", "frame", "rss_mb", "objects", "loads", "level");
+    for (long f = 0; f < kWarm; ++f) app.Frame();
+    const int loads = eng.sceneLoads();
+    const int diamondPool = skybounce::GameConfiguration::Instance()->diamondID;
+    std::vector<Window> windows;
+    std::vector<double> wall;
+    wall.reserve(kWindow);
+    std::printf("%8s %8s %8s %6s %6s %8s %8s %8s %6s\n", "frame", "cpu_us", "p50_us", "awake", "tweens", "objects",
+                "diamonds", "rss_mb", "level");
+    double cpu0 = bench::ThreadCpuNs();
     for (long f = 1; f <= frames; ++f) {
-        if (runFrames++ < runLength) app.Frame();
-        else app.Frame([&] { careless.Play(); });
-        if (eng.sceneLoads() != loads) {
-            careless.Lift();
-            loads = eng.sceneLoads();
-            runFrames = 0;
-            runLength = nextRunLength();
-        }
-        if (auto* c = skybounce::GameController::instance.get()) bestLevel = std::max(bestLevel, c->level);
-        objectsMax = std::max(objectsMax, eng.ObjectCount());
-        if (f % kSample) continue;
-        const double rss = ResidentMb();
-        if (f == kSample) {
-            rssFirst = rss;
-            objectsFirst = eng.ObjectCount();
-        }
-        rssMin = std::min(rssMin, rss);
-        rssMax = std::max(rssMax, rss);
+        const double t0 = bench::NowNs();
+        app.Frame();
+        wall.push_back(bench::NowNs() - t0);
+        if (f % kWindow) continue;
+        const double cpu1 = bench::ThreadCpuNs();
         const auto* c = skybounce::GameController::instance.get();
-        std::printf("%8ld %9.2f %8zu %6d %6d\n", f, rss, eng.ObjectCount(), loads - 1, c ? c->level : 0);
+        Window w{(cpu1 - cpu0) / kWindow / 1e3, bench::Percentile(wall, 0.5) / 1e3, AwakeBodies(),
+                 engine::Tween::ActiveCount(), engine::Pools::Count(diamondPool), eng.ObjectCount()};
+        windows.push_back(w);
+        std::printf("%8ld %8.2f %8.2f %6d %6d %8zu %8d %8.2f %6d\n", f + kWarm, w.cpuUs, w.p50Us, w.awake, w.tweens,
+                    w.objects, w.diamonds, ResidentMb(), c ? c->level : 0);
         std::fflush(stdout);
+        wall.clear();
+        cpu0 = bench::ThreadCpuNs();
     }
-    std::printf("runs %d, best level %d; from frame %ld: rss %.2f MB, spread %.2f MB (min %.2f, max %.2f); "
-                "objects %zu then at most %zu\n",
-                loads, bestLevel, kSample, rssFirst, rssMax - rssMin, rssMin, rssMax, objectsFirst, objectsMax);
+    if (eng.sceneLoads() != loads) std::printf("the run ended: %d scene loads\n", eng.sceneLoads() - loads);
+    if (windows.size() >= 2) {
+        const Window& a = windows.front();
+        const Window& b = windows.back();
+        std::printf("last/first window: cpu %.2f, p50 %.2f; awake %d -> %d, tweens %d -> %d, objects %zu -> %zu, "
+                    "diamonds %d -> %d\n",
+                    b.cpuUs / a.cpuUs, b.p50Us / a.p50Us, a.awake, b.awake, a.tweens, b.tweens, a.objects, b.objects,
+                    a.diamonds, b.diamonds);
+    }
     app.Stop();
     return 0;
 }

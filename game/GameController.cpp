@@ -204,7 +204,7 @@ void GameController::PlayLevelCompletedSound() {
 
 void GameController::AddDiamonds(int diamondsToAdd) {
     PelmoraSDKSlim::StorageManager* storage = Storage();
-    if (storage) storage->SetDiamonds(storage->Diamonds() + diamondsToAdd);
+    if (storage) storage->AddDiamonds(diamondsToAdd);
     SB_GUARD(diamondText);
     if (engine::Transform* parent = diamondText->transform()->parent()) {
         if (auto* rect = parent->gameObject()->GetComponent<engine::RectTransform>())

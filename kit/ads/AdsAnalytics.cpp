@@ -20,9 +20,7 @@ int CountVideoWatched() {
         engine::Log::Error("Ads: no storage service; the watched video is not counted");
         return 0;
     }
-    const int total = storage->TotalVideosWatched() + 1;
-    storage->SetTotalVideosWatched(total);
-    return total;
+    return storage->AddTotalVideosWatched(1);
 }
 
 int VideosWatched() {

@@ -12,6 +12,7 @@
 #include "kit/core/Managers.h"
 #include "kit/core/SettingsReader.h"
 #include "kit/core/Utils.h"
+#include "platform/engine/math.h"
 #include "platform/engine/application.h"
 #include "platform/engine/resources.h"
 #include "platform/sdk/sdk_set.h"
@@ -252,8 +253,8 @@ void AnalyticsManager::LevelFailed() {
                    "() no storage service; the attempt is not counted");
         return;
     }
-    storage->SessionAttempts += 1;
-    storage->SetTotalAttempts(storage->TotalAttempts() + 1);
+    storage->SessionAttempts = engine::SaturatingAdd(storage->SessionAttempts, 1);
+    storage->AddTotalAttempts(1);
     std::vector<kv> parameters = StandardParameters();
     parameters.emplace_back("SessionAttempts", storage->SessionAttempts);
     parameters.emplace_back("TotalAttempts", storage->TotalAttempts());

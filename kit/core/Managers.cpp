@@ -1,6 +1,7 @@
 #include "kit/core/Managers.h"
 
 #include "kit/core/Mediator.h"
+#include "platform/engine/math.h"
 #include "platform/engine/resources.h"
 
 namespace PelmoraSDKSlim {
@@ -64,8 +65,8 @@ void Managers::ReloadScene() {
 
 void Managers::SimulateLevelFailed() {
     if (StorageManager* storage = Storage.get()) {
-        storage->SessionAttempts += 1;
-        storage->SetTotalAttempts(storage->TotalAttempts() + 1);
+        storage->SessionAttempts = engine::SaturatingAdd(storage->SessionAttempts, 1);
+        storage->AddTotalAttempts(1);
     } else {
         engine::Log::Error("Managers.SimulateLevelFailed(): no storage service; nothing counted");
     }

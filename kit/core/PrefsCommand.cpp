@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::string_view k_Usage = "usage: skybounce prefs dump|clear [--data-dir DIR]";
 
-int OpenError(const std::string& dir) {
-    engine::Log::Error("prefs: cannot open the preference store in " + dir);
+int Failed(const std::string& why) {
+    engine::Log::Error("prefs: " + why);
     return 1;
 }
 
@@ -67,9 +67,10 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::string& dat
     if (dir.empty()) return UsageError("no data directory");
 
     if (words[0] == "dump") {
-        engine::PreferenceStore store;
-        if (!store.Open(dir)) return OpenError(dir);
-        for (const engine::PreferenceStore::Entry& e : store.All())
+        std::vector<engine::PreferenceStore::Entry> entries;
+        std::string error;
+        if (!engine::PreferenceStore::ReadAll(dir, entries, error)) return Failed(error);
+        for (const engine::PreferenceStore::Entry& e : entries)
             std::cout << Escaped(e.key) << '\t' << engine::PreferenceStore::TypeName(e.type) << '\t'
                       << Escaped(e.value) << '\n';
         std::cout.flush();
@@ -81,13 +82,14 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::string& dat
     engine::PreferenceStore& prefs = engine::Prefs();
     const std::string previous = prefs.Path();
     const bool wasOpen = prefs.IsOpen();
-    const bool opened = prefs.Open(dir);
+    std::string error;
+    const bool opened = prefs.OpenExisting(dir, error);
     if (opened) StorageManagerBase::ClearPlayerPrefs();
     const std::string cleared = prefs.Path();
     if (!previous.empty()) prefs.Open(std::filesystem::path(previous).parent_path().string());
     else if (wasOpen) prefs.OpenInMemory();
     else prefs.Close();
-    if (!opened) return OpenError(dir);
+    if (!opened) return Failed(error);
     std::cout << "cleared the preferences in " << cleared << '\n';
     return 0;
 }

@@ -12,6 +12,7 @@ int StorageManager::BestLevel() const { return Prefs().GetInt(k_BestLevelKey, 0)
 void StorageManager::SetBestLevel(int value) { Prefs().SetInt(k_BestLevelKey, value); }
 int StorageManager::Diamonds() const { return Prefs().GetInt(k_DiamondsKey, 0); }
 void StorageManager::SetDiamonds(int value) { Prefs().SetInt(k_DiamondsKey, value); }
+int StorageManager::AddDiamonds(int by) { return Prefs().AddInt(k_DiamondsKey, by); }
 
 engine::GameObject* StorageManager::BuildTemplate() {
     engine::GameObject* go = engine::GameObject::Create("StorageManager");

@@ -16,6 +16,7 @@ public:
     void SetBestLevel(int value);
     int Diamonds() const;
     void SetDiamonds(int value);
+    int AddDiamonds(int by);
 
     // In memory only: the last run's distance.
     float CurrentDistance = 0.f;

@@ -15,6 +15,8 @@ int StorageManagerBase::TotalVideosWatched() const { return Prefs().GetInt(k_Tot
 void StorageManagerBase::SetTotalVideosWatched(int value) { Prefs().SetInt(k_TotalVideosWatchedKey, value); }
 int StorageManagerBase::HighScore() const { return Prefs().GetInt(k_HighScoreKey, 0); }
 void StorageManagerBase::SetHighScore(int value) { Prefs().SetInt(k_HighScoreKey, value); }
+int StorageManagerBase::AddTotalAttempts(int by) { return Prefs().AddInt(k_TotalAttemptsKey, by); }
+int StorageManagerBase::AddTotalVideosWatched(int by) { return Prefs().AddInt(k_TotalVideosWatchedKey, by); }
 bool StorageManagerBase::RemovedAds() const { return PlayerPrefsBool::GetBool(k_RemovedAdsKey, false); }
 void StorageManagerBase::SetRemovedAds(bool value) { PlayerPrefsBool::SetBool(k_RemovedAdsKey, value); }
 
@@ -22,7 +24,7 @@ void StorageManagerBase::ClearPlayerPrefs() { Prefs().DeleteAll(); }
 
 void StorageManagerBase::OnAwakeEvent() {
     Singleton::OnAwakeEvent();
-    SetGameLaunchCount(GameLaunchCount() + 1);
+    Prefs().AddInt(k_GameLaunchCountKey, 1);
 }
 
 }  // namespace PelmoraSDKSlim

@@ -21,6 +21,10 @@ public:
     void SetTotalVideosWatched(int value);
     int HighScore() const;
     void SetHighScore(int value);
+    // Counters are raised in one step of the store (no update of another
+    // process is lost) and stop at the largest int; they return the new value.
+    int AddTotalAttempts(int by);
+    int AddTotalVideosWatched(int by);
     bool RemovedAds() const;
     void SetRemovedAds(bool value);
 

@@ -72,9 +72,9 @@ void FirebaseRemoteConfig::RefrectProperties() {
     // Narrowed to the low 32 bits.
     MaxContinueAmount = static_cast<int>(static_cast<std::uint32_t>(config.GetLong(k_MaxContinueAmountKey)));
     InputType = config.GetString(k_InputTypeKey);
-    Log::Info("Firebase-Fetch-Refrect: ConfigVersion = " + ConfigVersion);
+    Log::Info("Firebase-Fetch-Refrect: ConfigVersion = " + Log::Printable(ConfigVersion));
     Log::Info("Firebase-Fetch-Refrect: MaxContinueAmount = " + std::to_string(MaxContinueAmount));
-    Log::Info("Firebase-Fetch-Refrect: InputType = " + InputType);
+    Log::Info("Firebase-Fetch-Refrect: InputType = " + Log::Printable(InputType));
 }
 
 }  // namespace PelmoraSDKSlim

@@ -1,8 +1,10 @@
 #include "platform/desktop/ads_config.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/desktop/ad_mediation.h"
@@ -185,14 +187,14 @@ bool AdsSettings::Apply(const json& in, const std::string& source, std::string* 
 }
 
 bool AdsSettings::ApplyFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string error;
-    if (!in) {
-        error = "cannot be read";
+    std::string error, text;
+    if (!ReadFileLimited(path, kMaxSettingsFileBytes, text, error)) {
+        // The path starts the line already.
+        error = error.substr(std::min(error.size(), path.size() + 2));
+    } else if (JsonDepth(text) > kMaxJsonDepth) {
+        error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
     } else {
-        std::ostringstream text;
-        text << in.rdbuf();
-        json parsed = json::parse(text.str(), nullptr, false);
+        json parsed = json::parse(text, nullptr, false);
         if (parsed.is_discarded()) error = "malformed JSON";
         else Apply(parsed, path, &error);
     }

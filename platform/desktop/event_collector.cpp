@@ -1,15 +1,12 @@
 #include "platform/desktop/event_collector.h"
 
-#include <httplib.h>
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/desktop/http_request.h"
 
 namespace engine::sdk {
 
@@ -112,23 +109,22 @@ EventCollector::Stats EventCollector::GetStats() const {
 // The worker logs nothing (the log stamps game time, which belongs to the main
 // thread); what went wrong is in the stats and in Stop's warning.
 void EventCollector::Run() {
-    // A collector that closes the connection mid-request must not end the game:
-    // this thread's writes then fail with EPIPE instead of raising SIGPIPE.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-
-    httplib::Client client(m_endpoint.host, m_endpoint.port);
-    auto seconds = static_cast<time_t>(m_options.timeoutSeconds);
-    auto micros = static_cast<time_t>((m_options.timeoutSeconds - static_cast<double>(seconds)) * 1e6);
-    client.set_connection_timeout(seconds, micros);
-    client.set_read_timeout(seconds, micros);
-    client.set_write_timeout(seconds, micros);
+    const auto timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(m_options.timeoutSeconds));
+    HttpRequest request;
+    request.method = "POST";
+    request.host = m_endpoint.host;
+    request.port = m_endpoint.port;
+    request.path = m_endpoint.path;
+    request.contentType = "application/x-ndjson";
+    request.connectTimeout = request.ioTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
+    request.maxBodyBytes = 64 * 1024;  // the collector's answer is not read
 
     const size_t batch = m_options.batchSize;
     bool healthy = true;
     size_t arrivedAtFailure = 0;  // queue size when the last post failed
+    // What is left at the stop gets one timeout in all, however much it is.
+    std::optional<std::chrono::steady_clock::time_point> stopBy;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         // After a failure the next try waits for another full batch, a flush or the stop.
@@ -144,19 +140,23 @@ void EventCollector::Run() {
             all = all || m_stop || m_flush;
             m_flush = false;
             if (!all && m_queue.size() < batch) break;
+            const auto now = std::chrono::steady_clock::now();
+            if (m_stop && !stopBy) stopBy = now + timeout;
+            if (stopBy && now >= *stopBy) return;
             size_t n = std::min(batch, m_queue.size());
             auto first = m_queue.begin(), last = m_queue.begin() + static_cast<std::ptrdiff_t>(n);
             std::vector<std::string> lines(std::make_move_iterator(first), std::make_move_iterator(last));
             m_queue.erase(first, last);
             lock.unlock();
-            std::string body;
-            for (const auto& line : lines) body += line + "\n";
-            auto result = client.Post(m_endpoint.path, body, "application/x-ndjson");
+            request.body.clear();
+            for (const auto& line : lines) request.body.append(line).append(1, '\n');
+            request.deadline = stopBy ? std::min(*stopBy, now + timeout) : now + timeout;
+            HttpAnswer answer = SendHttp(request);
             std::string error;
-            if (!result)
-                error = httplib::to_string(result.error());
-            else if (result->status < 200 || result->status >= 300)
-                error = "HTTP " + std::to_string(result->status);
+            if (!answer.answered)
+                error = answer.error;
+            else if (answer.status < 200 || answer.status >= 300)
+                error = "HTTP " + std::to_string(answer.status);
             lock.lock();
             if (error.empty()) {
                 m_stats.sent += n;

@@ -1,5 +1,9 @@
 #include "platform/desktop/event_journal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -8,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 
 namespace engine::sdk {
@@ -32,8 +37,8 @@ bool EventJournal::OpenInDataDir(const std::string& dataDir) {
     if (ec) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_file) std::fclose(m_file);
-            m_file = nullptr;
+            if (m_fd >= 0) ::close(m_fd);
+            m_fd = -1;
             m_path = path;
         }
         Log::Error("EventJournal: cannot open " + path + ": " + ec.message() +
@@ -43,14 +48,40 @@ bool EventJournal::OpenInDataDir(const std::string& dataDir) {
     return OpenFile(path);
 }
 
+namespace {
+
+// Opens the journal for appending, never through a symbolic link and never
+// anything but a regular file (a FIFO would block, a device is not ours).
+int OpenForAppend(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "it is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, O_APPEND);
+    return fd;
+}
+
+}  // namespace
+
 bool EventJournal::OpenFile(const std::string& path) {
     std::string error;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_file) std::fclose(m_file);
+        if (m_fd >= 0) ::close(m_fd);
         m_path = path;
-        m_file = std::fopen(path.c_str(), "w");
-        if (!m_file) error = std::strerror(errno);
+        std::error_code ec;
+        struct stat st {};
+        // A journal past its size is moved aside once (over the one before), so it stays bounded.
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::uintmax_t(st.st_size) >= kRotateBytes)
+            fs::rename(path, path + ".1", ec);
+        m_fd = OpenForAppend(path, error);
     }
     if (!error.empty()) {
         Log::Error("EventJournal: cannot open " + path + ": " + error + "; analytics events are not journaled");
@@ -61,13 +92,13 @@ bool EventJournal::OpenFile(const std::string& path) {
 
 void EventJournal::Close() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 bool EventJournal::IsOpen() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_file != nullptr;
+    return m_fd >= 0;
 }
 
 void EventJournal::SetListener(std::function<void(const std::string&)> listener) {
@@ -94,7 +125,7 @@ void EventJournal::Record(std::string_view backend, std::string_view call, const
     Clock clock;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_file && !m_capture && !m_listener) return;
+        if (m_fd < 0 && !m_capture && !m_listener) return;
         clock = m_clock;
     }
     double now = clock ? clock() : 0.0;
@@ -116,16 +147,17 @@ void EventJournal::Record(std::string_view backend, std::string_view call, const
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_capture) m_captured.push_back(line);
         if (m_listener) m_listener(line);
-        if (m_file) {
+        if (m_fd >= 0) {
             errno = 0;
-            bool ok = std::fputs(line.c_str(), m_file) >= 0 && std::fputc('\n', m_file) != EOF &&
-                      std::fflush(m_file) == 0;
-            if (!ok) {
+            line += '\n';
+            // One write per line (O_APPEND), so lines of processes sharing the journal never mix.
+            if (!WriteAll(m_fd, line)) {
                 error = errno ? std::strerror(errno) : "write failed";
-                std::fclose(m_file);
-                m_file = nullptr;
+                ::close(m_fd);
+                m_fd = -1;
                 path = m_path;
             }
+            line.pop_back();
         }
     }
     if (!error.empty())
@@ -167,8 +199,10 @@ int RunEventsCommand(const std::string& dataDir) { return RunEventsCommand(dataD
 
 int RunEventsCommand(const std::string& dataDir, std::ostream& out, std::ostream& err) {
     std::string path = EventJournal::PathIn(dataDir);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    std::ifstream in;
+    if (fs::is_regular_file(path, ec)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         err << "No analytics journal at " << path << " (run the game with this data directory first)\n";
         return 1;
     }

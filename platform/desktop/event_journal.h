@@ -1,7 +1,7 @@
 #pragma once
 // The analytics event journal: every call an analytics back-end receives is one
 // JSON line in <data dir>/analytics/events.jsonl (format: docs/journal.md).
-#include <cstdio>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -21,6 +21,7 @@ public:
 
     // Where the journal of a data directory lives.
     static std::string PathIn(const std::string& dataDir);
+    static constexpr std::uintmax_t kRotateBytes = 8u << 20;
 
     EventJournal() = default;
     ~EventJournal();
@@ -30,8 +31,10 @@ public:
     // Game time stamped on every line; without a clock lines carry 0.
     void SetClock(Clock clock);
 
-    // Creates <dataDir>/analytics and starts a fresh journal there. A journal
-    // that cannot be opened is one error line; the journal then stays silent.
+    // Creates <dataDir>/analytics and appends to the journal there (several
+    // processes may share it). A journal of kRotateBytes or more is first
+    // moved to "events.jsonl.1". A journal that cannot be opened (a symbolic
+    // link, not a regular file) is one error line; the journal then stays silent.
     bool OpenInDataDir(const std::string& dataDir);
     bool OpenFile(const std::string& path);
     void Close();
@@ -55,7 +58,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     Clock m_clock;
-    FILE* m_file = nullptr;
+    int m_fd = -1;
     std::string m_path;
     bool m_capture = false;
     std::vector<std::string> m_captured;

@@ -66,6 +66,8 @@ struct FetchTask::State {
         std::unique_lock<std::mutex> lock(self->mutex);
         self->status = status;
         self->exception = std::move(exception);
+        // A fetch cut short at the end of the process hands nothing on.
+        if (engine::Dispatcher::WorkAbandoned()) self->continuations.clear();
         while (!self->continuations.empty()) {
             auto batch = std::move(self->continuations);
             self->continuations.clear();
@@ -262,7 +264,7 @@ RemoteConfig::Core::Outcome RemoteConfig::Core::RunFetch(CalendarTime now, std::
     if (answer.ok) payload = ParseConfigPayload(answer.body);
     lock.lock();
 
-    if (shutdown) return end(Status::Canceled, "the remote config was shut down");
+    if (shutdown || engine::Dispatcher::WorkAbandoned()) return end(Status::Canceled, "the remote config was shut down");
     if (!answer.ok || !payload.ok) {
         std::string why = answer.ok ? payload.error : answer.error;
         Log::Warning("RemoteConfig: fetch failed (" + sourceText + "): " + why);
@@ -391,7 +393,8 @@ std::int64_t RemoteConfig::GetLong(const std::string& key) const {
     auto fallback = core->defaults.find(key);
     if (remote != core->active.end()) {
         if (auto value = ParseLong(remote->second)) return *value;
-        Log::Warning("RemoteConfig: \"" + key + "\" = \"" + remote->second + "\" is not an integer; the default applies");
+        Log::Warning("RemoteConfig: \"" + key + "\" = \"" + Log::Printable(remote->second) +
+                     "\" is not an integer; the default applies");
     }
     if (fallback == core->defaults.end()) return 0;
     if (auto value = ParseLong(fallback->second)) return *value;

@@ -2,15 +2,15 @@
 
 #include "platform/engine/resources.h"
 
-#include <httplib.h>
-#include <signal.h>
 
 #include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
+#include "platform/desktop/http_request.h"
 
 namespace engine::sdk {
 namespace {
@@ -79,66 +79,29 @@ bool ParseHttp(std::string_view rest, RemoteSource& out, std::string* error) {
     return true;
 }
 
-// SIGPIPE from a peer that hung up would end the process; on this thread it
-// is held back and discarded instead.
-class NoSigPipe {
-public:
-    NoSigPipe() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        m_active = pthread_sigmask(SIG_BLOCK, &set, &m_old) == 0;
-    }
-    ~NoSigPipe() {
-        if (!m_active) return;
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        timespec zero{0, 0};
-        while (sigtimedwait(&set, nullptr, &zero) == SIGPIPE) {
-        }
-        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-    }
-    NoSigPipe(const NoSigPipe&) = delete;
-    NoSigPipe& operator=(const NoSigPipe&) = delete;
-
-private:
-    sigset_t m_old{};
-    bool m_active = false;
-};
-
 FetchResult FetchHttp(const RemoteSource& source) {
+    HttpRequest request;
+    request.host = source.host;
+    request.port = source.port;
+    request.path = source.path;
+    request.connectTimeout = source.connectTimeout;
+    request.ioTimeout = source.readTimeout;
+    request.deadline = std::chrono::steady_clock::now() + source.deadline;
+    request.maxBodyBytes = kMaxAnswerBytes;
+    HttpAnswer answer = SendHttp(request);
     FetchResult result;
-    NoSigPipe guard;
-    httplib::Client client(source.host, source.port);
-    client.set_connection_timeout(source.connectTimeout);
-    client.set_read_timeout(source.readTimeout);
-    client.set_write_timeout(source.readTimeout);
-    bool tooLarge = false;
-    auto res = client.Get(source.path, [&](const char* data, size_t length) {
-        if (result.body.size() + length > kMaxAnswerBytes) {
-            tooLarge = true;
-            return false;
-        }
-        result.body.append(data, length);
-        return true;
-    });
-    if (tooLarge) {
-        result.error = "the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes";
-        result.body.clear();
+    if (!answer.answered) {
+        // One word is the stage that failed; a sentence says it all.
+        if (answer.error.find(' ') != std::string::npos) result.error = answer.error;
+        else result.error = "no answer from " + source.ToString() + " (" + answer.error + ")";
         return result;
     }
-    if (!res) {
-        result.error = "no answer from " + source.ToString() + " (" + httplib::to_string(res.error()) + ")";
-        result.body.clear();
+    result.status = answer.status;
+    if (answer.status < 200 || answer.status > 299) {
+        result.error = "HTTP " + std::to_string(answer.status) + " from " + source.ToString();
         return result;
     }
-    result.status = res->status;
-    if (res->status < 200 || res->status > 299) {
-        result.error = "HTTP " + std::to_string(res->status) + " from " + source.ToString();
-        result.body.clear();
-        return result;
-    }
+    result.body = std::move(answer.body);
     result.ok = true;
     return result;
 }
@@ -217,27 +180,7 @@ bool ReadTextFile(const std::filesystem::path& file, std::size_t maxBytes, std::
 }
 
 bool WriteTextFileAtomic(const std::filesystem::path& file, std::string_view text, std::string& error) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream outFile(temp, std::ios::binary | std::ios::trunc);
-        outFile.write(text.data(), static_cast<std::streamsize>(text.size()));
-        outFile.flush();
-        if (!outFile) {
-            error = "cannot write " + temp.string();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        error = "cannot replace " + file.string() + " (" + ec.message() + ")";
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return engine::WriteFileAtomic(file.string(), text, error);
 }
 
 FetchResult FetchSource(const RemoteSource& source) {
@@ -310,6 +253,7 @@ bool ApplySourcesFile(const std::filesystem::path& file, RemoteSources& sources)
     };
     timeout("connectTimeoutMs", &RemoteSource::connectTimeout);
     timeout("readTimeoutMs", &RemoteSource::readTimeout);
+    timeout("deadlineMs", &RemoteSource::deadline);
     sources.origin = file;
     return true;
 }
@@ -323,6 +267,7 @@ bool SetFromText(std::string_view text, RemoteSource& target, const char* option
     }
     parsed->connectTimeout = target.connectTimeout;
     parsed->readTimeout = target.readTimeout;
+    parsed->deadline = target.deadline;
     target = *parsed;
     return true;
 }

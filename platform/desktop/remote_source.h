@@ -26,7 +26,8 @@ struct RemoteSource {
     std::string path = "/";
     std::filesystem::path file;  // File
     std::chrono::milliseconds connectTimeout{3000};
-    std::chrono::milliseconds readTimeout{3000};
+    std::chrono::milliseconds readTimeout{3000};  // each read and write
+    std::chrono::milliseconds deadline{5000};     // the whole request
 
     // Nullopt (and `error` set) for text that names no usable source.
     static std::optional<RemoteSource> Parse(std::string_view text, const std::filesystem::path& baseDir = {},
@@ -61,7 +62,8 @@ bool WriteTextFileAtomic(const std::filesystem::path& file, std::string_view tex
 // else the two embedded answer files `<assets>/remote/settings.json` and
 // `<assets>/remote/config.json`. The file is a JSON object with the optional keys
 // "remoteSettings" and "remoteConfig" (source texts, relative paths taken from
-// the file's folder) and "connectTimeoutMs" and "readTimeoutMs" (for both).
+// the file's folder) and "connectTimeoutMs", "readTimeoutMs" and "deadlineMs"
+// (for both).
 // A bad file or entry is one error line and the next choice applies.
 struct RemoteSources {
     RemoteSource remoteSettings;

@@ -10,11 +10,22 @@ namespace engine {
 
 Dispatcher& Dispatcher::Main() { return *CurrentServices().dispatcher; }
 
-Dispatcher::~Dispatcher() {
+Dispatcher::~Dispatcher() { Abandon(); }
+
+namespace {
+thread_local const std::atomic<bool>* t_abandoned = nullptr;
+}  // namespace
+
+bool Dispatcher::WorkAbandoned() { return t_abandoned && t_abandoned->load(std::memory_order_acquire); }
+
+void Dispatcher::Abandon() {
     for (auto& job : m_jobs) {
+        job->gate->abandoned.store(true, std::memory_order_release);
         Open(*job->gate, true);
-        if (job->thread.joinable()) job->thread.join();
     }
+    for (auto& job : m_jobs)
+        if (job->thread.joinable()) job->thread.join();
+    m_jobs.clear();
 }
 
 void Dispatcher::Open(Gate& gate, bool drop) {
@@ -39,6 +50,7 @@ void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMa
             gate->cv.wait(lock, [&] { return gate->open || gate->dropped; });
             if (gate->dropped) return;
         }
+        t_abandoned = &gate->abandoned;
         try {
             if (work) work();
         } catch (const std::exception& e) {

@@ -40,6 +40,12 @@ public:
     void Pump(double now);
     // Runs and hands over every job now, in order (end of a run, tests).
     void Drain();
+    // Ends every job without handing it over (the end of a run): work that has
+    // not begun never runs, work under way is waited for, and no `onMain` runs.
+    void Abandon();
+    // Inside a job's `work`: true once the job was abandoned, so that the work
+    // hands nothing on (it is ending with the process).
+    static bool WorkAbandoned();
     size_t Pending() const { return m_jobs.size(); }
     // Hands over what is pending and restarts the clock (the engine's game time went back to 0).
     void ResetClock() {
@@ -58,6 +64,7 @@ private:
         bool open = false;
         bool dropped = false;
         std::atomic<bool> done{false};
+        std::atomic<bool> abandoned{false};
     };
     struct Job {
         std::thread thread;

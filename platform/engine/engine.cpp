@@ -7,6 +7,7 @@
 
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
+#include "platform/engine/render.h"
 
 namespace engine {
 
@@ -107,6 +108,7 @@ GameObject* Engine::CreateObject(std::string_view name) {
 
 void Engine::OnComponentAdded(Component* c) {
     m_behaviours.push_back(c);
+    if (c->m_hearsVisible) RenderSystem::Listen(c);
     const uint8_t known = KnownDefaultSteps(*c);
     for (int k = 0; k < kStepCount; ++k)
         if (!(known & (1 << k))) m_steps[k].push_back(c);
@@ -249,7 +251,10 @@ void Engine::DestroyPending() {
 
 void Engine::DestroyNow(GameObject* go) {
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectDestroyed(go);
-    for (Transform* child : go->m_transform.m_children) child->m_parent = nullptr;
+    for (Transform* child : go->m_transform.m_children) {
+        child->m_parent = nullptr;
+        child->Invalidate();
+    }
     go->m_transform.m_children.clear();
     go->m_transform.Detach();
     std::erase(m_pendingAwake, nullptr);
@@ -331,6 +336,7 @@ void Engine::Quit() {
         Component* c = m_behaviours[i];
         if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     }
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnApplicationQuit();
     m_quit = true;
 }
 

@@ -42,6 +42,7 @@ public:
     virtual void OnSceneLoaded() {}
     // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
 };
 
 class Time {

@@ -1,6 +1,9 @@
 #include "platform/engine/input.h"
 
+#include "platform/engine/files.h"
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -108,14 +111,17 @@ bool InputScript::Parse(const std::string& text, const std::string& fileName, st
 }
 
 bool InputScript::Load(const std::string& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
         if (error) *error = path + ": cannot open input script";
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path, error);
+    std::string text, why;
+    if (!ReadFileLimited(path, kMaxScriptFileBytes, text, why)) {
+        if (error) *error = why + "; not an input script";
+        return false;
+    }
+    return Parse(text, path, error);
 }
 
 void InputScript::Feed(double now) {

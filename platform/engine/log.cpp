@@ -41,6 +41,51 @@ const char* LogTypeName(LogType type) {
 }
 
 void Log::Info(std::string_view m) { Write(LogType::Log, m); }
+
+std::string Log::Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&](unsigned char c) {
+        static constexpr char k_Digits[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += k_Digits[c >> 4];
+        out += k_Digits[c & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20 || c == 0x7f) hex(c);
+                    else out += char(c);
+            }
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence is kept; anything else byte by byte as \xHH.
+        const size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        bool whole = n > 0 && i + n <= text.size();
+        for (size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (whole) {
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            // No overlong forms, surrogates or code points past U+10FFFF.
+            whole = !(c == 0xe0 && d < 0xa0) && !(c == 0xed && d >= 0xa0) && !(c == 0xf0 && d < 0x90) &&
+                    !(c == 0xf4 && d >= 0x90);
+        }
+        if (!whole) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
 void Log::Warning(std::string_view m) { Write(LogType::Warning, m); }
 void Log::Error(std::string_view m) { Write(LogType::Error, m); }
 void Log::Exception(std::string_view m, std::string_view st) { Write(LogType::Exception, m, st); }

@@ -23,6 +23,10 @@ public:
     // An exception caught by the engine; stackTrace names the callbacks it ran in.
     static void Exception(std::string_view message, std::string_view stackTrace);
     static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
+    // A text from outside (a server, a file) as it may appear in a line: control
+    // characters, backslashes and bytes that are not UTF-8 are written as \\,
+    // \n, \r, \t and \xHH, so it can neither end a line nor forge one.
+    static std::string Printable(std::string_view text);
 
     static int AddHook(LogHook hook);
     static void RemoveHook(int id);

@@ -1,8 +1,16 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace engine {
+
+// a + b, held at the ends of int's range instead of overflowing.
+constexpr int SaturatingAdd(int a, int b) {
+    int sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return sum;
+}
 
 constexpr float kDeg2Rad = 0.017453292519943295f;
 constexpr float kRad2Deg = 57.29577951308232f;

@@ -94,6 +94,7 @@ void Transform::Detach() {
     auto& siblings = m_parent->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     m_parent = nullptr;
+    Invalidate();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -166,10 +167,17 @@ Vec3 Place(const WorldPose& pose, Vec3 local) {
 
 }  // namespace
 
-WorldPose Transform::worldPose() const {
-    if (!m_parent) return {m_localPosition, m_localRotation, m_localScale};
-    const WorldPose parent = m_parent->worldPose();
-    return {Place(parent, m_localPosition), parent.rotation + m_localRotation, Vec3::Scale(parent.scale, m_localScale)};
+const WorldPose& Transform::worldPose() const {
+    if (m_poseValid) return m_pose;
+    if (!m_parent) {
+        m_pose = {m_localPosition, m_localRotation, m_localScale};
+    } else {
+        const WorldPose& parent = m_parent->worldPose();
+        m_pose = {Place(parent, m_localPosition), parent.rotation + m_localRotation,
+                  Vec3::Scale(parent.scale, m_localScale)};
+    }
+    m_poseValid = true;
+    return m_pose;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const { return Place(worldPose(), local); }
@@ -182,33 +190,24 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? (world.z - p.z) / s.z : 0};
 }
 
-Vec3 Transform::position() const {
-    if (!m_parent) return m_localPosition;
-    return Place(m_parent->worldPose(), m_localPosition);
-}
+Vec3 Transform::position() const { return m_parent ? worldPose().position : m_localPosition; }
 
 void Transform::SetPosition(Vec3 world) {
     m_localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
     Touch();
 }
 
-float Transform::rotation() const {
-    return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation;
-}
+float Transform::rotation() const { return m_parent ? worldPose().rotation : m_localRotation; }
 
 void Transform::SetRotation(float worldDeg) {
     m_localRotation = m_parent ? worldDeg - m_parent->rotation() : worldDeg;
     Touch();
 }
 
-Vec3 Transform::lossyScale() const {
-    if (!m_parent) return m_localScale;
-    return Vec3::Scale(m_parent->lossyScale(), m_localScale);
-}
+Vec3 Transform::lossyScale() const { return m_parent ? worldPose().scale : m_localScale; }
 
 // ---------------------------------------------------------------- Component
 
-Transform* Component::transform() const { return m_gameObject->transform(); }
 const std::string& Component::name() const { return m_gameObject->name(); }
 std::string Component::ToString() const { return m_gameObject->name() + " (" + QualifiedTypeName() + ")"; }
 

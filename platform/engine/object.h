@@ -140,20 +140,36 @@ public:
     float rotation() const;
     void SetRotation(float worldDeg);
     Vec3 lossyScale() const;
-    // Position, rotation and scale in one walk up the parents.
-    WorldPose worldPose() const;
+    // Position, rotation and scale, kept until this transform or a parent changes.
+    const WorldPose& worldPose() const;
 
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
     void Translate(Vec3 delta) { SetPosition(position() + delta); }
 
-    // Bumped on every change to this transform; physics compares it to spot moves.
+    // Bumped on every change to this transform.
     uint32_t version() const { return m_version; }
+    // Changes whenever the world pose may have (this transform, a parent or
+    // the chain of parents changed); physics compares it to spot moves.
+    uint64_t poseStamp() const {
+        if (!m_poseValid) worldPose();
+        return m_poseStamp;
+    }
 
 private:
     friend class GameObject;
     friend class Engine;
-    void Touch() { ++m_version; }
+    void Touch() {
+        ++m_version;
+        Invalidate();
+    }
+    // A pose is kept only while its parent's is, so an invalid one has invalid children.
+    void Invalidate() const {
+        if (!m_poseValid) return;
+        m_poseValid = false;
+        m_poseStamp = ++s_poseStamps;
+        for (Transform* c : m_children) c->Invalidate();
+    }
     void Detach();
 
     GameObject* m_gameObject;
@@ -163,6 +179,10 @@ private:
     float m_localRotation = 0;
     Vec3 m_localScale{1, 1, 1};
     uint32_t m_version = 0;
+    mutable WorldPose m_pose;
+    mutable bool m_poseValid = false;
+    mutable uint64_t m_poseStamp = 0;
+    static inline uint64_t s_poseStamps = 0;
 };
 
 // What a solid contact reports to each side.
@@ -223,6 +243,7 @@ private:
     bool m_started = false;
     bool m_onEnableCalled = false;
     bool m_destroyed = false;
+    bool m_hearsVisible = false;
     // The per-frame callbacks this component's class leaves as they are here,
     // learnt at their first call; the frame loop skips them from then on.
     enum : uint8_t { kFixedUpdateStep = 1, kUpdateStep = 2, kLateUpdateStep = 4, kOnGUIStep = 8 };
@@ -253,6 +274,8 @@ public:
     T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        // A class that declares OnBecameVisible itself listens for it.
+        c->m_hearsVisible = !std::is_same_v<decltype(&T::OnBecameVisible), void (Component::*)()>;
         Attach(std::move(c));
         return raw;
     }
@@ -316,6 +339,8 @@ private:
     uint64_t m_order = 0;
     std::vector<std::unique_ptr<Component>> m_components;
 };
+
+inline Transform* Component::transform() const { return m_gameObject->transform(); }
 
 inline bool Component::isActiveAndEnabled() const {
     return m_enabled && !m_destroyed && m_gameObject->activeInHierarchy();

@@ -33,20 +33,22 @@ bool Overlaps(const Rect& a, const Rect& b) {
     return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
 }
 
-class RenderSystemImpl : public System {
-public:
-    void OnLateFrame() override { RenderSystem::RunVisibilityPass(); }
-};
-
 struct VisibilityScratch {
     std::vector<Camera*> cameras;
     std::vector<Rect> views;
+    std::vector<Component*> listeners;  // creation order
 };
 
 VisibilityScratch& Scratch() {
     static VisibilityScratch scratch;
     return scratch;
 }
+
+class RenderSystemImpl : public System {
+public:
+    void OnLateFrame() override { RenderSystem::RunVisibilityPass(); }
+    void OnComponentDestroyed(Component* c) override { std::erase(Scratch().listeners, c); }
+};
 
 }  // namespace
 
@@ -136,6 +138,18 @@ SpriteRenderer::SpriteRenderer() {
     RenderSystem::Install();
 }
 SpriteRenderer::~SpriteRenderer() { Unregister(this); }
+
+bool SpriteRenderer::isVisible() const { return m_watched ? m_visible : SeenNow(); }
+
+bool SpriteRenderer::SeenNow() const {
+    if (!gameObject() || !isActiveAndEnabled()) return false;
+    Rect bounds = WorldBounds();
+    for (Camera* c : Registry<Camera>())
+        if (c->gameObject() && c->isActiveAndEnabled() && c->DrawsLayer(gameObject()->layer()) &&
+            Overlaps(c->WorldViewRect(), bounds))
+            return true;
+    return false;
+}
 const std::vector<SpriteRenderer*>& SpriteRenderer::All() { return Registry<SpriteRenderer>(); }
 
 Rect SpriteRenderer::WorldBounds() const {
@@ -218,34 +232,44 @@ void RenderSystem::Install() {
     Engine::Get().AddSystem(&system);
 }
 
+void RenderSystem::Listen(Component* c) {
+    Install();
+    Scratch().listeners.push_back(c);
+}
+
 void RenderSystem::RunVisibilityPass() {
+    auto& listeners = Scratch().listeners;
+    if (listeners.empty()) return;
     auto& cameras = Scratch().cameras;
     auto& views = Scratch().views;
     CollectCameras(cameras);
     views.clear();
     for (Camera* c : cameras) views.push_back(c->WorldViewRect());
-    auto& renderers = Registry<SpriteRenderer>();
-    // Callbacks may add renderers; walk by index.
-    for (size_t i = 0; i < renderers.size(); ++i) {
-        SpriteRenderer* r = renderers[i];
-        if (!r->gameObject()) continue;
-        bool visible = false;
-        if (r->isActiveAndEnabled()) {
-            Rect bounds = r->WorldBounds();
-            for (size_t k = 0; k < cameras.size(); ++k)
-                if (cameras[k]->DrawsLayer(r->gameObject()->layer()) && Overlaps(views[k], bounds)) {
-                    visible = true;
-                    break;
-                }
-        }
-        bool became = visible && !r->m_visible;
-        r->m_visible = visible;
-        if (!became) continue;
-        // Destruction is deferred, so the renderer and its object outlive these calls.
-        auto& comps = r->gameObject()->components();
-        for (size_t k = 0; k < comps.size(); ++k) {
-            Component* c = comps[k].get();
-            if (c->isActiveAndEnabled()) Engine::Get().Call(c, "OnBecameVisible", [&] { c->OnBecameVisible(); });
+    // Callbacks may add listeners and renderers; walk by index. Destruction is
+    // deferred, so objects and renderers outlive these calls.
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        GameObject* go = listeners[i]->gameObject();
+        const auto& comps = go->components();
+        for (size_t j = 0; j < comps.size(); ++j) {
+            auto* r = dynamic_cast<SpriteRenderer*>(comps[j].get());
+            if (!r) continue;
+            r->m_watched = true;
+            bool visible = false;
+            if (r->isActiveAndEnabled()) {
+                Rect bounds = r->WorldBounds();
+                for (size_t k = 0; k < cameras.size(); ++k)
+                    if (cameras[k]->DrawsLayer(go->layer()) && Overlaps(views[k], bounds)) {
+                        visible = true;
+                        break;
+                    }
+            }
+            bool became = visible && !r->m_visible;
+            r->m_visible = visible;
+            if (!became) continue;
+            for (size_t k = 0; k < comps.size(); ++k) {
+                Component* c = comps[k].get();
+                if (c->isActiveAndEnabled()) Engine::Get().Call(c, "OnBecameVisible", [&] { c->OnBecameVisible(); });
+            }
         }
     }
 }

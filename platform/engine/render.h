@@ -86,12 +86,15 @@ public:
 
     // Axis-aligned world bounds of the drawn quad.
     Rect WorldBounds() const;
-    // Seen by an active camera at the last visibility pass.
-    bool isVisible() const { return m_visible; }
+    // Seen by an active camera: at the last visibility pass when a component
+    // of its object listens for OnBecameVisible, else now.
+    bool isVisible() const;
 
 private:
     friend class RenderSystem;
+    bool SeenNow() const;
     bool m_visible = false;
+    bool m_watched = false;  // the visibility pass keeps m_visible
 };
 
 // A round 2D light: full intensity inside innerRadius, fading to nothing at outerRadius.
@@ -124,13 +127,17 @@ void CollectLights(const Camera& camera, std::vector<Light2D*>& out);
 // Active, enabled cameras in draw order (depth, then creation).
 void CollectCameras(std::vector<Camera*>& out);
 
-// After each frame's late step: marks which sprite renderers an active camera
-// sees and calls OnBecameVisible on the components of an object whose renderer
-// just came into view. Installed when the first camera or sprite renderer is made.
+// After each frame's late step: calls OnBecameVisible on the components of an
+// object whose sprite renderer just came into the view of an active camera.
+// Only objects with a component whose class declares OnBecameVisible are
+// looked at, and with none the pass costs nothing. Installed when the first
+// camera, sprite renderer or such component is made.
 class RenderSystem {
 public:
     static void Install();
     static void RunVisibilityPass();
+    // A component that declares OnBecameVisible (done by AddComponent).
+    static void Listen(Component* c);
 };
 
 }  // namespace engine

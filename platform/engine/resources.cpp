@@ -1,10 +1,12 @@
 #include "platform/engine/resources.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 
 namespace engine {
 namespace {
@@ -35,23 +37,26 @@ std::optional<std::string> Resources::LoadText(std::string_view name, std::strin
         return std::nullopt;
     }
     std::string path = PathOf(name, extension);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
         if (error) *error = path + ": file not found";
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = path + ": read error";
+    std::string text, why;
+    if (!ReadFileLimited(path, kMaxSettingsFileBytes, text, why)) {
+        if (error) *error = why;
         return std::nullopt;
     }
-    return ss.str();
+    return text;
 }
 
 std::optional<nlohmann::json> Resources::LoadJson(std::string_view name, std::string* error) {
     auto text = LoadText(name, error);
     if (!text) return std::nullopt;
+    if (JsonDepth(*text) > kMaxJsonDepth) {
+        if (error) *error = PathOf(name) + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return std::nullopt;
+    }
     try {
         return nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception& e) {  // also a number too large for a double

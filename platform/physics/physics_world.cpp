@@ -33,6 +33,8 @@ Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 // Changes whenever the transform or one of its parents changes, or the chain
 // itself does; stop (exclusive) ends the walk early.
 uint64_t ChainStamp(const Transform* t, const Transform* stop = nullptr) {
+    if (!stop) return t->poseStamp();
+    if (t == stop) return 0;
     uint64_t h = 1469598103934665603ull;
     for (; t && t != stop; t = t->parent()) {
         h = (h ^ t->version()) * 1099511628211ull;
@@ -84,8 +86,11 @@ PhysicsWorld::PhysicsWorld() {
     m_layerMask.fill(0xFFFFFFFFu);
     m_bodies.reserve(256);
     m_colliders.reserve(256);
+    m_liveBodies.reserve(256);
+    m_liveColliders.reserve(256);
     m_begins.reserve(256);
     m_oneWay.reserve(64);
+    m_placed.reserve(64);
 }
 
 b2World& PhysicsWorld::world() {
@@ -110,6 +115,9 @@ void PhysicsWorld::DropWorldIfEmpty() {
     m_world.reset();
     m_oneWay.clear();
     m_begins.clear();
+    m_placed.clear();
+    m_liveBodies.clear();
+    m_liveColliders.clear();
 }
 
 void PhysicsWorld::SetGravity(Vec2 gravity) {
@@ -143,6 +151,7 @@ void PhysicsWorld::Remove(Rigidbody2D* rb) {
     auto it = std::find(m_bodies.begin(), m_bodies.end(), rb);
     if (it == m_bodies.end()) return;
     m_bodies.erase(it);
+    std::erase(m_liveBodies, rb);
     if (rb->m_body) {
         // Its colliders find another host at the next step.
         for (b2Fixture* f = rb->m_body->GetFixtureList(); f; f = f->GetNext())
@@ -165,6 +174,7 @@ void PhysicsWorld::Remove(Collider2D* c) {
     auto it = std::find(m_colliders.begin(), m_colliders.end(), c);
     if (it == m_colliders.end()) return;
     m_colliders.erase(it);
+    std::erase(m_liveColliders, c);
     Detach(c);
     DropWorldIfEmpty();
 }
@@ -268,7 +278,6 @@ void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
         d.fixedRotation = true;
         host = m_world->CreateBody(&d);
         c->m_ownBody = host;
-        if (!c->m_isTrigger) m_wakeCarriers = true;
     } else {
         host = rb->m_body;
         rb->m_massDirty = true;
@@ -295,6 +304,7 @@ void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
     c->m_geom = g;
     c->m_geomDirty = false;
     c->m_stamp = own ? ChainStamp(t) : ChainStamp(t, rb->transform());
+    if (own && !c->m_isTrigger) Placed(c);
 }
 
 void PhysicsWorld::Detach(Collider2D* c) {
@@ -321,7 +331,11 @@ void PhysicsWorld::ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g) {
     }
     c->m_geom = g;
     b2Body* b = c->m_fixture->GetBody();
-    b->SetTransform(b->GetPosition(), b->GetAngle());  // refreshes the broad-phase bounds
+    // The broad phase's bounds hold the bounds of the last refresh, so a shape
+    // that stays inside those needs none (a pulse that shrinks, then regrows).
+    b2AABB now;
+    shape->ComputeAABB(&now, b->GetTransform(), 0);
+    if (!c->m_fixture->GetAABB(0).Contains(now)) b->SetTransform(b->GetPosition(), b->GetAngle());
     if (!c->m_ownBody && c->m_attached) c->m_attached->m_massDirty = true;
 }
 
@@ -361,6 +375,12 @@ void PhysicsWorld::Reconcile() {
         c->m_rebuild = false;
         if (live) Attach(c, rb);
     }
+    m_liveBodies.clear();
+    for (Rigidbody2D* rb : m_bodies)
+        if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
+    m_liveColliders.clear();
+    for (Collider2D* c : m_colliders)
+        if (c->m_fixture) m_liveColliders.push_back(c);
 }
 
 // ---------------------------------------------------------------- the step
@@ -461,18 +481,35 @@ void PhysicsWorld::SyncCollider(Collider2D* c) {
     }
     if (!(g == c->m_geom)) {
         ApplyGeometry(c, g);
-        if (c->m_ownBody) Placed(c);
+        // A solid one may now reach a sleeping carrier; a resized trigger
+        // meets what moves as it is, and what stands still only when it moves.
+        if (c->m_ownBody && !c->m_isTrigger) Placed(c);
     }
 }
 
 // A sleeping trigger carrier and a static collider never update their contact,
-// so a static collider placed anew, or a carrier moved, wakes the carriers.
+// so a carrier moved wakes, and a static collider placed anew wakes the
+// carriers whose bounds it meets (after the step's moves, in WakeCarriers).
 void PhysicsWorld::Placed(Collider2D* c) {
     if (c->m_isTrigger) {
         c->m_ownBody->SetAwake(true);
-    } else {
-        m_wakeCarriers = true;
+    } else if (std::find(m_placed.begin(), m_placed.end(), c) == m_placed.end()) {
+        m_placed.push_back(c);
     }
+}
+
+void PhysicsWorld::WakeCarriers() {
+    struct Wake final : b2QueryCallback {
+        bool ReportFixture(b2Fixture* f) override {
+            b2Body* b = f->GetBody();
+            Collider2D* c = ColliderOf(f);
+            if (c && c->m_isTrigger && c->m_ownBody == b && !b->IsAwake()) b->SetAwake(true);
+            return true;
+        }
+    } wake;
+    for (Collider2D* c : m_placed)
+        if (c->m_fixture) m_world->QueryAABB(&wake, c->m_fixture->GetAABB(0));
+    m_placed.clear();
 }
 
 // Ends a drive and tells whether the body's transform takes part in the
@@ -507,14 +544,14 @@ void PhysicsWorld::WriteBackAll() {
     // Parents first; a body whose parent's write moved it is put back where
     // its own body is.
     int deepest = -1;
-    for (Rigidbody2D* rb : m_bodies) {
+    for (Rigidbody2D* rb : m_liveBodies) {
         bool moved;
         rb->m_writeDepth = WriteDepth(rb, moved);
         rb->m_moved = moved;
         deepest = std::max(deepest, rb->m_writeDepth);
     }
     for (int depth = 0; depth <= deepest; ++depth)
-        for (Rigidbody2D* rb : m_bodies)
+        for (Rigidbody2D* rb : m_liveBodies)
             if (rb->m_writeDepth == depth && (rb->m_moved || (depth > 0 && ChainStamp(rb->transform()) != rb->m_stamp)))
                 WriteBack(rb);
 }
@@ -527,16 +564,12 @@ void PhysicsWorld::Simulate(float dt) {
     if (m_bodies.empty() && m_colliders.empty()) return;
     m_stepping = true;
     if (m_dirty) Reconcile();
-    for (Rigidbody2D* rb : m_bodies)
+    for (Rigidbody2D* rb : m_liveBodies)
         if (rb->m_body && rb->m_body->IsEnabled()) SyncBody(rb, dt);
-    for (Collider2D* c : m_colliders)
+    for (Collider2D* c : m_liveColliders)
         if (c->m_fixture) SyncCollider(c);
-    if (m_wakeCarriers) {
-        m_wakeCarriers = false;
-        for (Collider2D* c : m_colliders)
-            if (c->m_isTrigger && c->m_ownBody) c->m_ownBody->SetAwake(true);
-    }
-    for (Rigidbody2D* rb : m_bodies)
+    if (!m_placed.empty()) WakeCarriers();
+    for (Rigidbody2D* rb : m_liveBodies)
         if (rb->m_massDirty && rb->m_body) ApplyMass(rb);
     // Bodies that jumped meet what they landed next to in this step, not the next.
     const_cast<b2ContactManager&>(m_world->GetContactManager()).FindNewContacts();

@@ -79,6 +79,7 @@ private:
     void SyncCollider(Collider2D* c);
     void ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g);
     void Placed(Collider2D* c);
+    void WakeCarriers();
     // host null: the collider's own body, placed at its transform.
     bool ComputeGeometry(const Collider2D* c, const Transform* host, Collider2D::Geometry& out) const;
     int WriteDepth(Rigidbody2D* rb, bool& moved);
@@ -94,11 +95,15 @@ private:
     std::array<uint32_t, Physics2D::kLayerCount> m_layerMask;
     std::vector<Rigidbody2D*> m_bodies;      // registration order
     std::vector<Collider2D*> m_colliders;    // registration order
+    // Those in the world at the last reconcile, in the same order.
+    std::vector<Rigidbody2D*> m_liveBodies;
+    std::vector<Collider2D*> m_liveColliders;
     std::vector<Begin> m_begins;
     std::vector<OneWayContact> m_oneWay;
+    std::vector<Collider2D*> m_placed;       // solid colliders placed in this step
     float m_stepDt = 0;
     bool m_dirty = false;
-    bool m_wakeCarriers = false;
+
     bool m_stepping = false;
     bool m_installed = false;
 };

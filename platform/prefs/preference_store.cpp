@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "platform/engine/log.h"
+#include "platform/engine/math.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -145,20 +147,107 @@ Failure CheckStore(sqlite3* db) {
     return f;
 }
 
-// WAL with synchronous=FULL: a commit appends checksummed frames to the
-// write-ahead log and fsyncs it before the call returns. A process killed
-// mid-commit leaves a torn frame that the next open ignores, so every write
-// that returned is kept, even across a power cut (NORMAL would keep them
-// across a kill but could lose the last ones on power loss). WAL also lets
-// another process read while one writes; writers wait on the busy timeout.
+// WAL with synchronous=NORMAL: a commit appends checksummed frames to the
+// write-ahead log with write() and returns, without waiting for the disk. The
+// frames sit in the system's page cache, so a process killed at any moment,
+// even mid-commit (a torn frame is ignored at the next open), keeps every write
+// that returned. Only a power cut could take the last ones; Sync() puts them on
+// disk, and the app calls it where a phone may be about to kill it (pause,
+// quit, scene loads). The log is folded into the file only by Sync(), so no
+// write in play pays for a checkpoint, unless it grows past k_WalFramesMax.
+// WAL also lets another process read while one writes; writers wait on the
+// busy timeout.
+constexpr int k_WalFramesMax = 8192;
+
 Failure Configure(sqlite3* db) {
     std::string mode;
     if (Failure f = QueryText(db, "PRAGMA journal_mode=WAL", mode)) return f;
     if (mode != "wal") return {SQLITE_CANTOPEN, "cannot use a write-ahead log (journal mode " + mode + ")"};
-    if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
     if (sqlite3_exec(db, k_Schema, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    sqlite3_wal_autocheckpoint(db, k_WalFramesMax);
     return {};
 }
+
+// A path as the file name of an SQLite URI.
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '?' || c == '#' || c == '%' || static_cast<unsigned char>(c) < 0x21 ||
+            static_cast<unsigned char>(c) > 0x7e) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void CloseQuietly(sqlite3*& db) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+// A connection that only reads and leaves the file and its folder as they are.
+// Without a write-ahead log beside it the file alone holds every value, so it
+// is opened as immutable (no lock, no shared-memory file); with a log, SQLite
+// reads both, and where it cannot the file alone is read.
+Failure OpenReadOnly(const std::string& path, sqlite3*& db) {
+    Failure failure;
+    const bool hasLog = Exists(path + "-wal");
+    for (const char* mode : {"?mode=ro", "?immutable=1"}) {
+        if (!hasLog && std::string_view(mode) == "?mode=ro") continue;
+        const std::string uri = "file:" + UriPath(path) + mode;
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            failure = db ? LastError(db) : Failure{SQLITE_NOMEM, "out of memory"};
+        } else {
+            sqlite3_extended_result_codes(db, 1);
+            sqlite3_busy_timeout(db, k_BusyTimeoutMs);
+            failure = CheckStore(db);
+        }
+        if (!failure) return failure;
+        CloseQuietly(db);
+    }
+    return failure;
+}
+
+bool HasPrefsTable(sqlite3* db) {
+    std::string table;
+    return !QueryText(db, "SELECT name FROM sqlite_schema WHERE name = 'prefs'", table) && !table.empty();
+}
+
+// Steps `s` (key, type, value rows) to the end; `each` gets every row.
+template <typename Each>
+int EachRow(sqlite3_stmt* s, Each each) {
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) each(s);
+    return rc;
+}
+
+PreferenceStore::Entry ToEntry(sqlite3_stmt* s) {
+    using Type = PreferenceStore::Type;
+    PreferenceStore::Entry e;
+    e.key = ColumnString(s, 0);
+    e.type = static_cast<Type>(sqlite3_column_int(s, 1));
+    switch (e.type) {
+        case Type::Int: e.value = std::to_string(sqlite3_column_int(s, 2)); break;
+        case Type::Float: {
+            float f = sqlite3_column_type(s, 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                                               : static_cast<float>(sqlite3_column_double(s, 2));
+            char buf[32];
+            auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+            e.value.assign(buf, end);
+            break;
+        }
+        case Type::String: e.value = ColumnString(s, 2); break;
+    }
+    return e;
+}
+
+constexpr const char* k_SelectAll = "SELECT key, type, value FROM prefs ORDER BY key";
 
 }  // namespace
 
@@ -205,9 +294,83 @@ bool PreferenceStore::Open(const std::string& dataDir) {
                    Quoted(aside) + " and started a fresh store");
         result = OpenFile(path, error);
     }
-    if (result != OpenResult::Ok) return FallBackToMemory("cannot open the store " + Quoted(path) + " (" + error + ")");
+    if (result != OpenResult::Ok) {
+        if (fs::is_regular_file(path, ec)) return CopyIntoMemory(path, error);
+        return FallBackToMemory("cannot open the store " + Quoted(path) + " (" + error + ")");
+    }
     m_path = std::move(path);
     return true;
+}
+
+bool PreferenceStore::CopyIntoMemory(const std::string& path, const std::string& whyNotWritable) {
+    sqlite3* file = nullptr;
+    Failure failure = OpenReadOnly(path, file);
+    if (failure)
+        return FallBackToMemory("cannot open the store " + Quoted(path) + " (" + whyNotWritable +
+                                ") nor read it (" + failure.message + ")");
+    OpenInMemory();
+    size_t copied = 0;
+    sqlite3_stmt* select = nullptr;
+    int rc = SQLITE_DONE;
+    if (m_db && HasPrefsTable(file) && (rc = sqlite3_prepare_v2(file, k_SelectAll, -1, &select, nullptr)) == SQLITE_OK) {
+        sqlite3_stmt* insert = m_statements[k_Set];
+        rc = EachRow(select, [&](sqlite3_stmt* row) {
+            ResetOnExit reset{insert};
+            sqlite3_bind_value(insert, 1, sqlite3_column_value(row, 0));
+            sqlite3_bind_value(insert, 2, sqlite3_column_value(row, 1));
+            sqlite3_bind_value(insert, 3, sqlite3_column_value(row, 2));
+            if (sqlite3_step(insert) == SQLITE_DONE) ++copied;
+        });
+    }
+    std::string readError = rc == SQLITE_DONE ? std::string() : " (" + std::string(sqlite3_errmsg(file)) + ")";
+    sqlite3_finalize(select);
+    CloseQuietly(file);
+    Log::Error("PreferenceStore: cannot write the store " + Quoted(path) + " (" + whyNotWritable + "); read " +
+               std::to_string(copied) + " values from it" + readError +
+               ", and nothing of this launch will be saved");
+    return false;
+}
+
+bool PreferenceStore::OpenExisting(const std::string& dataDir, std::string& error) {
+    Close();
+    const std::string path = (fs::path(dataDir) / k_FileName).string();
+    if (!Exists(path)) {
+        error = "no preference store at " + Quoted(path);
+        return false;
+    }
+    std::string why;
+    OpenResult result = OpenFile(path, why, false);
+    if (result == OpenResult::Ok) {
+        m_path = path;
+        return true;
+    }
+    error = (result == OpenResult::Unreadable ? "the store " + Quoted(path) + " is unreadable ("
+                                              : "cannot open the store " + Quoted(path) + " (") +
+            why + "); it was left as it is";
+    return false;
+}
+
+bool PreferenceStore::ReadAll(const std::string& dataDir, std::vector<Entry>& entries, std::string& error) {
+    entries.clear();
+    const std::string path = (fs::path(dataDir) / k_FileName).string();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        error = Exists(path) ? Quoted(path) + " is not a file" : "no preference store at " + Quoted(path);
+        return false;
+    }
+    sqlite3* db = nullptr;
+    if (Failure f = OpenReadOnly(path, db)) {
+        error = "the store " + Quoted(path) + " is unreadable (" + f.message + ")";
+        return false;
+    }
+    sqlite3_stmt* s = nullptr;
+    int rc = SQLITE_DONE;
+    if (HasPrefsTable(db) && (rc = sqlite3_prepare_v2(db, k_SelectAll, -1, &s, nullptr)) == SQLITE_OK)
+        rc = EachRow(s, [&](sqlite3_stmt* row) { entries.push_back(ToEntry(row)); });
+    if (rc != SQLITE_DONE) error = "the store " + Quoted(path) + " is unreadable (" + sqlite3_errmsg(db) + ")";
+    sqlite3_finalize(s);
+    CloseQuietly(db);
+    return rc == SQLITE_DONE;
 }
 
 bool PreferenceStore::FallBackToMemory(const std::string& reason) {
@@ -216,11 +379,11 @@ bool PreferenceStore::FallBackToMemory(const std::string& reason) {
     return false;
 }
 
-PreferenceStore::OpenResult PreferenceStore::OpenFile(const std::string& path, std::string& error) {
+PreferenceStore::OpenResult PreferenceStore::OpenFile(const std::string& path, std::string& error, bool create) {
     const bool existed = Exists(path);
     Failure failure;
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         failure = m_db ? LastError(m_db) : Failure{SQLITE_NOMEM, "out of memory"};
     } else {
         sqlite3_extended_result_codes(m_db, 1);
@@ -281,19 +444,33 @@ void PreferenceStore::Release() {
 }
 
 void PreferenceStore::Close() {
+    Sync();
     Release();
     m_path.clear();
+    m_writes = 0;
 }
 
 void PreferenceStore::Write(Statement which, std::string_view key, const char* what) {
     sqlite3_stmt* s = m_statements[which];
     ResetOnExit reset{s};
     if (which != k_DeleteAll) BindText(s, 1, key);
-    if (sqlite3_step(s) == SQLITE_DONE) return;
+    if (sqlite3_step(s) == SQLITE_DONE) {
+        ++m_writes;
+        return;
+    }
     std::string target = which == k_DeleteAll ? std::string("every key") : Quoted(key);
     Log::Error(std::string("PreferenceStore: cannot ") + what + " " + target + " in " +
                (m_path.empty() ? std::string("the in-memory store") : Quoted(m_path)) + " (" + sqlite3_errmsg(m_db) +
                ")");
+}
+
+void PreferenceStore::Sync() {
+    if (!m_db || m_path.empty()) return;
+    // Syncs the log, copies it into the file and syncs that. Passive: a reader
+    // in another process is never waited for.
+    int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        Log::Error("PreferenceStore: cannot sync " + Quoted(m_path) + " (" + sqlite3_errmsg(m_db) + ")");
 }
 
 bool PreferenceStore::Lookup(sqlite3_stmt* s, std::string_view key) const {
@@ -378,28 +555,30 @@ std::vector<PreferenceStore::Entry> PreferenceStore::All() const {
     if (!m_db) return entries;
     sqlite3_stmt* s = m_statements[k_All];
     ResetOnExit reset{s};
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        Entry e;
-        e.key = ColumnString(s, 0);
-        e.type = static_cast<Type>(sqlite3_column_int(s, 1));
-        switch (e.type) {
-            case Type::Int: e.value = std::to_string(sqlite3_column_int(s, 2)); break;
-            case Type::Float: {
-                float f = sqlite3_column_type(s, 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
-                                                                   : static_cast<float>(sqlite3_column_double(s, 2));
-                char buf[32];
-                auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
-                e.value.assign(buf, end);
-                break;
-            }
-            case Type::String: e.value = ColumnString(s, 2); break;
-        }
-        entries.push_back(std::move(e));
-    }
+    int rc = EachRow(s, [&](sqlite3_stmt* row) { entries.push_back(ToEntry(row)); });
     if (rc != SQLITE_DONE)
         Log::Error("PreferenceStore: cannot list the store (" + std::string(sqlite3_errmsg(m_db)) + ")");
     return entries;
+}
+
+int PreferenceStore::AddInt(std::string_view key, int delta) {
+    if (!m_db) {
+        Log::Warning("PreferenceStore: not open; " + Quoted(key) + " is not stored");
+        return 0;
+    }
+    // IMMEDIATE takes the write lock before the read, so no other process
+    // writes between them (it waits on the busy timeout).
+    const bool inTransaction = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!inTransaction)
+        Log::Error("PreferenceStore: cannot begin a transaction for " + Quoted(key) + " (" + sqlite3_errmsg(m_db) +
+                   ")");
+    const int value = SaturatingAdd(GetInt(key, 0), delta);
+    SetInt(key, value);
+    if (inTransaction && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Log::Error("PreferenceStore: cannot store " + Quoted(key) + " (" + sqlite3_errmsg(m_db) + ")");
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return value;
 }
 
 PreferenceStore& Prefs() { return *CurrentServices().prefs; }

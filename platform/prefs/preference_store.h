@@ -2,11 +2,14 @@
 // The engine's typed key-value preference store: int, float and string values
 // under text keys, kept in one SQLite file in the app's data directory.
 //
-// Every Set* and Delete* is committed and on disk before it returns. A read of
+// Every Set* and Delete* is committed before it returns: a process killed
+// right after keeps it. Sync() also puts it on the disk itself, so that it
+// survives a power cut; Close() syncs. A read of
 // a missing key, or of a key stored with another type, answers the default.
 // Failures are logged and never thrown; when no file can be used the store
 // keeps working in memory. Main thread only (one store per process; several
 // processes may share a data directory).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +43,18 @@ public:
 
     // Opens <dataDir>/prefs.sqlite, creating the directory and the file as
     // needed. A corrupt or unreadable file is moved aside and replaced by a
-    // fresh one. Returns false when the store had to fall back to memory.
+    // fresh one. A store that can be read but not written (a read-only folder,
+    // a full disk) is copied into memory and left untouched: its values show,
+    // and nothing of this launch is saved (one error line says so). Returns
+    // false when the store is not the file (memory only).
     bool Open(const std::string& dataDir);
+    // Opens an existing <dataDir>/prefs.sqlite for reading and writing, and
+    // changes nothing when it cannot: no folder or file is created, a damaged
+    // store stays where it is. False with `error` set otherwise.
+    bool OpenExisting(const std::string& dataDir, std::string& error);
+    // Every entry of an existing store, read without changing the file or the
+    // folder in any way. False with `error` set when there is none or it is unreadable.
+    static bool ReadAll(const std::string& dataDir, std::vector<Entry>& entries, std::string& error);
     // A store that lives only as long as this process.
     void OpenInMemory();
     void Close();
@@ -54,14 +67,24 @@ public:
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
+    // Adds `delta` to the int under `key` (0 when absent) in one transaction, so
+    // that processes sharing the store lose no update; the sum is held at the
+    // ends of int's range. Returns the new value.
+    int AddInt(std::string_view key, int delta);
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
 
+    // Waits until every committed write is on the disk.
+    void Sync();
+
     bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);
     void DeleteAll();
+
+    // Writes and deletes committed since the store was opened.
+    uint64_t writes() const { return m_writes; }
 
     // Every entry, sorted by key (byte order).
     std::vector<Entry> All() const;
@@ -70,7 +93,8 @@ private:
     enum Statement { k_Set, k_Get, k_Has, k_Delete, k_DeleteAll, k_All, k_StatementCount };
 
     enum class OpenResult { Ok, Unreadable, Failed };
-    OpenResult OpenFile(const std::string& path, std::string& error);
+    OpenResult OpenFile(const std::string& path, std::string& error, bool create = true);
+    bool CopyIntoMemory(const std::string& path, const std::string& whyNotWritable);
     bool FallBackToMemory(const std::string& reason);
     bool Prepare(std::string& error);
     void Release();
@@ -83,6 +107,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statements[k_StatementCount] = {};
     std::string m_path;
+    uint64_t m_writes = 0;
 };
 
 // The process-wide store. It starts in memory; the engine opens it on the

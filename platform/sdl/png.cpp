@@ -1,5 +1,7 @@
 #include "platform/sdl/png.h"
 
+#include "platform/engine/files.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -216,23 +218,10 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
         return false;
     }
     std::string png = EncodePng(pixels, width, height, channels, stride);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(png.data(), std::streamsize(png.size())) || !out.flush()) {
-            if (error) *error = "cannot write " + path;
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        if (error) *error = "cannot write " + path + ": " + ec.message();
-        return false;
-    }
-    return true;
+    std::string why;
+    if (engine::WriteOutputFile(path, png, why)) return true;
+    if (error) *error = why;
+    return false;
 }
 
 }  // namespace engine::sdl

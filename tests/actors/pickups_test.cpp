@@ -98,6 +98,37 @@ TEST_F(PickupTest, DownWallReturnsPlatformsAndDestroysOtherClimbObjects) {
     EXPECT_TRUE(other->activeSelf());
 }
 
+TEST_F(PickupTest, DownWallReturnsDiamondsOnlyOnceTheyAreAViewHeightBelowIt) {
+    GameObject* camObject = GameObject::Create("Main Camera");
+    auto* cam = camObject->AddComponent<Camera>();
+    cam->orthographicSize = 5;  // a view 10 high
+    GameObject* wall = Build(skybounce::k_DownWallTemplate, {0, -50, 0});
+    wall->transform()->SetParent(camObject->transform());
+    wall->transform()->SetLocalPosition({0, 0, 0});
+    GameObject* missed = Pools::Take(config->diamondID, {3, 0, 0});
+    GameObject* reused = Pools::Take(config->diamondID, {-3, 0, 0});
+    // The wall climbs past both; one is then collected and placed again above.
+    for (float y : {-1.f, 0.f, 1.f}) {
+        Frames(1);
+        camObject->transform()->SetPosition({0, y, 0});
+    }
+    Frames(2);
+    reused->GetComponent<Diamond>()->PlayerTrigger();
+    reused = Pools::Take(config->diamondID, {-3, 30, 0});
+    struct Step {
+        float wallY;
+        bool missedStays;
+    };
+    for (const Step& step : {Step{9, true}, Step{10.5f, false}}) {
+        SCOPED_TRACE(step.wallY);
+        camObject->transform()->SetPosition({0, step.wallY, 0});
+        Pools::Take(config->platformID, {0, step.wallY, 0});  // reaches the wall
+        Frames(2);
+        EXPECT_EQ(missed->activeSelf(), step.missedStays);
+        EXPECT_TRUE(reused->activeSelf());
+    }
+}
+
 TEST_F(PickupTest, EnemyDriftsByItsRollAndTurnsBackAtTheBand) {
     SpawnBall({0, 50, 0});
     ball->SetBounds(-2, 2);

@@ -220,14 +220,15 @@ TEST_F(RunTest, AutopilotRunBuildsChargesAndClearsThem) {
     skybounce::Autopilot pilot;
     int most = 0, clearedFrom = 0, last = 0;
     engine::Ref<Player> lastBall;
-    for (int i = 0; i < 60 * 120 && clearedFrom == 0; ++i) {
+    for (int i = 0; i < 60 * 120 && clearedFrom < 3; ++i) {
         engine::Input::BeginFrame();
         pilot.BeforeFrame();
         engine::Engine::Get().Step(kFrame);
         Player* now = Controller() ? Controller()->thePlayer : nullptr;
         const int charges = now ? now->turboCharges : 0;
         most = std::max(most, charges);
-        if (now && lastBall.get() == now && last > 0 && charges == 0) clearedFrom = last;  // not a reload's new ball
+        if (now && lastBall.get() == now && last > 0 && charges == 0)  // not a reload's new ball
+            clearedFrom = std::max(clearedFrom, last);
         last = charges;
         lastBall = now;
     }

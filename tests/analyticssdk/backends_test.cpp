@@ -123,6 +123,7 @@ TEST_F(BackendsTest, DependencyCheckFailsWhenConfigured) {
     };
     for (const Case& c : {Case{"setting", true}, Case{"test hook", false}}) {
         SCOPED_TRACE(c.how);
+        fs::remove(EventJournal::PathIn(dataDir.string()));  // each case is a fresh install
         AnalyticsBackends backends;
         AnalyticsSdkSettings settings;
         if (c.bySetting)

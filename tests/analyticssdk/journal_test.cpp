@@ -16,24 +16,40 @@ namespace {
 
 using JournalTest = SdkFixture;
 
-TEST_F(JournalTest, EachLineIsOnDiskOnceRecordedAndEachLaunchStartsFresh) {
+TEST_F(JournalTest, EachLineIsOnDiskOnceRecordedAndEachLaunchAppends) {
     {
         EventJournal journal;
         journal.SetClock(Clock());
         ASSERT_TRUE(journal.OpenInDataDir(dataDir.string()));
         journal.Record("UnityAnalytics", "CustomEvent", {{"event", "old"}});
     }
-    EventJournal journal;
+    EventJournal journal, neighbour;  // a second process on the same data directory
     journal.SetClock(Clock());
+    neighbour.SetClock(Clock());
     ASSERT_TRUE(journal.OpenInDataDir(dataDir.string()));
-    EXPECT_THAT(JournalLines(), IsEmpty());
+    ASSERT_TRUE(neighbour.OpenInDataDir(dataDir.string()));
+    EXPECT_THAT(JournalLines(), SizeIs(1));
     journal.Record("UnityAnalytics", "CustomEvent", {{"event", "a"}});
+    neighbour.Record("UnityAnalytics", "CustomEvent", {{"event", "n"}});
     now = 10.1 + 0.2;  // not exactly representable
     journal.Record("UnityAnalytics", "CustomEvent", {{"event", "b"}});
-    // Read while the journal is still open: every line is flushed.
+    // Read while the journal is still open: every line is on disk.
     EXPECT_THAT(JournalLines(),
-                ElementsAre(R"({"time":10.0,"backend":"UnityAnalytics","call":"CustomEvent","event":"a"})",
+                ElementsAre(R"({"time":10.0,"backend":"UnityAnalytics","call":"CustomEvent","event":"old"})",
+                            R"({"time":10.0,"backend":"UnityAnalytics","call":"CustomEvent","event":"a"})",
+                            R"({"time":10.0,"backend":"UnityAnalytics","call":"CustomEvent","event":"n"})",
                             R"({"time":10.3,"backend":"UnityAnalytics","call":"CustomEvent","event":"b"})"));
+}
+
+TEST_F(JournalTest, AJournalPastItsSizeIsMovedAsideOnce) {
+    const fs::path path = EventJournal::PathIn(dataDir.string());
+    fs::create_directories(path.parent_path());
+    std::ofstream(path.string() + ".1") << "older\n";
+    std::ofstream(path) << std::string(EventJournal::kRotateBytes, 'x');
+    EventJournal journal;
+    ASSERT_TRUE(journal.OpenInDataDir(dataDir.string()));
+    EXPECT_EQ(fs::file_size(path.string() + ".1"), EventJournal::kRotateBytes);
+    EXPECT_THAT(JournalLines(), IsEmpty());
 }
 
 TEST_F(JournalTest, UnwritableJournalIsOneErrorThenSilence) {
@@ -47,7 +63,13 @@ TEST_F(JournalTest, UnwritableJournalIsOneErrorThenSilence) {
         {"data dir below a file", [&](EventJournal& j) { return j.OpenInDataDir((dataDir / "file" / "d").string()); },
          false},
         {"directory as journal", [&](EventJournal& j) { return j.OpenFile(dataDir.string()); }, false},
-        {"full disk", [](EventJournal& j) { return j.OpenFile("/dev/full"); }, true},
+        {"a device as journal", [](EventJournal& j) { return j.OpenFile("/dev/full"); }, false},
+        {"a link as journal",
+         [&](EventJournal& j) {
+             fs::create_symlink(dataDir / "file", dataDir / "link");
+             return j.OpenFile((dataDir / "link").string());
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

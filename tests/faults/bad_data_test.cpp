@@ -3,6 +3,8 @@
 // game plays its frames; what can be kept is kept.
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "tests/faults/faults_fixture.h"
 
 namespace faults {
@@ -66,7 +68,27 @@ struct DataCase {
     std::vector<std::string> logged;  // "{data}" is the data directory
     bool keepsProgress = true;        // the stored progress is still there
     std::function<void(const fs::path& data, const GameRun& run)> check = {};
+    // Runs the game inside a mount namespace of its own after this shell
+    // command ("{data}" expanded); the case is skipped where none can be made.
+    std::string mount = {};
+    std::vector<std::string> extra = {};  // more options of the run
 };
+
+void Sql(const fs::path& store, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(store.c_str(), &db);
+    char* error = nullptr;
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(error, nullptr) << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+constexpr int kLargestInt = std::numeric_limits<int>::max();
+constexpr int kManyKeys = 200000;
+
+// The file beside the data directory that a link in it points to.
+fs::path Outside(const fs::path& data) { return data.parent_path() / "outside.txt"; }
 
 const std::string kNotAStore = "this is not a preference store\n";
 
@@ -168,11 +190,49 @@ const DataCase kCases[] = {
      [](const fs::path& d) {
          fs::remove_all(d / "analytics");
          fs::create_directories(d / "analytics");
-         fs::create_symlink("/dev/full", d / "analytics" / "events.jsonl");
      },
      {"Error: EventJournal: cannot write {data}/analytics/events.jsonl: No space left on device; analytics events "
       "are no longer journaled"},
-     true, [](const fs::path&, const GameRun& r) { EXPECT_EQ(Count(r.log, "EventJournal:"), 1u) << "then silence"; }},
+     true, [](const fs::path&, const GameRun& r) { EXPECT_EQ(Count(r.log, "EventJournal:"), 1u) << "then silence"; },
+     "mount -t tmpfs -o size=4k none '{data}/analytics' && head -c 4096 /dev/zero > '{data}/analytics/fill'"},
+    {"journal is a link to a file outside",
+     [](const fs::path& d) {
+         WriteFile(Outside(d), "not the journal\n");
+         fs::remove(d / "analytics" / "events.jsonl");
+         fs::create_symlink(Outside(d), d / "analytics" / "events.jsonl");
+     },
+     {"Error: EventJournal: cannot open {data}/analytics/events.jsonl: it is a symbolic link; analytics events are "
+      "not journaled"},
+     true, [](const fs::path& d, const GameRun&) { EXPECT_EQ(ReadFile(Outside(d)), "not the journal\n"); }},
+
+    {"a text preference that is not UTF-8",
+     [](const fs::path& d) { Sql(d / "prefs.sqlite", "INSERT INTO prefs VALUES('Name', 2, CAST(X'FF61C3' AS TEXT))"); },
+     {}, true, [](const fs::path&, const GameRun& r) { EXPECT_EQ(r.summary["prefs"]["Name"], "\xEF\xBF\xBD" "a" "\xEF\xBF\xBD"); }},
+    {"counters at the largest int",
+     [](const fs::path& d) {
+         Sql(d / "prefs.sqlite", "UPDATE prefs SET value = 2147483647 WHERE key IN ('GameLaunchCount', "
+                                 "'TotalAttempts'); INSERT OR REPLACE INTO prefs VALUES('Diamonds', 0, 2147483647)");
+     },
+     {}, false, [](const fs::path&, const GameRun& r) {
+         for (const char* key : {"GameLaunchCount", "TotalAttempts", "Diamonds"})
+             EXPECT_EQ(r.summary["prefs"].value(key, 0), kLargestInt) << key;
+     }, {}, {"--autoplay", "--seed", "3"}},
+    {"a store with very many keys",
+     [](const fs::path& d) {
+         Sql(d / "prefs.sqlite", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                     std::to_string(kManyKeys) +
+                                     ") INSERT INTO prefs SELECT 'key ' || i, 0, i FROM n");
+     },
+     {}, true, [](const fs::path&, const GameRun& r) { EXPECT_GT(r.summary["prefs"].size(), size_t(kManyKeys)); }},
+    {"a data directory that cannot be written",
+     [](const fs::path&) {},
+     {"Error: PreferenceStore: cannot write the store '{data}/prefs.sqlite' (",
+      "nothing of this launch will be saved"},
+     true, [](const fs::path& d, const GameRun&) {
+         EXPECT_EQ(ReadFile(d / "prefs.sqlite"), ReadFile(SeededData() / "prefs.sqlite")) << "left untouched";
+         EXPECT_FALSE(fs::exists(d / "prefs.sqlite-wal"));
+     },
+     "mount --bind '{data}' '{data}' && mount -o remount,bind,ro '{data}'"},
 
     {"remote sources file that is not JSON",
      [](const fs::path& d) { WriteFile(d / "remote_sources.json", "{ \"remoteSettings\": "); },
@@ -188,12 +248,28 @@ TEST(BrokenDataFiles, EachIsOneClearErrorAndTheGamePlaysOn) {
     ASSERT_GT(before.Number("BestLevel"), 0);
     ASSERT_GT(before.Number("BestDistance"), 0);
 
+    const bool canMount = WaitFor(Spawn({"/usr/bin/unshare", "-m", "true"}, "/dev/null"), 10s).code == 0;
     for (const DataCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const fs::path data = dir / "data";
+        if (!c.mount.empty() && !canMount) {
+            std::printf("[  SKIPPED ] %s: no mount namespace can be made here (unshare -m needs root)\n", c.name);
+            continue;
+        }
         CopyTree(seeded, data);
         c.spoil(data);
-        GameRun run = RunGame(dir, data, {"--frames", std::to_string(kFrames)});
+        std::vector<std::string> options = {"--frames", std::to_string(kFrames)};
+        options.insert(options.end(), c.extra.begin(), c.extra.end());
+        GameRun run = c.mount.empty()
+                          ? RunGame(dir, data, options)
+                          : RunCommand(dir, [&] {
+                                std::vector<std::string> cmd = {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                                                Expand(c.mount, data) + " && exec \"$@\"", "sh",
+                                                                SKYBOUNCE_BINARY, "--headless", "--data-dir",
+                                                                data.string()};
+                                cmd.insert(cmd.end(), options.begin(), options.end());
+                                return cmd;
+                            }());
         ASSERT_TRUE(RanToTheEnd(run, kFrames));
         for (const std::string& text : c.logged) EXPECT_TRUE(LogHas(run.log, Expand(text, data)));
         if (c.keepsProgress) {

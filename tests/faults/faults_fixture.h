@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +102,8 @@ struct Exit {
     bool signaled = false;
     int code = -1;    // exit status when it exited
     int signal = 0;   // signal when it was killed
+    long maxRssKb = 0;  // peak resident memory
+    std::chrono::milliseconds wall{0};
 };
 
 inline Exit Decode(int status) {
@@ -113,19 +116,24 @@ inline Exit Decode(int status) {
 
 // Waits for `pid` at most `limit`; past it the process is killed and the result says so.
 inline Exit WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto start = std::chrono::steady_clock::now(), end = start + limit;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage usage{};
+    bool timedOut = false;
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() >= end) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            Exit e = Decode(status);
-            e.timedOut = true;
-            return e;
+            wait4(pid, &status, 0, &usage);
+            timedOut = true;
+            break;
         }
         std::this_thread::sleep_for(5ms);
     }
-    return Decode(status);
+    Exit e = Decode(status);
+    e.timedOut = timedOut;
+    e.maxRssKb = usage.ru_maxrss;
+    e.wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return e;
 }
 
 // True once `pid` has ended (reaps it); `out` gets how.
@@ -271,22 +279,28 @@ private:
     int m_port = 0;
 };
 
+// A listening socket on a free loopback port.
+inline int ListenOnLoopback(int& port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 16);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 // Answers every connection with the same raw bytes after reading the request
 // head: for answers that no HTTP library would send.
 class RawServer {
 public:
     explicit RawServer(std::string answer) : m_answer(std::move(answer)) {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_fd, 16);
-        socklen_t len = sizeof a;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_fd = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~RawServer() {
@@ -331,6 +345,68 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
     std::thread m_thread;
+};
+
+// Sends `answer` on every connection `bytes` at a time with `gap` between, then
+// (when `endless`) its last `repeat` bytes again and again until the peer hangs
+// up or the server stops: servers that never finish.
+class TrickleServer {
+public:
+    struct Pace {
+        size_t bytes = 1;
+        std::chrono::milliseconds gap{1000};
+        bool endless = false;
+        size_t repeat = 0;
+    };
+    TrickleServer(std::string answer, Pace pace) : m_answer(std::move(answer)), m_pace(pace) {
+        m_fd = ListenOnLoopback(m_port);
+        m_thread = std::thread([this] { Accept(); });
+    }
+    ~TrickleServer() {
+        m_stop = true;
+        m_thread.join();
+        for (auto& t : m_peers) t.join();
+        close(m_fd);
+    }
+    int port() const { return m_port; }
+    int requests() const { return m_requests; }
+
+private:
+    void Accept() {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            int c = accept(m_fd, nullptr, nullptr);
+            if (c < 0) continue;
+            ++m_requests;
+            m_peers.emplace_back([this, c] { Serve(c); });
+        }
+    }
+    void Serve(int c) {
+        const std::string_view all(m_answer), tail = all.substr(all.size() - std::min(m_pace.repeat, all.size()));
+        std::string_view left = all;
+        while (!m_stop) {
+            if (left.empty()) {
+                if (!m_pace.endless || tail.empty()) break;
+                left = tail;
+            }
+            const size_t n = std::min(m_pace.bytes, left.size());
+            if (send(c, left.data(), n, MSG_NOSIGNAL) != ssize_t(n)) break;
+            left.remove_prefix(n);
+            const auto next = std::chrono::steady_clock::now() + m_pace.gap;
+            while (!m_stop && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(std::min(m_pace.gap, 10ms));
+        }
+        close(c);
+    }
+
+    std::string m_answer;
+    Pace m_pace;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+    std::vector<std::thread> m_peers;  // only the accepting thread adds to it
 };
 
 // An HTTP server that takes every request and holds it for `hold` before it

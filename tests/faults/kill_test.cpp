@@ -79,8 +79,14 @@ TEST(KilledRuns, FiftyKillsDuringPlayAndSavesLoseNothing) {
     std::uniform_int_distribution<int> delayMs(50, 2000);
     const std::regex completed("LevelCompleted LevelId (\\d+)"), launch("GameLaunch: (\\d+)");
 
-    Dump before = DumpPrefs(data, dir);
-    ASSERT_EQ(before.exit.code, 0) << before.err;
+    // `prefs dump` needs a store; a kill may come before the first launch made one.
+    auto dump = [&] {
+        if (fs::exists(data / "prefs.sqlite")) return DumpPrefs(data, dir);
+        Dump none;
+        none.exit.code = 0;
+        return none;
+    };
+    Dump before = dump();
     int atSaves = 0;
 
     for (int kill = 0; kill < kKills; ++kill) {
@@ -110,7 +116,7 @@ TEST(KilledRuns, FiftyKillsDuringPlayAndSavesLoseNothing) {
         ASSERT_TRUE(killed.signaled && killed.signal == SIGKILL)
             << "the run ended by itself (exit " << killed.code << ")\n" << ReadFile(dir / "stderr.txt");
 
-        Dump after = DumpPrefs(data, dir);
+        Dump after = dump();
         ASSERT_EQ(after.exit.code, 0) << after.err;
         ASSERT_EQ(MovedAside(data), std::vector<std::string>{}) << "the store was moved aside\n" << after.err;
         for (const auto& [key, value] : before.entries) {

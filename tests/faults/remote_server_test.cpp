@@ -25,6 +25,7 @@ struct ServerCase {
     // Why each fetch failed, after "... failed (<url>): "; empty when the answer was taken.
     std::string why;
     std::vector<std::string> logged = {};  // more log texts; "{url}" is the server's address
+    bool forges = false;                   // the answer holds a text that would start a log line of its own
 };
 
 const ServerCase kCases[] = {
@@ -49,6 +50,11 @@ const ServerCase kCases[] = {
      {"Warning: RemoteSettings: 2 values that are not a bool, number or string were left out ({url}/settings)",
       "Warning: RemoteSettings: \"IsBannerEnabled\" is not a bool; the default applies",
       "Warning: RemoteConfig: 2 values that are not a bool, number or string were left out ({url}/config)"}},
+    {"values that would forge log lines", Server::Answers,
+     Http("200 OK", "{\"InputType\": \"a\\r\\nError: fake log line\", \"ConfigVersion\": \"\\u001b[2J\\\\\"}"), "",
+     {"Log: Firebase-Fetch-Refrect: InputType = a\\r\\nError: fake log line\n",
+      "Log: Firebase-Fetch-Refrect: ConfigVersion = \\x1B[2J\\\\\n"},
+     true},
 };
 
 std::string Expand(std::string text, const std::string& url, const std::string& service) {
@@ -93,6 +99,7 @@ TEST(MisbehavingRemoteServer, EachIsAClearLineAndTheGamePlaysOn) {
             EXPECT_EQ(cache["lastFetchStatus"], "failure");
         }
         for (const std::string& text : c.logged) EXPECT_TRUE(LogHas(run.log, Expand(text, url, "")));
+        if (c.forges) EXPECT_EQ(run.log.find("\nError: fake log line"), std::string::npos) << run.log;
         // Ads start once an answer from the server made the remote settings ready.
         EXPECT_EQ(LogHas(run.log, "AdsManager : OnUnityRemotConfigUpdated RemoteConfig Ready"), c.why.empty());
         if (raw) {

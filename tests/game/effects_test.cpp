@@ -36,6 +36,7 @@ TEST_F(EffectsTest, FloatingTextTiltsGrowsFadesAndReturnsToItsPool) {
 }
 
 TEST_F(EffectsTest, LevelLineLabelStaysOutOfTheHudBand) {
+    ShortFirstLevel();
     Launch();
     Frame();
     auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);

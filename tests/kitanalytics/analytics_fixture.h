@@ -47,6 +47,10 @@ protected:
         engine::Dispatcher::Main().Drain();
         engine::Dispatcher::Main().Pump(0);  // a launch starts at game time 0
         engine::sdk::AnalyticsBackends::Shared().Reset();
+        // Launches append to the journal: the lines read are this launch's.
+        std::error_code ec;
+        m_journalStart = fs::file_size(engine::sdk::EventJournal::PathIn(m_dir.string()), ec);
+        if (ec) m_journalStart = 0;
         Launch([before] {
             if (before) before(*PelmoraSDKSlim::Managers::Instance()->Analytics);
         });
@@ -66,6 +70,7 @@ protected:
     std::vector<json> Journal() const {
         std::vector<json> lines;
         std::ifstream in(engine::sdk::EventJournal::PathIn(m_dir.string()));
+        in.seekg(std::streamoff(m_journalStart));
         for (std::string line; std::getline(in, line);)
             if (!line.empty()) lines.push_back(json::parse(line));
         return lines;
@@ -92,6 +97,7 @@ protected:
 
 private:
     std::vector<int> m_subscriptions;
+    std::uintmax_t m_journalStart = 0;
 };
 
 }  // namespace analyticstest

@@ -394,9 +394,10 @@ TEST_F(PreferenceStoreTest, WritesThatReturnedSurviveKill) {
             PreferenceStore own;
             if (!own.Open(dir)) return 2;
             for (int i = 0;; ++i) {
-                // Large values make the log checkpoint into the file now and then.
                 own.SetString("s" + std::to_string(i), std::string(1500, static_cast<char>('a' + i % 26)));
                 own.SetInt("n" + std::to_string(i), i);
+                // The log is folded into the file now and then, as at a pause.
+                if (i % 40 == 39) own.Sync();
                 if (write(done[1], &i, sizeof i) != sizeof i) return 3;
             }
         });

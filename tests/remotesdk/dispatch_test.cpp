@@ -72,6 +72,28 @@ TEST(Dispatcher, DestroyingDropsWorkThatHasNotBegun) {
     EXPECT_FALSE(ran);
 }
 
+TEST(Dispatcher, AbandonRunsNothingMoreAndTellsWorkUnderWayThatItWasAbandoned) {
+    engine::Dispatcher dispatcher;
+    std::atomic<bool> notBegun{false}, started{false}, sawAbandoned{false};
+    bool handedOver = false;
+    dispatcher.RunAsync([&] { notBegun = true; }, [&] { handedOver = true; });  // deterministic: held
+    dispatcher.SetDeterministic(false);
+    dispatcher.RunAsync(
+        [&] {
+            started = true;
+            while (!engine::Dispatcher::WorkAbandoned()) std::this_thread::yield();
+            sawAbandoned = true;
+        },
+        [&] { handedOver = true; });
+    while (!started) std::this_thread::yield();
+    dispatcher.Abandon();
+    EXPECT_EQ(dispatcher.Pending(), 0u);
+    EXPECT_FALSE(notBegun) << "work that had not begun never runs";
+    EXPECT_TRUE(sawAbandoned) << "work under way was told and waited for";
+    EXPECT_FALSE(handedOver) << "nothing is handed over";
+    EXPECT_FALSE(engine::Dispatcher::WorkAbandoned()) << "only inside a job's work";
+}
+
 TEST(Dispatcher, RealtimeHandsOverOnTheFirstPumpAfterTheWorkFinished) {
     engine::Dispatcher dispatcher;
     dispatcher.SetDeterministic(false);
