@@ -6,6 +6,9 @@
 # of the same input first, which the fixed step makes match the windowed ones.
 #
 #   scripts/screenshots.sh OUT_DIR [BUILD_DIR]     (BUILD_DIR: build/release)
+#
+# A fixed step draws every frame as fast as it can; with a software GL driver
+# the level-6 picture (about 100 s of play) takes minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: scripts/screenshots.sh OUT_DIR [BUILD_DIR]}
@@ -72,7 +75,7 @@ up=$(log_frame "LevelCompleted LevelId 1 " "${none[@]}" --autoplay)
 shot level-up $((up + 14)) "${none[@]}" --autoplay
 # Level 6: a moment with a cracked platform in view (amber pixels), a moving one is near.
 six=$(log_frame "LevelCompleted LevelId 6 " "${none[@]}" --autoplay)
-for off in 600 660 540 720 480; do
+for off in 600 660 540; do
   shot level-6 $((six + off)) "${none[@]}" --autoplay >/dev/null
   [ "$(python3 "$inputs/count_pixels.py" "$out/level-6.png" amber)" -ge 100 ] && break
 done
