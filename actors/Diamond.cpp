@@ -5,6 +5,7 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/TextEffect.h"
+#include "platform/engine/guard.h"
 #include "platform/engine/pool.h"
 #include "platform/engine/random.h"
 #include "platform/engine/tween.h"
@@ -40,7 +41,7 @@ void Diamond::Explode() {
     engine::Vec3 at = transform()->position();
     if (textEffect) textEffect->transform()->SetPosition(at);
     const GameConfiguration* config = GameConfiguration::Instance();
-    if (!config) return;
+    SB_GUARD(config);
     engine::Pools::Take(config->diamondParticlesID, at);
     engine::Pools::Take(config->diamondSparkID, at);
     engine::Pools::Return(config->diamondID, gameObject());

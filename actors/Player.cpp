@@ -9,6 +9,7 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/LevelLine.h"
+#include "platform/engine/guard.h"
 #include "platform/engine/pool.h"
 #include "platform/engine/render.h"
 #include "platform/physics/physics2d.h"
@@ -50,7 +51,7 @@ void Player::Start() {
 
 void Player::SetGravityScale() {
     const GameConfiguration* config = GameConfiguration::Instance();
-    if (!config || !myBody) return;
+    SB_GUARD(config && myBody);
     myBody->SetGravityScale(config->GravityScale(Level()));
 }
 

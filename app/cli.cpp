@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/frame_driver.h"
 #include "app/manifest_command.h"
 #include "app/session.h"
 #include "app/setup.h"
@@ -204,14 +205,8 @@ namespace {
 
 int RunHeadless(const AppConfig& config, engine::InputScript* script) {
     long frames = config.frames >= 0 ? config.frames : kDefaultHeadlessFrames;
-    auto& eng = engine::Engine::Get();
-    for (long f = 0; f < frames && !eng.QuitRequested(); ++f) {
-        engine::Input::BeginFrame();
-        Recorder().Frame(kHeadlessFrame);
-        if (script) script->Feed(engine::Time::time + kHeadlessFrame * engine::Time::timeScale);
-        BeforeFrame(config);
-        eng.Step(kHeadlessFrame);
-    }
+    FrameDriver driver(config, script);
+    for (long f = 0; f < frames && !engine::Engine::Get().QuitRequested(); ++f) driver.Frame(kHeadlessFrame);
     return 0;
 }
 

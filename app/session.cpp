@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/setup.h"
+#include "app/frame_driver.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "platform/engine/log.h"
@@ -306,15 +306,11 @@ void WarnIfStartDiffers(const SessionRecording& rec) {
 }
 
 int RunReplay(const AppConfig& config, const SessionRecording& rec) {
-    auto& eng = engine::Engine::Get();
     long limit = config.frames >= 0 ? config.frames : long(rec.frames.size());
-    for (long f = 0; f < limit && f < long(rec.frames.size()) && !eng.QuitRequested(); ++f) {
+    FrameDriver driver(config, nullptr);
+    for (long f = 0; f < limit && f < long(rec.frames.size()) && !engine::Engine::Get().QuitRequested(); ++f) {
         const SessionFrame& frame = rec.frames[size_t(f)];
-        engine::Input::BeginFrame();
-        Recorder().Frame(frame.dt);
-        for (const auto& e : frame.events) ApplyPointerEvent(e);
-        BeforeFrame(config);
-        eng.Step(frame.dt);
+        driver.Frame(frame.dt, frame.events);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "actors/ActorTemplates.h"
+#include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/Autopilot.h"
 #include "game/HumanAutopilot.h"
@@ -102,7 +103,7 @@ void AddGameSummaryFields() {
     AddSummaryField("remoteSettingsFromServer", [] { return PelmoraSDKSlim::RemoteSettingsManager::s_WasLastUpdatedFromServer; });
     AddSummaryField("runs", [] { return TheRuns().ToJson(); });
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
-    AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag("platform"); });
+    AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag(k_PlatformTag); });
     AddSummaryField("prefs", [] {
         // The entries come sorted, so each goes in at the end: linear in the store's size.
         nlohmann::json prefs = nlohmann::json::object();

@@ -13,6 +13,7 @@
 #include <emscripten.h>
 #endif
 
+#include "app/frame_driver.h"
 #include "app/session.h"
 #include "app/setup.h"
 #include "platform/engine/application.h"
@@ -88,7 +89,7 @@ struct WindowedSession {
     double firstPresentMs = -1;  // launch to the first shown frame
     size_t painted = engine::sdl::kFirstFrameSprites;
     std::vector<engine::InputScript::Event> events;
-    size_t scriptNext = 0;
+    std::unique_ptr<FrameDriver> driver;
     Clock::time_point last;
     bool first = true;  // the next frame takes kFirstFrame, not the time since the last one
 };
@@ -186,22 +187,14 @@ bool Frame(WindowedSession& s) {
     s.first = false;
 
     double t0 = ThreadCpuMs();
-    engine::Input::BeginFrame();
-    double due = engine::Time::time + double(dt) * double(engine::Time::timeScale);
-    if (s.script) {
-        const auto& scripted = s.script->events();
-        while (s.scriptNext < scripted.size() && scripted[s.scriptNext].time <= due + 1e-9)
-            s.events.push_back(scripted[s.scriptNext++]);
-    }
-    Recorder().Frame(dt);
-    for (auto& e : s.events) {
-        e.time = due;
-        ApplyPointerEvent(e);
-        // Browsers hold sound back until the player touches the page.
-        if (e.kind == engine::InputScript::Event::Down && !s.mixer.isOpen()) OpenSound(s);
-    }
-    BeforeFrame(s.config);
-    eng.Step(dt);
+    // Browsers hold sound back until the player touches the page.
+    if (!s.mixer.isOpen())
+        for (const auto& e : s.events)
+            if (e.kind == engine::InputScript::Event::Down) {
+                OpenSound(s);
+                break;
+            }
+    s.driver->Frame(dt, s.events);
     s.mixer.Update();
     s.stepTimes.Add(ThreadCpuMs() - t0);
     ++s.frames;
@@ -262,6 +255,7 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
     WindowedSession& s = *g_session;
     s.config = config;
     s.script = script;
+    s.driver = std::make_unique<FrameDriver>(s.config, script);
     s.events.reserve(64);
     s.last = Clock::now();
     if (s.mixer.isOpen())

@@ -2,12 +2,11 @@
 // Counts heap allocations of the whole program: include it in exactly one
 // source of a benchmark program and read g_allocations around the measured part.
 // To find who allocates, break on CountAllocation in a debugger once warm.
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
-inline std::atomic<std::size_t> g_allocations{0};
+#include "bench/allocation_count.h"
 
 // Out of line, so that the compiler never pairs an inlined free() with an
 // opaque operator new (-Wmismatched-new-delete).

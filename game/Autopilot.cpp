@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
@@ -34,7 +35,7 @@ float AimOffset(engine::Vec3 platform) {
 }
 
 bool IsLandable(const engine::GameObject& go) {
-    return go.CompareTag("platform") || go.CompareTag("crackedPlatform");
+    return go.CompareTag(k_PlatformTag) || go.CompareTag(k_CrackedPlatformTag);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/guard.h"
 #include "platform/engine/input.h"
 #include "platform/engine/ui_tweens.h"
 #include "platform/physics/physics2d.h"
@@ -32,13 +33,13 @@ void CameraController::Start() {
 void CameraController::ChangeBGColor() {
     GameConfiguration* config = GameConfiguration::Instance();
     GameController* controller = GameController::instance.get();
-    if (!config || !thisCam) return;
+    SB_GUARD(config && thisCam);
     engine::Color to = config->BackgroundColor(controller ? controller->level : 0);
     engine::DOBackgroundColor(thisCam, to, 0.4f).SetEase(engine::Ease::Linear);
 }
 
 void CameraController::SetBounds() {
-    if (!thisCam) return;
+    SB_GUARD(thisCam);
     const engine::Vec3 c = transform()->position();
     const float sw = float(engine::Screen::width), sh = float(engine::Screen::height);
     auto world = [this](float x, float y) { return thisCam->ScreenToWorldPoint({x, y, 0}).xy(); };

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <string>
 
+#include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/BackgroundMusic.h"
 #include "game/CameraController.h"
 #include "game/GameConfiguration.h"
 #include "game/Services.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/guard.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/tween.h"
@@ -116,7 +118,7 @@ void GameController::DisableFader() {
 void GameController::OnFirebaseRemoteFetchedCompleted() {
     engine::Log::Info("GameController-FirebaseRemoteFetch: Completed.");
     GameConfiguration* config = GameConfiguration::Instance();
-    if (!config) return;
+    SB_GUARD(config);
     const std::string inputType = RemoteInputType();
     if (inputType == "Simple") {
         config->MovementXData.Movement = MovementXData::TypeMovement::Simple;
@@ -203,7 +205,7 @@ void GameController::PlayLevelCompletedSound() {
 void GameController::AddDiamonds(int diamondsToAdd) {
     PelmoraSDKSlim::StorageManager* storage = Storage();
     if (storage) storage->AddDiamonds(diamondsToAdd);
-    if (!diamondText) return;
+    SB_GUARD(diamondText);
     if (engine::Transform* parent = diamondText->transform()->parent()) {
         if (auto* rect = parent->gameObject()->GetComponent<engine::RectTransform>())
             engine::DOScale(rect, 1.2f, 0.4f)
@@ -266,7 +268,7 @@ void GameController::ContinueTapped() {
     m_ContinueTapped = true;
     if (soundOn) PlayClip(buttonTappedClip);
     PelmoraSDKSlim::AdsManager* ads = Ads();
-    if (!ads) return;
+    SB_GUARD(ads);
     engine::Ref<GameController> self(this);
     ads->ShowRewardVideo([self](const std::string&) {
         if (GameController* controller = self.get()) controller->OnRewardedVideoSuccess();
@@ -295,7 +297,7 @@ void GameController::OnRewardedVideoSuccess() {
 void GameController::ContinueGame() {
     if (continueButton) continueButton->SetActive(false);
     FindLowestPlatform();
-    if (!thePlayer) return;
+    SB_GUARD(thePlayer);
     engine::Vec3 at;
     if (engine::GameObject* platform = revivePlatform.get()) {
         const engine::Vec3 p = platform->transform()->position();
@@ -326,7 +328,7 @@ void GameController::PlaceBallAtStart() {
 engine::GameObject* GameController::FindLowestPlatform() {
     minPlatformY = k_ReviveSearchStart;
     revivePlatform = nullptr;
-    for (engine::GameObject* platform : engine::Engine::Get().FindGameObjectsWithTag("platform")) {
+    for (engine::GameObject* platform : engine::Engine::Get().FindGameObjectsWithTag(k_PlatformTag)) {
         const float y = platform->transform()->position().y;
         if (y < minPlatformY) {
             minPlatformY = y;

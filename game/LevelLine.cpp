@@ -5,6 +5,7 @@
 #include "actors/DownWall.h"
 #include "game/GameController.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/guard.h"
 #include "platform/engine/random.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_tweens.h"
@@ -15,7 +16,7 @@ namespace skybounce {
 void LevelLine::Awake() { m_Label = gameObject()->GetComponentInChildren<engine::Text>(true); }
 
 void LevelLine::SetLevelLineText() {
-    if (!m_Label) return;
+    SB_GUARD(m_Label);
     GameController* controller = GameController::instance.get();
     m_Label->SetText("LEVEL" + std::to_string((controller ? controller->level : 0) + 1));
 }

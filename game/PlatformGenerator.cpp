@@ -7,6 +7,7 @@
 #include "game/GameController.h"
 #include "game/LevelLine.h"
 #include "game/Services.h"
+#include "platform/engine/guard.h"
 #include "platform/engine/pool.h"
 #include "platform/engine/random.h"
 #include "platform/engine/ui.h"
@@ -35,7 +36,7 @@ void GameController::SetBounds(float leftWall_, float rightWall_) {
 
 void GameController::GenerateInitialPlatforms() {
     GameConfiguration* config = GameConfiguration::Instance();
-    if (!config) return;
+    SB_GUARD(config);
     PelmoraSDKSlim::StorageManager* storage = Storage();
     distance = storage ? storage->BestDistance() : 0.f;
     if (distance > k_HighscoreLineMin) {
@@ -51,7 +52,7 @@ void GameController::GenerateInitialPlatforms() {
 
 void GameController::SpawnPlatform() {
     GameConfiguration* config = GameConfiguration::Instance();
-    if (!config) return;
+    SB_GUARD(config);
     if (platformCount < k_WallPlatforms) {
         float x = engine::Random::Range(0, 2) == 1 ? engine::Random::Range(leftWall, leftWall + 1)
                                                    : engine::Random::Range(rightWall - 1, rightWall);
@@ -92,7 +93,7 @@ void GameController::SpawnPlatform() {
 
 void GameController::IncrementPlatformPos(int platformSpawned) {
     GameConfiguration* config = GameConfiguration::Instance();
-    if (!config) return;
+    SB_GUARD(config);
     const float gap = config->PlatformDistance(level);
     platformCount += 1;
     if (platformCount == nextLevelLine) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/Services.h"
+#include "platform/engine/guard.h"
 #include "platform/engine/input.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_tweens.h"
@@ -31,7 +32,7 @@ void WelcomeMenu::Awake() {
 
 void WelcomeMenu::OnEnable() {
     PelmoraSDKSlim::StorageManager* storage = Storage();
-    if (!storage) return;
+    SB_GUARD(storage);
     if (BestDistanceText)
         BestDistanceText->SetText(
             FormatOne(m_BestDistanceStringFormat, std::to_string(int(std::trunc(storage->BestDistance())))));

@@ -1,6 +1,5 @@
 #include "steering/MovementXBase.h"
 
-#include "actors/Player.h"
 #include "game/GameConfiguration.h"
 #include "kit/core/SplashScreenManager.h"
 #include "platform/engine/input.h"
@@ -26,7 +25,6 @@ float MovementXBase::RightWall() const { return HalfViewWidth(m_CameraBase.get()
 void MovementXBase::start() {
     m_IsWork = false;
     m_Rigidbody = GetComponent<engine::Rigidbody2D>();
-    m_Player = GetComponent<Player>();
     m_CameraBase = engine::Camera::main();
     if (!m_Rigidbody || !m_CameraBase)
         engine::Log::Warning(ToString() + ": no " + (m_Rigidbody ? "main camera" : "Rigidbody2D on the ball") +

@@ -13,8 +13,6 @@ class Rigidbody2D;
 
 namespace skybounce {
 
-class Player;
-
 // X of a remembered pointer screen position when there is none; anything below
 // k_HasPointer counts as a real position.
 inline constexpr float k_NoPointer = 99999;
@@ -69,7 +67,6 @@ protected:
 
     bool m_IsWork = false;
     engine::Rigidbody2D* m_Rigidbody = nullptr;
-    Player* m_Player = nullptr;
     engine::Vec2 m_BodyPosition;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/engine/guard.h"
 #include "platform/engine/object.h"
 #include "platform/physics/physics2d.h"
 #include "steering/MovementXDamping.h"
@@ -18,7 +19,7 @@ float BallRadius(const engine::GameObject* ball) {
 }
 
 void AddMovementComponents(engine::GameObject* ball) {
-    if (!ball) return;
+    SB_GUARD(ball);
     const float inset = -BallRadius(ball);
     ball->AddComponent<MovementXSimple>();
     ball->AddComponent<MovementXDamping>()->SetOffset(inset);

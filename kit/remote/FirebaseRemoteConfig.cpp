@@ -17,9 +17,9 @@ using engine::sdk::IRemoteConfig;
 
 void FirebaseRemoteConfig::SetDefaults() {
     std::map<std::string, engine::sdk::ConfigDefault> defaults;
-    defaults.emplace("ConfigVersion", ConfigVersion);
-    defaults.emplace("MaxContinueAmount", std::int64_t{MaxContinueAmount});
-    defaults.emplace("InputType", InputType);
+    defaults.emplace(k_ConfigVersionKey, ConfigVersion);
+    defaults.emplace(k_MaxContinueAmountKey, std::int64_t{MaxContinueAmount});
+    defaults.emplace(k_InputTypeKey, InputType);
     engine::sdk::Sdks().Config().SetDefaults(defaults);
 }
 
@@ -68,10 +68,10 @@ void FirebaseRemoteConfig::Fetch(CompletionHandler i_CompletionHandler) {
 
 void FirebaseRemoteConfig::RefrectProperties() {
     const IRemoteConfig& config = engine::sdk::Sdks().Config();
-    ConfigVersion = config.GetString("ConfigVersion");
+    ConfigVersion = config.GetString(k_ConfigVersionKey);
     // Narrowed to the low 32 bits.
-    MaxContinueAmount = static_cast<int>(static_cast<std::uint32_t>(config.GetLong("MaxContinueAmount")));
-    InputType = config.GetString("InputType");
+    MaxContinueAmount = static_cast<int>(static_cast<std::uint32_t>(config.GetLong(k_MaxContinueAmountKey)));
+    InputType = config.GetString(k_InputTypeKey);
     Log::Info("Firebase-Fetch-Refrect: ConfigVersion = " + Log::Printable(ConfigVersion));
     Log::Info("Firebase-Fetch-Refrect: MaxContinueAmount = " + std::to_string(MaxContinueAmount));
     Log::Info("Firebase-Fetch-Refrect: InputType = " + Log::Printable(InputType));

@@ -16,6 +16,11 @@ class FirebaseRemoteConfig {
 public:
     using CompletionHandler = std::function<void(bool)>;
 
+    // The remote keys, also the names of the fields below in the service's settings.
+    static constexpr const char* k_ConfigVersionKey = "ConfigVersion";
+    static constexpr const char* k_MaxContinueAmountKey = "MaxContinueAmount";
+    static constexpr const char* k_InputTypeKey = "InputType";
+
     bool IsDeveloperMode = false;
     int FetchTimeSpanHours = 12;  // cache expiration of a fetch
     std::string ConfigVersion = "0.1";

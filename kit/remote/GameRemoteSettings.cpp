@@ -6,6 +6,24 @@
 
 namespace PelmoraSDKSlim {
 
+namespace {
+
+// The remote keys.
+constexpr const char* k_IsDebugEnabledKey = "IsDebugEnabled";
+constexpr const char* k_IsAdsDebugEnabledKey = "IsAdsDebugEnabled";
+constexpr const char* k_IsFPSVisibleKey = "IsFPSVisible";
+constexpr const char* k_IsInterstitialEnabledKey = "IsInterstitialEnabled";
+constexpr const char* k_IsBannerEnabledKey = "IsBannerEnabled";
+constexpr const char* k_IsVideosEnabledKey = "IsVideosEnabled";
+constexpr const char* k_IsShowInterstitialOnLaunchKey = "IsShowInterstitialOnLaunch";
+constexpr const char* k_IsAmazingEnabledKey = "IsAmazingEnabled";
+constexpr const char* k_MaxContinueAmountKey = "MaxContinueAmount";
+constexpr const char* k_InterstitialGameOverCounterKey = "InterstitialGameOverCounter";
+constexpr const char* k_UnityIdAndroidKey = "UnityIdAndroid";
+constexpr const char* k_UnityIdIOSKey = "UnityIdIOS";
+
+}  // namespace
+
 // Remote key to local-default field.
 struct GameRemoteSettings::Keys {
     template <class T>
@@ -14,20 +32,20 @@ struct GameRemoteSettings::Keys {
         T GameRemoteSettings::*field;
     };
     static constexpr Key<bool> k_Bools[] = {
-        {"IsDebugEnabled", &GameRemoteSettings::m_IsDebugEnabledDefault},
-        {"IsAdsDebugEnabled", &GameRemoteSettings::m_IsAdsDebugEnabledDefault},
-        {"IsFPSVisible", &GameRemoteSettings::m_IsFPSVisibleDefault},
-        {"IsInterstitialEnabled", &GameRemoteSettings::m_IsInterstitialEnabledDefault},
-        {"IsBannerEnabled", &GameRemoteSettings::m_IsBannerEnabledDefault},
-        {"IsVideosEnabled", &GameRemoteSettings::m_IsVideosEnabledDefault},
-        {"IsShowInterstitialOnLaunch", &GameRemoteSettings::m_IsShowInterstitialOnLaunch},
-        {"IsAmazingEnabled", &GameRemoteSettings::m_IsAmazingEnabled},
+        {k_IsDebugEnabledKey, &GameRemoteSettings::m_IsDebugEnabledDefault},
+        {k_IsAdsDebugEnabledKey, &GameRemoteSettings::m_IsAdsDebugEnabledDefault},
+        {k_IsFPSVisibleKey, &GameRemoteSettings::m_IsFPSVisibleDefault},
+        {k_IsInterstitialEnabledKey, &GameRemoteSettings::m_IsInterstitialEnabledDefault},
+        {k_IsBannerEnabledKey, &GameRemoteSettings::m_IsBannerEnabledDefault},
+        {k_IsVideosEnabledKey, &GameRemoteSettings::m_IsVideosEnabledDefault},
+        {k_IsShowInterstitialOnLaunchKey, &GameRemoteSettings::m_IsShowInterstitialOnLaunch},
+        {k_IsAmazingEnabledKey, &GameRemoteSettings::m_IsAmazingEnabled},
     };
     static constexpr Key<int> k_Ints[] = {
-        {"MaxContinueAmount", &GameRemoteSettings::m_MaxContinueAmountDefault},
-        {"InterstitialGameOverCounter", &GameRemoteSettings::m_InterstitialGameOverCounter},
-        {"UnityIdAndroid", &GameRemoteSettings::m_UnityIdAndroid},
-        {"UnityIdIOS", &GameRemoteSettings::m_UnityIdIOS},
+        {k_MaxContinueAmountKey, &GameRemoteSettings::m_MaxContinueAmountDefault},
+        {k_InterstitialGameOverCounterKey, &GameRemoteSettings::m_InterstitialGameOverCounter},
+        {k_UnityIdAndroidKey, &GameRemoteSettings::m_UnityIdAndroid},
+        {k_UnityIdIOSKey, &GameRemoteSettings::m_UnityIdIOS},
     };
 
     template <class T, size_t N>
@@ -38,28 +56,28 @@ struct GameRemoteSettings::Keys {
     }
 };
 
-bool GameRemoteSettings::IsDebugEnabled() const { return GetRemoteBoolValue("IsDebugEnabled", m_IsDebugEnabledDefault); }
+bool GameRemoteSettings::IsDebugEnabled() const { return GetRemoteBoolValue(k_IsDebugEnabledKey, m_IsDebugEnabledDefault); }
 bool GameRemoteSettings::IsAdsDebugEnabled() const {
-    return GetRemoteBoolValue("IsAdsDebugEnabled", m_IsAdsDebugEnabledDefault);
+    return GetRemoteBoolValue(k_IsAdsDebugEnabledKey, m_IsAdsDebugEnabledDefault);
 }
-bool GameRemoteSettings::IsFPSVisible() const { return GetRemoteBoolValue("IsFPSVisible", m_IsFPSVisibleDefault); }
+bool GameRemoteSettings::IsFPSVisible() const { return GetRemoteBoolValue(k_IsFPSVisibleKey, m_IsFPSVisibleDefault); }
 bool GameRemoteSettings::IsInterstitialEnabled() const {
-    return GetRemoteBoolValue("IsInterstitialEnabled", m_IsInterstitialEnabledDefault);
+    return GetRemoteBoolValue(k_IsInterstitialEnabledKey, m_IsInterstitialEnabledDefault);
 }
-bool GameRemoteSettings::IsBannerEnabled() const { return GetRemoteBoolValue("IsBannerEnabled", m_IsBannerEnabledDefault); }
-bool GameRemoteSettings::IsVideosEnabled() const { return GetRemoteBoolValue("IsVideosEnabled", m_IsVideosEnabledDefault); }
+bool GameRemoteSettings::IsBannerEnabled() const { return GetRemoteBoolValue(k_IsBannerEnabledKey, m_IsBannerEnabledDefault); }
+bool GameRemoteSettings::IsVideosEnabled() const { return GetRemoteBoolValue(k_IsVideosEnabledKey, m_IsVideosEnabledDefault); }
 int GameRemoteSettings::MaxContinueAmount() const {
-    return GetRemoteIntValue("MaxContinueAmount", m_MaxContinueAmountDefault);
+    return GetRemoteIntValue(k_MaxContinueAmountKey, m_MaxContinueAmountDefault);
 }
 bool GameRemoteSettings::IsShowInterstitialOnLaunch() const {
-    return GetRemoteBoolValue("IsShowInterstitialOnLaunch", m_IsShowInterstitialOnLaunch);
+    return GetRemoteBoolValue(k_IsShowInterstitialOnLaunchKey, m_IsShowInterstitialOnLaunch);
 }
 int GameRemoteSettings::InterstitialGameOverCounter() const {
-    return GetRemoteIntValue("InterstitialGameOverCounter", m_InterstitialGameOverCounter);
+    return GetRemoteIntValue(k_InterstitialGameOverCounterKey, m_InterstitialGameOverCounter);
 }
-int GameRemoteSettings::UnityIdAndroid() const { return GetRemoteIntValue("UnityIdAndroid", m_UnityIdAndroid); }
-int GameRemoteSettings::UnityIdIOS() const { return GetRemoteIntValue("UnityIdIOS", m_UnityIdIOS); }
-bool GameRemoteSettings::IsAmazingEnabled() const { return GetRemoteBoolValue("IsAmazingEnabled", m_IsAmazingEnabled); }
+int GameRemoteSettings::UnityIdAndroid() const { return GetRemoteIntValue(k_UnityIdAndroidKey, m_UnityIdAndroid); }
+int GameRemoteSettings::UnityIdIOS() const { return GetRemoteIntValue(k_UnityIdIOSKey, m_UnityIdIOS); }
+bool GameRemoteSettings::IsAmazingEnabled() const { return GetRemoteBoolValue(k_IsAmazingEnabledKey, m_IsAmazingEnabled); }
 
 bool GameRemoteSettings::GetRemoteBoolValue(const std::string& i_Key, bool i_DefaultValue) const {
     if (!RemoteSettingsManager::s_WasLastUpdatedFromServer) return i_DefaultValue;

@@ -141,9 +141,9 @@ engine::GameObject* RemoteSettingsManager::BuildTemplate() {
         PelmoraSDKSlim::FirebaseRemoteConfig& config = service->FirebaseRemoteConfig;
         fetch.Read("IsDeveloperMode", config.IsDeveloperMode);
         fetch.Read("FetchTimeSpanHours", config.FetchTimeSpanHours);
-        fetch.Read("ConfigVersion", config.ConfigVersion);
-        fetch.Read("MaxContinueAmount", config.MaxContinueAmount);
-        fetch.Read("InputType", config.InputType);
+        fetch.Read(PelmoraSDKSlim::FirebaseRemoteConfig::k_ConfigVersionKey, config.ConfigVersion);
+        fetch.Read(PelmoraSDKSlim::FirebaseRemoteConfig::k_MaxContinueAmountKey, config.MaxContinueAmount);
+        fetch.Read(PelmoraSDKSlim::FirebaseRemoteConfig::k_InputTypeKey, config.InputType);
         for (const SettingsReader* r : {&reader, &defaults, &fetch})
             for (const std::string& e : r->Errors()) Log::Error("RemoteSettingsManager.BuildTemplate(): " + e);
     } else {

@@ -1,6 +1,9 @@
 #include "platform/engine/log.h"
 
 #include <mutex>
+#include <string>
+
+#include "platform/engine/guard.h"
 
 namespace engine {
 namespace {
@@ -179,6 +182,10 @@ void Log::ClearCaptured() {
     LogState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.captured.clear();
+}
+
+void GuardFailed(const char* condition, const char* file, int line) {
+    Log::Error(std::string("Guard failed at ") + file + ":" + std::to_string(line) + ": " + condition);
 }
 
 }  // namespace engine

@@ -2,8 +2,7 @@
 // Heap allocations made by this test program (counted by the shared hook).
 #include <cstddef>
 
-// Defined with the hook in bench/alloc_counter.h; the same definition here.
-inline std::size_t g_allocations = 0;
+#include "bench/allocation_count.h"
 
 namespace testing_alloc {
 // Allocations made while one of these is alive.
