@@ -214,18 +214,17 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     EXPECT_EQ(hud["ballActive"], true);
     EXPECT_EQ(hud["windowed"]["frames"], 300);
     sdltest::Pixels play = Shot("hud.png");
-    // The sky: the level colour in the middle, darker above, lighter and warmer below.
+    // The sky: the level colour, darker above, lighter and warmer below (the ball's light,
+    // wherever the ball is, brightens a disc of its own).
     auto levelColour = [](int r, int g, int b) { return std::abs(r - 49) < 14 && std::abs(g - 77) < 14 && std::abs(b - 121) < 14; };
-    int middle = Count(play, 0, 0.4f, 1, 0.6f, levelColour);
-    EXPECT_GT(middle, play.width * play.height / 20) << "the first level's background colour in the middle";
+    int sky = Count(play, 0, 0, 1, 1, levelColour);
+    EXPECT_GT(sky, play.width * play.height / 10) << "the first level's background colour";
     auto brightness = [&](float y0, float y1) {
         long sum = 0;
         int n = Count(play, 0, y0, 1, y1, [&](int r, int g, int b) { sum += r + g + b; return true; });
         return double(sum) / std::max(1, n);
     };
-    EXPECT_LT(brightness(0.2f, 0.3f), brightness(0.45f, 0.55f) - 10) << "darker towards the top";
-    // The ball's light may brighten the middle; the bottom's glow still beats the top's shade.
-    EXPECT_GT(brightness(0.88f, 0.98f), brightness(0.2f, 0.3f) + 5) << "a glow towards the bottom";
+    EXPECT_LT(brightness(0.2f, 0.3f), brightness(0.88f, 0.98f) - 20) << "darker towards the top, a glow towards the bottom";
     int levelText = Count(play, 0.3f, 0.11f, 0.7f, 0.19f, [](int r, int g, int b) { return White(r, g, b); });
     EXPECT_GT(levelText, 150) << "\"LEVEL 0\" in the HUD";
     EXPECT_GE(Bars(play, play.height / 5, play.width / 10), 3) << "platforms";
@@ -261,10 +260,11 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
 TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
     {
         std::ofstream script(dir / "drag.txt");
-        // The splash ends at about 3.4 s; the first touch counts after it.
-        script << "3.5 down 540 700\n3.6 move 700 700\n3.7 move 900 700\n3.8 move 400 700\n3.95 up\n";
+        // The splash ends at about 3.4 s; the first touch counts after it. The events lie far
+        // enough apart to stay in frames of their own on a busy machine.
+        script << "3.6 down 540 700\n4.0 move 700 700\n4.4 move 900 700\n4.8 move 400 700\n5.2 up\n";
     }
-    ASSERT_EQ(Run("--frames 260 --input " + (dir / "drag.txt").string() + " --record " + (dir / "session.rec").string() +
+    ASSERT_EQ(Run("--fixed-step --frames 420 --input " + (dir / "drag.txt").string() + " --record " + (dir / "session.rec").string() +
                   " --summary " + (dir / "live.json").string()),
               0)
         << Output();
@@ -272,7 +272,7 @@ TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
         << Output();
     nlohmann::json live = Summary("live.json"), replay = Summary("replay.json");
     ASSERT_TRUE(live.is_object() && replay.is_object());
-    EXPECT_EQ(live["windowed"]["frames"], 260);
+    EXPECT_EQ(live["windowed"]["frames"], 420);
     EXPECT_FALSE(replay.contains("windowed")) << "the replay runs headless";
     for (const char* key : {"frames", "time", "ballX", "ballY", "ballActive", "level", "distance", "platforms", "firstTouch"})
         EXPECT_EQ(live[key], replay[key]) << key;
