@@ -10,6 +10,7 @@
 #include "game/GameController.h"
 #include "game/GameplayScene.h"
 #include "kit/core/KitTemplates.h"
+#include "kit/core/Managers.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics2d.h"
@@ -94,6 +95,11 @@ void AddGameSummaryFields() {
         GameConfiguration* config = GameConfiguration::Instance();
         return std::string(config ? ToString(config->MovementXData.Movement) : "");
     });
+    AddSummaryField("splashFinished", [] {
+        PelmoraSDKSlim::Managers* m = PelmoraSDKSlim::Managers::Instance();
+        return m && m->SplashScreen && m->SplashScreen->IsFinished;
+    });
+    AddSummaryField("remoteSettingsFromServer", [] { return PelmoraSDKSlim::RemoteSettingsManager::s_WasLastUpdatedFromServer; });
     AddSummaryField("runs", [] { return TheRuns().ToJson(); });
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
     AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag("platform"); });

@@ -9,6 +9,10 @@
 #include <ctime>
 #include <memory>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/session.h"
 #include "app/setup.h"
 #include "platform/engine/application.h"
@@ -20,6 +24,7 @@
 #include "platform/sdl/mixer.h"
 #include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/window.h"
+#include "platform/web/browser.h"
 
 namespace skybounce {
 namespace {
@@ -33,11 +38,15 @@ constexpr double kPaintBudgetMs = 4;  // pictures and glyphs painted per frame w
 // Taken while the program's statics are set up, before main.
 const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
 
-// Milliseconds of this thread's processor time.
+// Milliseconds of this thread's processor time (in the browser: of the page's clock).
 double ThreadCpuMs() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();
+#else
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+#endif
 }
 
 // The last frames' timings, kept without allocating.
@@ -63,7 +72,11 @@ private:
     size_t m_next = 0, m_count = 0;
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct WindowedSession {
+    AppConfig config;
+    engine::InputScript* script = nullptr;
     engine::sdl::Window window;
     std::unique_ptr<engine::sdl::TextRenderer> texts;
     std::unique_ptr<engine::sdl::SpriteTextures> sprites;
@@ -74,9 +87,18 @@ struct WindowedSession {
     long frames = 0;
     double firstPresentMs = -1;  // launch to the first shown frame
     size_t painted = engine::sdl::kFirstFrameSprites;
+    std::vector<engine::InputScript::Event> events;
+    size_t scriptNext = 0;
+    Clock::time_point last;
+    bool first = true;  // the next frame takes kFirstFrame, not the time since the last one
 };
 
 std::unique_ptr<WindowedSession> g_session;
+
+void OpenSound(WindowedSession& s) {
+    if (!s.mixer.Open()) return;
+    for (const engine::AudioSource* src : engine::AudioSource::All()) s.mixer.Prepare(src->clip);
+}
 
 void Draw(WindowedSession& s) {
     double t0 = ThreadCpuMs();
@@ -107,7 +129,7 @@ bool OpenWindow(const AppConfig& config) {
     for (size_t i = 0; i < engine::sdl::kFirstFrameSprites; ++i) s->sprites->Prewarm(engine::sdl::kGameSprites[i]);
     s->sprites->SetFrameBudget(kPaintBudgetMs);
     s->texts->SetFrameBudget(kPaintBudgetMs);
-    s->mixer.Open();
+    if (!engine::web::kInBrowser) s->mixer.Open();
     s->haptics.Open();
     engine::Haptics::SetBackend(&s->haptics);
     engine::Application::openLinks = true;
@@ -138,83 +160,88 @@ bool OpenWindow(const AppConfig& config) {
     return true;
 }
 
-int RunWindowed(const AppConfig& config, engine::InputScript* script) {
-    if (!g_session) return 1;
-    WindowedSession& s = *g_session;
+namespace {
+
+// One pass of the loop: false once the loop should end.
+bool Frame(WindowedSession& s) {
     auto& eng = engine::Engine::Get();
-    for (const engine::AudioSource* src : engine::AudioSource::All()) s.mixer.Prepare(src->clip);
-
-    using Clock = std::chrono::steady_clock;
-    std::vector<engine::InputScript::Event> events;
-    events.reserve(64);
-    size_t scriptNext = 0;
-    Clock::time_point last = Clock::now();
-    bool first = true;
-    while (!eng.QuitRequested() && (config.frames < 0 || s.frames < config.frames)) {
-        s.window.PollEvents(events);
-        if (s.window.quitRequested()) break;
-        if (s.window.paused() != eng.Paused()) eng.SetPaused(s.window.paused());
-        if (eng.Paused()) {
-            s.window.WaitEvent(100);
-            first = true;  // no game time passes while paused
-            continue;
-        }
-        Clock::time_point now = Clock::now();
-        float dt = first || config.fixedStep ? kFirstFrame
-                                             : std::min(kLongestFrame, std::chrono::duration<float>(now - last).count());
-        last = now;
-        first = false;
-
-        double t0 = ThreadCpuMs();
-        engine::Input::BeginFrame();
-        double due = engine::Time::time + double(dt) * double(engine::Time::timeScale);
-        if (script) {
-            const auto& scripted = script->events();
-            while (scriptNext < scripted.size() && scripted[scriptNext].time <= due + 1e-9) events.push_back(scripted[scriptNext++]);
-        }
-        Recorder().Frame(dt);
-        for (auto& e : events) {
-            e.time = due;
-            ApplyPointerEvent(e);
-        }
-        BeforeFrame(config);
-        eng.Step(dt);
-        s.mixer.Update();
-        s.stepTimes.Add(ThreadCpuMs() - t0);
-        ++s.frames;
-
-        double paintedBefore = s.sprites->paintSeconds();
-        Draw(s);
-        s.window.Present();
-        if (s.firstPresentMs < 0) {
-            s.firstPresentMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launched).count();
-            timespec cpu{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-            char line[160];
-            std::snprintf(line, sizeof line,
-                          "Windowed: first frame shown %.1f ms after launch (%.1f ms of processor time, %.1f ms painting)",
-                          s.firstPresentMs, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6,
-                          s.sprites->paintSeconds() * 1e3);
-            engine::Log::Info(line);
-        }
-        if (s.painted < std::size(engine::sdl::kGameSprites)) s.sprites->Prewarm(engine::sdl::kGameSprites[s.painted++]);
-        // Painting pictures is loading, not play: it does not count as game time.
-        last += std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(s.sprites->paintSeconds() - paintedBefore));
-        // A fixed step runs as fast as it can: game time does not follow the clock.
-        if (!s.window.vsync() && !config.fixedStep) {
-            double spent = std::chrono::duration<double>(Clock::now() - now).count();
-            if (spent < kFrameCap) SDL_Delay(Uint32((kFrameCap - spent) * 1000));
-        }
+    if (eng.QuitRequested() || (s.config.frames >= 0 && s.frames >= s.config.frames)) return false;
+    s.window.PollEvents(s.events);
+    if (s.window.quitRequested() && !engine::web::kInBrowser) return false;
+    bool paused = s.window.paused();
+    if constexpr (engine::web::kInBrowser) paused = engine::web::PageHidden();
+    if (paused != eng.Paused()) {
+        eng.SetPaused(paused);
+        s.first = true;  // the time away is not game time
     }
+    if (eng.Paused()) {
+        if (!engine::web::kInBrowser) s.window.WaitEvent(100);
+        return true;
+    }
+    Clock::time_point now = Clock::now();
+    float dt = s.first || s.config.fixedStep
+                   ? kFirstFrame
+                   : std::min(kLongestFrame, std::chrono::duration<float>(now - s.last).count());
+    s.last = now;
+    s.first = false;
+
+    double t0 = ThreadCpuMs();
+    engine::Input::BeginFrame();
+    double due = engine::Time::time + double(dt) * double(engine::Time::timeScale);
+    if (s.script) {
+        const auto& scripted = s.script->events();
+        while (s.scriptNext < scripted.size() && scripted[s.scriptNext].time <= due + 1e-9)
+            s.events.push_back(scripted[s.scriptNext++]);
+    }
+    Recorder().Frame(dt);
+    for (auto& e : s.events) {
+        e.time = due;
+        ApplyPointerEvent(e);
+        // Browsers hold sound back until the player touches the page.
+        if (e.kind == engine::InputScript::Event::Down && !s.mixer.isOpen()) OpenSound(s);
+    }
+    BeforeFrame(s.config);
+    eng.Step(dt);
+    s.mixer.Update();
+    s.stepTimes.Add(ThreadCpuMs() - t0);
+    ++s.frames;
+
+    double paintedBefore = s.sprites->paintSeconds();
+    Draw(s);
+    s.window.Present();
+    if (s.firstPresentMs < 0) {
+        s.firstPresentMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launched).count();
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "Windowed: first frame shown %.1f ms after launch (%.1f ms of processor time, %.1f ms painting)",
+                      s.firstPresentMs, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6,
+                      s.sprites->paintSeconds() * 1e3);
+        engine::Log::Info(line);
+    }
+    if (s.painted < std::size(engine::sdl::kGameSprites)) s.sprites->Prewarm(engine::sdl::kGameSprites[s.painted++]);
+    // Painting pictures is loading, not play: it does not count as game time.
+    s.last += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(s.sprites->paintSeconds() - paintedBefore));
+    // A fixed step runs as fast as it can: game time does not follow the clock.
+    if (!s.window.vsync() && !s.config.fixedStep && !engine::web::kInBrowser) {
+        double spent = std::chrono::duration<double>(Clock::now() - now).count();
+        if (spent < kFrameCap) SDL_Delay(Uint32((kFrameCap - spent) * 1000));
+    }
+    return true;
+}
+
+int FinishWindowed(WindowedSession& s) {
+    auto& eng = engine::Engine::Get();
     if (eng.Paused()) eng.SetPaused(false);
     int rc = 0;
-    if (!config.screenshot.empty()) {
+    if (!s.config.screenshot.empty()) {
         // The state after the last frame, drawn once more and read before it is shown.
         Draw(s);
         std::string error;
-        if (s.window.SaveScreenshot(config.screenshot, &error)) {
-            engine::Log::Info("Screenshot written to " + config.screenshot);
+        if (s.window.SaveScreenshot(s.config.screenshot, &error)) {
+            engine::Log::Info("Screenshot written to " + s.config.screenshot);
         } else {
             engine::Log::Error("Screenshot failed: " + error);
             rc = 1;
@@ -226,6 +253,27 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
                   s.frames, s.stepTimes.Percentile(0.5), s.drawTimes.Percentile(0.5), s.drawTimes.Percentile(0.99));
     engine::Log::Info(line);
     return rc;
+}
+
+}  // namespace
+
+int RunWindowed(const AppConfig& config, engine::InputScript* script) {
+    if (!g_session) return 1;
+    WindowedSession& s = *g_session;
+    s.config = config;
+    s.script = script;
+    s.events.reserve(64);
+    s.last = Clock::now();
+    if (s.mixer.isOpen())
+        for (const engine::AudioSource* src : engine::AudioSource::All()) s.mixer.Prepare(src->clip);
+    if constexpr (engine::web::kInBrowser) {
+        // The browser calls the loop at its own frame rate; this never returns.
+        engine::web::RunMainLoop([] { Frame(*g_session); });
+        return 0;
+    }
+    while (Frame(s)) {
+    }
+    return FinishWindowed(s);
 }
 
 void CloseWindow() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/engine/float_chars.h"
 #include "kit/analytics/AppsFlyerLogger.h"
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/GameSettings.h"
@@ -43,7 +44,7 @@ void Guarded(const std::string& origin, const char* backend, F&& step) {
 double PriceValue(const std::string& text) {
     double value = 0;
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    auto [ptr, ec] = engine::FloatFromChars(text.data(), end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value)) return 0;
     return value;
 }
@@ -66,7 +67,7 @@ std::string kv::FloatText(float i_Value) {
     if (std::isnan(i_Value)) return "NaN";
     if (std::isinf(i_Value)) return i_Value > 0 ? "Infinity" : "-Infinity";
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, i_Value, std::chars_format::general, 7);
+    auto [end, ec] = engine::FloatToChars(buffer, buffer + sizeof buffer, i_Value, std::chars_format::general, 7);
     if (ec != std::errc()) return "0";
     return std::string(buffer, end);
 }

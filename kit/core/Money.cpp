@@ -1,4 +1,5 @@
 #include "kit/core/Money.h"
+#include "platform/engine/float_chars.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +10,7 @@ namespace PelmoraSDKSlim {
 Money::Money(double value) {
     if (!std::isfinite(value) || std::fabs(value) >= 9.0e16) return;
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    auto [end, ec] = engine::FloatToChars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     if (ec != std::errc()) return;
     if (std::optional<Money> m = Parse(std::string_view(buf, size_t(end - buf)))) *this = *m;
 }

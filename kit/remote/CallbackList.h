@@ -33,22 +33,22 @@ public:
 
     // Returns the id for Remove.
     int Add(Callback callback) {
-        auto next = std::make_shared<std::vector<Entry>>(*m_list.load());
+        auto next = std::make_shared<std::vector<Entry>>(*Load());
         const int id = ++m_lastId;
         next->push_back({id, std::move(callback)});
-        m_list.store(std::move(next));
+        Store(std::move(next));
         return id;
     }
     // An unknown id (or 0, the empty handler) changes nothing.
     void Remove(int id) {
         if (id <= 0) return;
-        auto next = std::make_shared<std::vector<Entry>>(*m_list.load());
+        auto next = std::make_shared<std::vector<Entry>>(*Load());
         std::erase_if(*next, [id](const Entry& e) { return e.id == id; });
-        m_list.store(std::move(next));
+        Store(std::move(next));
     }
 
-    Snapshot Current() const { return m_list.load(); }
-    size_t Count() const { return m_list.load()->size(); }
+    Snapshot Current() const { return Load(); }
+    size_t Count() const { return Load()->size(); }
 
     // Every handler of the list as it is now; handlers may subscribe or
     // unsubscribe while it runs without changing this pass.
@@ -60,7 +60,16 @@ public:
     }
 
 private:
+#ifdef __cpp_lib_atomic_shared_ptr
+    Snapshot Load() const { return m_list.load(); }
+    void Store(Snapshot list) { m_list.store(std::move(list)); }
     std::atomic<std::shared_ptr<const std::vector<Entry>>> m_list;
+#else
+    // Standard libraries without atomic<shared_ptr> (the browser build's).
+    Snapshot Load() const { return std::atomic_load(&m_list); }
+    void Store(Snapshot list) { std::atomic_store(&m_list, std::move(list)); }
+    std::shared_ptr<const std::vector<Entry>> m_list;
+#endif
     int m_lastId = 0;
 };
 

@@ -147,7 +147,21 @@ struct RemoteConfig::Core {
 
     void Load();
     void SaveLocked() const;
-    Outcome RunFetch(CalendarTime now, std::chrono::seconds expiration, bool developerMode);
+    // With the lock held: the request is over.
+    Outcome Ended(FetchTask::State::Status status, std::string exception) {
+        --pending;
+        return Outcome{status, std::move(exception)};
+    }
+    Outcome Failed(FetchFailureReason reason, std::string why) {
+        lastStatus = LastFetchStatus::Failure;
+        lastReason = reason;
+        SaveLocked();
+        return Ended(FetchTask::State::Status::Faulted, std::move(why));
+    }
+    // The checks before a request: an outcome when none is made, else the source to ask.
+    std::optional<Outcome> BeginFetch(CalendarTime now, std::chrono::seconds expiration, bool developerMode,
+                                      RemoteSource& source);
+    Outcome EndFetch(const FetchResult& answer, CalendarTime now, const std::string& sourceText);
 };
 
 void RemoteConfig::Core::Load() {
@@ -218,33 +232,24 @@ void RemoteConfig::Core::SaveLocked() const {
         Log::Error("RemoteConfig: the cache was not saved: " + error);
 }
 
-RemoteConfig::Core::Outcome RemoteConfig::Core::RunFetch(CalendarTime now, std::chrono::seconds expiration,
-                                                         bool developerMode) {
+std::optional<RemoteConfig::Core::Outcome> RemoteConfig::Core::BeginFetch(CalendarTime now,
+                                                                          std::chrono::seconds expiration,
+                                                                          bool developerMode, RemoteSource& source) {
     using Status = FetchTask::State::Status;
     std::unique_lock<std::mutex> lock(mutex);
-    auto end = [&](Status status, std::string exception) {
-        --pending;
-        return Outcome{status, std::move(exception)};
-    };
-    auto fail = [&](FetchFailureReason reason, std::string why) {
-        lastStatus = LastFetchStatus::Failure;
-        lastReason = reason;
-        SaveLocked();
-        return end(Status::Faulted, std::move(why));
-    };
-    if (shutdown) return end(Status::Canceled, "the remote config was shut down");
+    if (shutdown) return Ended(Status::Canceled, "the remote config was shut down");
 
-    const RemoteSource source = options.source;
+    source = options.source;
     const std::string sourceText = source.ToString();
     if (source.kind == RemoteSource::Kind::None) {
         Log::Warning("RemoteConfig: fetch failed: no server");
-        return fail(FetchFailureReason::Error, "no server");
+        return Failed(FetchFailureReason::Error, "no server");
     }
     if (hasFetched && fetchedSource == sourceText && now >= fetchTime && now - fetchTime < expiration) {
         lastStatus = LastFetchStatus::Success;
         lastReason = FetchFailureReason::Invalid;
         SaveLocked();
-        return end(Status::Succeeded, {});
+        return Ended(Status::Succeeded, {});
     }
 
     // Times after `now` come from a clock that was set back; they count no more.
@@ -253,22 +258,25 @@ RemoteConfig::Core::Outcome RemoteConfig::Core::RunFetch(CalendarTime now, std::
     const size_t limit = static_cast<size_t>(std::max(1, options.requestsPerHour));
     if (!developerMode && requests.size() >= limit) {
         throttledEnd = requests[requests.size() - limit] + kThrottleWindow;
-        return fail(FetchFailureReason::Throttled, "fetch throttled until " + Calendar::Format(throttledEnd));
+        return Failed(FetchFailureReason::Throttled, "fetch throttled until " + Calendar::Format(throttledEnd));
     }
     requests.push_back(now);
     SaveLocked();
 
-    lock.unlock();
-    FetchResult answer = FetchSource(source);
+    return std::nullopt;
+}
+
+RemoteConfig::Core::Outcome RemoteConfig::Core::EndFetch(const FetchResult& answer, CalendarTime now,
+                                                         const std::string& sourceText) {
+    using Status = FetchTask::State::Status;
     ConfigPayload payload;
     if (answer.ok) payload = ParseConfigPayload(answer.body);
-    lock.lock();
-
-    if (shutdown || engine::Dispatcher::WorkAbandoned()) return end(Status::Canceled, "the remote config was shut down");
+    std::unique_lock<std::mutex> lock(mutex);
+    if (shutdown || engine::Dispatcher::WorkAbandoned()) return Ended(Status::Canceled, "the remote config was shut down");
     if (!answer.ok || !payload.ok) {
         std::string why = answer.ok ? payload.error : answer.error;
         Log::Warning("RemoteConfig: fetch failed (" + sourceText + "): " + why);
-        return fail(FetchFailureReason::Error, why);
+        return Failed(FetchFailureReason::Error, why);
     }
     if (payload.skipped > 0)
         Log::Warning("RemoteConfig: " + std::to_string(payload.skipped) +
@@ -281,7 +289,7 @@ RemoteConfig::Core::Outcome RemoteConfig::Core::RunFetch(CalendarTime now, std::
     lastStatus = LastFetchStatus::Success;
     lastReason = FetchFailureReason::Invalid;
     SaveLocked();
-    return end(Status::Succeeded, {});
+    return Ended(Status::Succeeded, {});
 }
 
 // ---------------------------------------------------------------- the SDK
@@ -351,8 +359,13 @@ FetchTask RemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration) {
         ++core->pending;
     }
     core->Dispatcher().RunAsync([core, task, now, expiration, developerMode] {
-        auto outcome = core->RunFetch(now, expiration, developerMode);
-        FetchTask::State::End(task, outcome.status, std::move(outcome.exception));
+        RemoteSource source;
+        if (auto outcome = core->BeginFetch(now, expiration, developerMode, source))
+            return FetchTask::State::End(task, outcome->status, std::move(outcome->exception));
+        FetchSourceThen(source, [core, task, now, sourceText = source.ToString()](const FetchResult& answer) {
+            auto outcome = core->EndFetch(answer, now, sourceText);
+            FetchTask::State::End(task, outcome.status, std::move(outcome.exception));
+        });
     });
     return FetchTask(task);
 }

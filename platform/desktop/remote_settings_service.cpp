@@ -129,9 +129,10 @@ void RemoteSettingsService::State::Ask() {
     auto answer = std::make_shared<Answer>();
     ++updating;
     std::weak_ptr<State> weak = weak_from_this();
-    Dispatcher().RunAsync(
-        [answer, source = options.source] {
-            answer->fetch = FetchSource(source);
+    FetchSourceAsync(
+        Dispatcher(), options.source,
+        [answer](const FetchResult& fetched) {
+            answer->fetch = fetched;
             if (answer->fetch.ok) answer->payload = ParsePayload(answer->fetch.body);
         },
         [answer, weak, generation = generation] {

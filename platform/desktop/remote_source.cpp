@@ -8,9 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/engine/dispatch.h"
 #include "platform/engine/files.h"
 #include "platform/engine/log.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/desktop/http_request.h"
+#endif
 
 namespace engine::sdk {
 namespace {
@@ -79,6 +82,7 @@ bool ParseHttp(std::string_view rest, RemoteSource& out, std::string* error) {
     return true;
 }
 
+#ifndef __EMSCRIPTEN__
 FetchResult FetchHttp(const RemoteSource& source) {
     HttpRequest request;
     request.host = source.host;
@@ -105,6 +109,13 @@ FetchResult FetchHttp(const RemoteSource& source) {
     result.ok = true;
     return result;
 }
+#else
+FetchResult FetchHttp(const RemoteSource& source) {
+    FetchResult result;
+    result.error = "no blocking HTTP in the browser (" + source.ToString() + ")";
+    return result;
+}
+#endif
 
 }  // namespace
 
@@ -207,6 +218,24 @@ FetchResult FetchSource(const RemoteSource& source) {
         return result;
     }
     return {};
+}
+
+#ifndef __EMSCRIPTEN__
+void FetchSourceThen(const RemoteSource& source, std::function<void(const FetchResult&)> done) {
+    done(FetchSource(source));
+}
+#endif
+
+void FetchSourceAsync(Dispatcher& dispatcher, const RemoteSource& source,
+                      std::function<void(const FetchResult&)> work, std::function<void()> onMain) {
+#ifdef __EMSCRIPTEN__
+    // The browser's fetch does the waiting; its answer is handed over as a worker's would be.
+    FetchSourceThen(source, [&dispatcher, work = std::move(work), onMain = std::move(onMain)](const FetchResult& r) {
+        dispatcher.RunAsync([r, work] { work(r); }, onMain);
+    });
+#else
+    dispatcher.RunAsync([source, work = std::move(work)] { FetchSourceThen(source, work); }, std::move(onMain));
+#endif
 }
 
 // ---------------------------------------------------------------- sources

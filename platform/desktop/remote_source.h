@@ -9,11 +9,16 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/desktop/remote_payload.h"
+
+namespace engine {
+class Dispatcher;
+}
 
 namespace engine::sdk {
 
@@ -51,6 +56,16 @@ struct FetchResult {
 
 // Blocking: call it on a worker thread. Never throws.
 FetchResult FetchSource(const RemoteSource& source);
+
+// Hands the answer to `done`. On the desktop at once (a blocking FetchSource:
+// call it on a worker thread); in the browser, which has no threads, an HTTP
+// answer comes later on the main thread from the browser's own fetch.
+void FetchSourceThen(const RemoteSource& source, std::function<void(const FetchResult&)> done);
+
+// `work` gets the answer off the main thread where there are threads, then
+// `onMain` runs on the main thread, both through `dispatcher` (main thread only).
+void FetchSourceAsync(Dispatcher& dispatcher, const RemoteSource& source,
+                      std::function<void(const FetchResult&)> work, std::function<void()> onMain);
 
 // Reads a whole file of at most `maxBytes`. False with `error` set otherwise.
 bool ReadTextFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& out, std::string& error);

@@ -1,12 +1,18 @@
 #include "platform/engine/application.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -31,6 +37,9 @@ void Application::OpenURL(const std::string& url) {
         Log::Info("OpenURL: " + url);
         return;
     }
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+#else
     pid_t pid;
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
@@ -38,6 +47,7 @@ void Application::OpenURL(const std::string& url) {
         return;
     }
     waitpid(pid, nullptr, WNOHANG);
+#endif
 }
 
 const std::vector<std::string>& Application::OpenedURLs() { return Opened(); }

@@ -37,6 +37,20 @@ void Dispatcher::Open(Gate& gate, bool drop) {
     gate.cv.notify_one();
 }
 
+namespace {
+
+void RunWork(const std::function<void()>& work) {
+    try {
+        if (work) work();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Worker job failed: ") + e.what());
+    } catch (...) {
+        Log::Error("Worker job failed");
+    }
+}
+
+}  // namespace
+
 void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMain) {
     auto job = std::make_unique<Job>();
     job->onMain = std::move(onMain);
@@ -44,6 +58,12 @@ void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMa
     job->seq = m_seq++;
     job->gate = std::make_shared<Gate>();
     if (!m_deterministic) job->gate->open = true;
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the work runs on the main thread at the
+    // hand-over. Waiting belongs to the browser's own asynchronous calls.
+    job->work = std::move(work);
+    job->gate->done.store(true, std::memory_order_release);
+#else
     job->thread = std::thread([work = std::move(work), gate = job->gate] {
         {
             std::unique_lock<std::mutex> lock(gate->mutex);
@@ -51,21 +71,17 @@ void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMa
             if (gate->dropped) return;
         }
         t_abandoned = &gate->abandoned;
-        try {
-            if (work) work();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("Worker job failed: ") + e.what());
-        } catch (...) {
-            Log::Error("Worker job failed");
-        }
+        RunWork(work);
         gate->done.store(true, std::memory_order_release);
     });
+#endif
     m_jobs.push_back(std::move(job));
 }
 
 void Dispatcher::Finish(Job& job) {
     Open(*job.gate);
     if (job.thread.joinable()) job.thread.join();
+    if (job.work) RunWork(job.work);
     if (!job.onMain) return;
     try {
         job.onMain();

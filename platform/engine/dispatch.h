@@ -68,6 +68,7 @@ private:
     };
     struct Job {
         std::thread thread;
+        std::function<void()> work;  // only where there are no threads
         std::function<void()> onMain;
         double due = 0;
         uint64_t seq = 0;

@@ -12,7 +12,7 @@
 // profile (b2World::GetProfile), which nothing here reads; on a busy frame that
 // was a tenth of the frame. These take the place of the library's timer
 // (calls inside the shared library go through its PLT): it always reads zero.
-b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+b2Timer::b2Timer() {}
 void b2Timer::Reset() {}
 float b2Timer::GetMilliseconds() const { return 0; }
 

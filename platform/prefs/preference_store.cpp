@@ -14,6 +14,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/engine/float_chars.h"
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"
 
@@ -238,7 +239,7 @@ PreferenceStore::Entry ToEntry(sqlite3_stmt* s) {
             float f = sqlite3_column_type(s, 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
                                                                : static_cast<float>(sqlite3_column_double(s, 2));
             char buf[32];
-            auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+            auto end = engine::FloatToChars(buf, buf + sizeof buf, f).ptr;
             e.value.assign(buf, end);
             break;
         }

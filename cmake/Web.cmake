@@ -1,0 +1,46 @@
+# The browser build (emcmake): one WebAssembly program, skybounce.js + .wasm + .data,
+# linked against the libraries scripts/web_deps.sh built into SB_WEB_PREFIX.
+# No threads, no sockets: the browser's own calls stand in for them (platform/web).
+set(SB_WEB_PREFIX "" CACHE PATH "Where scripts/web_deps.sh installed the web libraries")
+if(NOT SB_WEB_PREFIX)
+  message(FATAL_ERROR "Set SB_WEB_PREFIX (scripts/web.sh does)")
+endif()
+set(SB_ROOT ${CMAKE_SOURCE_DIR})
+set(P ${SB_WEB_PREFIX})
+
+set(SB_WEB_DIRS platform/engine platform/prefs platform/physics platform/sdk platform/desktop platform/runtime platform/sdl
+    platform/web kit game actors steering)
+set(srcs)
+foreach(d ${SB_WEB_DIRS})
+  file(GLOB_RECURSE s CONFIGURE_DEPENDS ${SB_ROOT}/${d}/*.cpp)
+  list(APPEND srcs ${s})
+endforeach()
+file(GLOB app_srcs CONFIGURE_DEPENDS ${SB_ROOT}/app/*.cpp)
+list(APPEND srcs ${app_srcs})
+# Sockets and the collector's worker thread: the browser build has its own fetch and collector.
+list(FILTER srcs EXCLUDE REGEX "/platform/desktop/(event_collector|http_request)\\.cpp$")
+
+add_executable(skybounce ${srcs})
+set_target_properties(skybounce PROPERTIES SUFFIX ".js")
+target_include_directories(skybounce PRIVATE ${SB_ROOT} ${P}/include ${P}/include/SDL2 ${P}/include/libxml2)
+target_compile_definitions(skybounce PRIVATE SKYBOUNCE_ASSETS_DIR="/assets" SKYBOUNCE_HAVE_SDL=1 SKYBOUNCE_WEB=1)
+target_compile_options(skybounce PRIVATE -Wall -Wextra -Wno-unused-command-line-argument)
+target_link_libraries(skybounce PRIVATE
+  ${P}/lib/libSDL2_ttf.a ${P}/lib/libfreetype.a ${P}/lib/libSDL2_mixer.a ${P}/lib/libSDL2.a
+  ${P}/lib/libbox2d.a ${P}/lib/libsqlite3.a ${P}/lib/libxml2.a)
+
+set(fonts /usr/share/fonts/truetype/dejavu)
+file(WRITE ${CMAKE_BINARY_DIR}/sdl_js_functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+target_link_options(skybounce PRIVATE
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
+  -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMODULARIZE=0
+  -sFETCH=1 -lidbfs.js
+  # SDL's sound calls these from its JavaScript; nothing else pulls them in.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl_js_functions.json
+  "-sEXPORTED_FUNCTIONS=['_main','_skybounce_summary_json']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString','FS','addRunDependency','removeRunDependency']"
+  "SHELL:--pre-js ${SB_ROOT}/web/pre.js"
+  "SHELL:--preload-file ${SB_ROOT}/assets@/assets"
+  "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf"
+  "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf")
+set_property(TARGET skybounce APPEND PROPERTY LINK_DEPENDS ${SB_ROOT}/web/pre.js)

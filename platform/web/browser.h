@@ -1,0 +1,22 @@
+#pragma once
+// What the game needs from the browser page it runs in (the browser build only;
+// elsewhere kInBrowser is false and nothing here is called).
+#include <functional>
+
+namespace engine::web {
+
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kInBrowser = true;
+#else
+inline constexpr bool kInBrowser = false;
+#endif
+
+// Hands the frame to the browser's animation frames and returns to the page;
+// the calling function never continues.
+[[noreturn]] void RunMainLoop(std::function<void()> frame);
+
+// True while the page's tab is hidden. Hiding pauses the engine at once (the
+// browser stops animation frames then); the frame after it shows again resumes.
+bool PageHidden();
+
+}  // namespace engine::web
