@@ -3,7 +3,8 @@
 #   platform <- kit <- game, actors, steering <- app
 # Inside platform, the kit-facing interfaces (platform/sdk) must not reach the
 # stand-ins behind them, and nothing but the composition root (platform/runtime)
-# and app may include a stand-in folder (platform/desktop, platform/web, platform/sdl).
+# and app may include a stand-in folder (platform/desktop, platform/web, platform/sdl);
+# the browser's pieces (platform/web) build on the desktop stand-ins they replace parts of.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -31,7 +32,9 @@ while IFS= read -r hit; do
     elif [[ $target == platform/desktop/* || $target == platform/web/* || $target == platform/sdl/* ]]; then
         own=${file#platform/}
         own=platform/${own%%/*}
-        if [[ $file != platform/runtime/* && $file != app/* && $target != "$own"/* ]]; then
+        if [[ $file == platform/web/* && $target == platform/desktop/* ]]; then
+            :
+        elif [[ $file != platform/runtime/* && $file != app/* && $target != "$own"/* ]]; then
             why="only the composition root picks the stand-ins"
         fi
     fi
