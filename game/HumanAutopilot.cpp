@@ -54,7 +54,7 @@ void HumanAutopilot::Reset() {
 const HumanAutopilot::Seen* HumanAutopilot::Perceive(double now) const {
     // The newest moment of the view that is at least the reaction delay old.
     for (size_t i = 0; i < m_Count; ++i) {
-        const Seen& s = m_Seen[(m_Head + m_Seen.size() - 1 - i) % m_Seen.size()];
+        const Seen& s = Back(i);
         if (s.t <= m_LastSeenAt) return nullptr;
         if (s.t <= now - m_Delay) return &s;
     }
@@ -118,7 +118,7 @@ void HumanAutopilot::Decide(const Seen& seen, Reason reason, double now, bool re
     // The ball's sideways speed as seen, over the tenth of a second before.
     float vx = 0;
     for (size_t i = 0; i < m_Count; ++i) {
-        const Seen& s = m_Seen[(m_Head + m_Seen.size() - 1 - i) % m_Seen.size()];
+        const Seen& s = Back(i);
         if (s.t < seen.t - 0.1 || i + 1 == m_Count) {
             if (seen.t > s.t) vx = (seen.ball.x - s.ball.x) / float(seen.t - s.t);
             break;

@@ -57,6 +57,8 @@ private:
 
     void Reset() override;
     void Play(Player& ball, engine::Camera& camera) override;
+    // The i-th newest moment seen (0: this frame's).
+    const Seen& Back(size_t i) const { return m_Seen[(m_Head + m_Seen.size() - 1 - i) % m_Seen.size()]; }
     const Seen* Perceive(double now) const;
     void Decide(const Seen& seen, Reason reason, double now, bool relative);
     void MoveFinger(double now, float dt, bool relative);
