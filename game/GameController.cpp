@@ -11,6 +11,7 @@
 #include "game/CameraController.h"
 #include "game/GameConfiguration.h"
 #include "game/Services.h"
+#include "kit/core/SplashScreenManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/guard.h"
 #include "platform/engine/input.h"

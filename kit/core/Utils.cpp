@@ -1,5 +1,6 @@
 #include "kit/core/Utils.h"
 
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/Managers.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
