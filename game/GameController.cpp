@@ -60,7 +60,7 @@ engine::Button* GameController::settingsButton() const {
 }
 
 void GameController::PlayClip(engine::AudioClip clip) {
-    if (!SFX) return;
+    SB_GUARD(SFX);
     SFX->clip = clip;
     SFX->Play();
 }
@@ -316,7 +316,7 @@ void GameController::ContinueGame() {
 }
 
 void GameController::PlaceBallAtStart() {
-    if (!thePlayer) return;
+    SB_GUARD(thePlayer);
     // With nothing to land on the ball falls from where the scene put it.
     engine::GameObject* first = FindLowestPlatform();
     if (!first) return;

@@ -1,5 +1,6 @@
 #include "platform/engine/log.h"
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,11 @@ struct LogState : ModuleState {
     bool capture = false;
     std::vector<std::string> captured;
     bool inHook = false;
+    struct Place {
+        const char* file;
+        int line;
+    };
+    std::vector<Place> failedGuards;
 };
 
 thread_local std::vector<const char*> t_context;
@@ -191,6 +197,12 @@ void Log::ClearCaptured() {
 }
 
 void GuardFailed(const char* condition, const char* file, int line) {
+    if (LogState* s = Current()) {
+        std::lock_guard<std::recursive_mutex> lock(s->mutex);
+        for (const LogState::Place& p : s->failedGuards)
+            if (p.line == line && std::strcmp(p.file, file) == 0) return;
+        s->failedGuards.push_back({file, line});
+    }
     Log::Error(std::string("Guard failed at ") + file + ":" + std::to_string(line) + ": " + condition);
 }
 
