@@ -8,6 +8,7 @@
 #include "actors/ActorTemplates.h"
 #include "actors/DownWall.h"
 #include "actors/Hazards.h"
+#include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/BackgroundMusic.h"
 #include "game/CameraController.h"
@@ -414,6 +415,8 @@ bool SetupPools(const GameConfiguration& config, std::string* error) {
         {"confettiID", config.confettiID, k_ConfettiTemplate, 14},
         {nullptr, TextEffect::k_PoolId, k_TextEffectTemplate, 6},
         {nullptr, Player::k_DustPoolId, k_BounceDustTemplate, 4},
+        {nullptr, LevelLine::k_PoolId, k_LevelLineTemplate, 3},
+        {nullptr, CrackedPlatformActivated::k_PoolId, k_CrackedPlatformActivatedTemplate, 3},
     };
     // Check everything before registering anything.
     for (size_t i = 0; i < std::size(pools); ++i) {
