@@ -25,6 +25,7 @@ constexpr float k_LevelLineGap = 1.5f;
 constexpr int k_DiamondChance = 4;    // a draw in [0, 100) at most this
 constexpr int k_DiamondFromCount = 11;
 constexpr float k_HighscoreLineMin = 5.f;
+constexpr int k_LevelLinesReserved = 8;
 
 // An object of the template from its pool (registered at scene load with a
 // few made ahead); a pool not registered yet is registered now.
@@ -53,6 +54,8 @@ void GameController::GenerateInitialPlatforms() {
                 label->SetText(std::to_string(int(std::trunc(distance))) + "m");
         }
     }
+    // Level lines are placed under the controller; their room is made before play.
+    transform()->ReserveChildren(k_LevelLinesReserved);
     lastPlatformPos = k_FirstPlatformPos;
     IncrementPlatformPos(0);
     for (int i = 0; i < k_InitialPlatforms; ++i) SpawnPlatform();

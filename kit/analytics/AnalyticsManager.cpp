@@ -41,12 +41,6 @@ void Guarded(const std::string& service, const char* operation, const char* back
     }
 }
 
-void AppendNumber(std::string& out, int64_t value) {
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, size_t(end - digits));
-}
-
 // The parameter record at `index`, reusing the texts that are already there.
 void SetParameter(engine::sdk::Parameters& list, size_t index, std::string_view name, std::string_view value) {
     if (list.size() <= index) list.resize(index + 1);
@@ -341,9 +335,9 @@ void AnalyticsManager::LogEvent(const std::string& i_Category, const std::string
     std::string line = std::move(m_LogLine);
     line.assign("Analytics.LogEvent: ").append(i_Category).append(" ").append(i_Action).append(" ");
     line.append(i_Label).append(" ");
-    AppendNumber(line, i_Value);
+    Utils::AppendNumber(line, i_Value);
     line.append(" FirebaseParams: ");
-    AppendNumber(line, int64_t(i_Parameters.size()));
+    Utils::AppendNumber(line, int64_t(i_Parameters.size()));
     Log::Info(line);
     m_LogLine = std::move(line);
 
