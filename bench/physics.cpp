@@ -154,7 +154,7 @@ int g_points = 0;
 
 void BM_RecordedGameBodies(benchmark::State& state) {
     const int frames = kPoints[state.range(0)];
-    const float dt = engine::Time::fixedDeltaTime;
+    const float dt = engine::Time::fixedDeltaTime();
     std::vector<double> layerNs, bareNs;
     Counts counts;
     long layerNews = 0, layerMallocs = 0, bareMallocs = 0;

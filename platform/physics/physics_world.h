@@ -40,6 +40,8 @@ public:
     // Something that decides which bodies and colliders exist changed.
     void MarkDirty() { m_dirty = true; }
     void ApplyMass(Rigidbody2D* rb);
+    // Colliders are numbered in the order they are made.
+    uint64_t NextColliderOrder() { return ++m_colliderOrder; }
 
     void Simulate(float dt);
     void OnFixedStep(float dt) override { Simulate(dt); }
@@ -106,6 +108,7 @@ private:
 
     bool m_stepping = false;
     bool m_installed = false;
+    uint64_t m_colliderOrder = 0;
 };
 
 }  // namespace engine
