@@ -14,13 +14,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/engine/dispatch.h"
+
 namespace engine::sdk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::atomic<unsigned> g_epoch{0};
 
 // How often a wait looks whether the request was abandoned.
 constexpr milliseconds kSlice{50};
@@ -29,7 +29,8 @@ enum class Wait { Ready, TimedOut, PastDeadline, Abandoned, Failed };
 
 class Exchange {
 public:
-    explicit Exchange(const HttpRequest& request) : m_request(request), m_epoch(g_epoch.load()) {}
+    explicit Exchange(const HttpRequest& request)
+        : m_request(request), m_epoch(Dispatcher::Main().BlockingEpoch()) {}
     ~Exchange() {
         if (m_fd >= 0) close(m_fd);
     }
@@ -66,7 +67,7 @@ private:
     Wait WaitFor(short events, milliseconds timeout) {
         const auto until = std::min(Clock::now() + timeout, m_request.deadline);
         for (;;) {
-            if (g_epoch.load() != m_epoch) return Wait::Abandoned;
+            if (Dispatcher::Main().BlockingEpoch() != m_epoch) return Wait::Abandoned;
             const auto now = Clock::now();
             if (now >= m_request.deadline) return Wait::PastDeadline;
             if (now >= until) return Wait::TimedOut;
@@ -304,6 +305,6 @@ HttpAnswer SendHttp(const HttpRequest& request) {
     }
 }
 
-void AbandonHttpRequests() { g_epoch.fetch_add(1); }
+void AbandonHttpRequests() { Dispatcher::Main().AbandonBlockingCalls(); }
 
 }  // namespace engine::sdk

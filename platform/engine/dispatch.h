@@ -46,6 +46,10 @@ public:
     // Inside a job's `work`: true once the job was abandoned, so that the work
     // hands nothing on (it is ending with the process).
     static bool WorkAbandoned();
+    // Blocking calls under way in any thread (requests waiting for a server)
+    // give up once the count moved on from what they read at their start.
+    void AbandonBlockingCalls() { m_blockingEpoch.fetch_add(1); }
+    unsigned BlockingEpoch() const { return m_blockingEpoch.load(); }
     size_t Pending() const { return m_jobs.size(); }
     // Hands over what is pending and restarts the clock (the engine's game time went back to 0).
     void ResetClock() {
@@ -57,6 +61,7 @@ public:
     ~Dispatcher();
 
 private:
+    std::atomic<unsigned> m_blockingEpoch{0};
     // Lets the worker begin (deterministic mode holds it until the hand-over).
     struct Gate {
         std::mutex mutex;
