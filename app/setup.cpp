@@ -46,7 +46,7 @@ public:
         if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1);
         Run& r = m_Runs[run];
         if (r.fellAt >= 0) return;
-        const double now = engine::Time::time;
+        const double now = engine::Time::time();
         if (r.touchAt < 0 && c->firstTouch) r.touchAt = now;
         while (int(r.levelAt.size()) < c->level) r.levelAt.push_back(now);
         if (r.touchAt >= 0 && Ball() && !Ball()->gameObject()->activeInHierarchy()) {

@@ -111,7 +111,7 @@ struct Collect final : b2ContactListener {
     static bool Allows(const b2Fixture* platform, const b2Fixture* other) {
         float rise = other->GetBody()->GetLinearVelocity().y - platform->GetBody()->GetLinearVelocity().y;
         if (rise > 0.05f) return false;
-        float tolerance = 3 * b2_linearSlop + std::max(0.f, -rise) * engine::Time::fixedDeltaTime;
+        float tolerance = 3 * b2_linearSlop + std::max(0.f, -rise) * engine::Time::fixedDeltaTime();
         return Bounds(other).lowerBound.y >= Bounds(platform).upperBound.y - tolerance;
     }
 };
@@ -211,13 +211,13 @@ float Apart(const b2World& a, const b2World& b) {
 [[gnu::noinline]] void BareSteps(b2World& world, Collect& collect, int steps) {
     for (int s = 0; s < steps; ++s) {
         collect.begins.clear();
-        world.Step(engine::Time::fixedDeltaTime, engine::Physics2D::kVelocityIterations,
+        world.Step(engine::Time::fixedDeltaTime(), engine::Physics2D::kVelocityIterations,
                    engine::Physics2D::kPositionIterations);
     }
 }
 
 [[gnu::noinline]] void LayerSteps(int steps) {
-    for (int s = 0; s < steps; ++s) engine::Physics2D::Simulate(engine::Time::fixedDeltaTime);
+    for (int s = 0; s < steps; ++s) engine::Physics2D::Simulate(engine::Time::fixedDeltaTime());
 }
 
 double g_layerSum = 0, g_bareSum = 0;

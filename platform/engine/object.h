@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/services.h"
 
 namespace engine {
 
@@ -65,9 +66,20 @@ public:
         return e.generation == generation ? e.ptr : nullptr;
     }
     static std::vector<Slot>& Slots();
+    static std::vector<uint32_t>& FreeSlots();
     static void Register(Object* o, uint32_t& slot, uint32_t& generation);
     static void Unregister(uint32_t slot);
 };
+
+// The handle table's slots and the count of pose changes, owned by the runtime.
+struct ObjectTables {
+    std::vector<HandleTable::Slot> slots;
+    std::vector<uint32_t> freeSlots;
+    uint64_t poseStamps = 0;
+};
+
+inline std::vector<HandleTable::Slot>& HandleTable::Slots() { return CurrentServices().objects->slots; }
+inline std::vector<uint32_t>& HandleTable::FreeSlots() { return CurrentServices().objects->freeSlots; }
 
 // Weak reference to a scene object or component; reads as null once destroyed.
 template <class T>
@@ -174,7 +186,7 @@ private:
     void Invalidate() const {
         if (!m_poseValid) return;
         m_poseValid = false;
-        m_poseStamp = ++s_poseStamps;
+        m_poseStamp = ++PoseStamps();
         Queue();
         for (Transform* c : m_children) c->Invalidate();
     }
@@ -198,7 +210,7 @@ private:
     mutable WorldPose m_pose;
     mutable bool m_poseValid = false;
     mutable uint64_t m_poseStamp = 0;
-    static inline uint64_t s_poseStamps = 0;
+    static uint64_t& PoseStamps() { return CurrentServices().objects->poseStamps; }
     // Owned by the physics system.
     Rigidbody2D* m_rigidbody = nullptr;
     Collider2D* m_colliders = nullptr;

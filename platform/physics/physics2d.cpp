@@ -12,8 +12,6 @@ namespace {
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(Vec2 v) { return v.IsFinite(); }
 
-uint64_t g_colliderOrder = 0;
-
 void LogRefusal(const Component* c, const char* what) {
     std::string owner = c->gameObject() ? c->gameObject()->name() : std::string("(unattached)");
     Log::Error(std::string(what) + " refused a non-finite or invalid value on '" + owner + "'");
@@ -171,7 +169,7 @@ bool Rigidbody2D::IsAwake() const { return m_body && m_body->IsEnabled() && m_bo
 
 // ---------------------------------------------------------------- colliders
 
-Collider2D::Collider2D(Shape shape) : m_shape(shape), m_order(++g_colliderOrder) { PhysicsWorld::Get().Add(this); }
+Collider2D::Collider2D(Shape shape) : m_shape(shape), m_order(PhysicsWorld::Get().NextColliderOrder()) { PhysicsWorld::Get().Add(this); }
 Collider2D::~Collider2D() { PhysicsWorld::Get().Remove(this); }
 
 bool Collider2D::Refuse(const char* what, bool valid) const {

@@ -8,7 +8,7 @@
 //  2. brings transform changes to the bodies: a dynamic or static body jumps
 //     to its transform; a kinematic body is driven there by a velocity that
 //     covers the move in this step, so what stands on it is carried;
-//  3. steps the world (Time::fixedDeltaTime, fixed iteration counts);
+//  3. steps the world (Time::fixedDeltaTime(), fixed iteration counts);
 //  4. writes the motion of dynamic bodies and of kinematic bodies moving by
 //     their own velocity back to their transforms;
 //  5. delivers the step's notifications (OnCollisionEnter2D for a solid

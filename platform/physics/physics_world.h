@@ -44,6 +44,8 @@ public:
     void Changed(const Rigidbody2D* rb) { Mark(m_bodyBits, rb->m_liveIndex); }
     void Changed(const Collider2D* c) { Mark(m_colliderBits, c->m_liveIndex); }
     void ApplyMass(Rigidbody2D* rb);
+    // Colliders are numbered in the order they are made.
+    uint64_t NextColliderOrder() { return ++m_colliderOrder; }
 
     void Simulate(float dt);
     void OnFixedStep(float dt) override { Simulate(dt); }
@@ -130,6 +132,7 @@ private:
 
     bool m_stepping = false;
     bool m_installed = false;
+    uint64_t m_colliderOrder = 0;
 };
 
 }  // namespace engine

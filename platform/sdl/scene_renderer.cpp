@@ -39,7 +39,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, Te
 }
 
 Vec2 SceneRenderer::ToOutput(Vec2 s) const {
-    return {float(m_viewport.x) + s.x * m_k, float(m_viewport.y) + (float(Screen::height) - s.y) * m_k};
+    return {float(m_viewport.x) + s.x * m_k, float(m_viewport.y) + (float(Screen::height()) - s.y) * m_k};
 }
 
 Rect SceneRenderer::ToOutput(const Rect& r) const {
@@ -49,7 +49,7 @@ Rect SceneRenderer::ToOutput(const Rect& r) const {
 
 void SceneRenderer::Draw(const SDL_Rect& viewport) {
     m_viewport = viewport;
-    m_k = Screen::width > 0 ? float(viewport.w) / float(Screen::width) : 1.f;
+    m_k = Screen::width() > 0 ? float(viewport.w) / float(Screen::width()) : 1.f;
     m_stats = {};
     m_sprites.BeginFrame();
     m_texts.BeginFrame();

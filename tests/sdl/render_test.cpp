@@ -26,8 +26,8 @@ protected:
     void SetUp() override {
         engine::Runtime::Reset();
         Input::Reset();
-        Screen::width = W;
-        Screen::height = H;
+        Screen::width() = W;
+        Screen::height() = H;
         Log::SetConsole(false);
         Log::Capture(true);
         Log::ClearCaptured();
@@ -45,8 +45,8 @@ protected:
         texts.reset();
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
-        Screen::width = 1080;
-        Screen::height = 1920;
+        Screen::width() = 1080;
+        Screen::height() = 1920;
         engine::Runtime::Reset();
     }
     void Draw() {
