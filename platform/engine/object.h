@@ -132,6 +132,8 @@ public:
     // Reparents; with worldPositionStays the world position, rotation and scale are kept.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int childCount() const { return int(m_children.size()); }
+    // Room for `count` children, so that parenting them later allocates nothing.
+    void ReserveChildren(int count) { m_children.reserve(size_t(count)); }
     Transform* GetChild(int i) const { return m_children[size_t(i)]; }
     const std::vector<Transform*>& children() const { return m_children; }
     int GetSiblingIndex() const;

@@ -37,6 +37,7 @@ private:
         Vec2 o, u, v;
     };
     void DrawCamera(Camera& camera, bool clear);
+    void ClearWith(const Camera& camera);
     void DrawCanvases();
     void DrawLabels();
     void DrawImage(const UIDrawItem& item, Image& image);
