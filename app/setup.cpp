@@ -95,21 +95,24 @@ nlohmann::json WhatTheCameraSees() {
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return seen;
     const engine::Rect view = cam->WorldViewRect();
-    auto add = [&](const char* kind, const engine::GameObject* go) {
+    // Platforms count when their collider is wholly in view, diamonds by their
+    // centre, level lines (wider than the view) by their height.
+    enum class Fit { Whole, Centre, Height };
+    auto add = [&](const char* kind, const engine::GameObject* go, Fit fit) {
         engine::Vec2 p = go->transform()->position().xy(), half{0, 0};
-        if (const auto* box = go->GetComponent<engine::BoxCollider2D>()) half = box->size() * 0.5f;
-        if (p.x - half.x >= view.x && p.x + half.x <= view.x + view.width && p.y - half.y >= view.y &&
-            p.y + half.y <= view.y + view.height)
+        if (const auto* box = go->GetComponent<engine::BoxCollider2D>(); box && fit == Fit::Whole) half = box->size() * 0.5f;
+        const bool across = fit == Fit::Height || (p.x - half.x >= view.x && p.x + half.x <= view.x + view.width);
+        if (across && p.y - half.y >= view.y && p.y + half.y <= view.y + view.height)
             seen[kind].push_back((view.y + view.height - p.y) / view.height);
     };
     auto& eng = engine::Engine::Get();
     for (engine::GameObject* go : eng.FindGameObjectsWithTag(k_PlatformTag))
-        if (const Platform* platform = go->GetComponent<Platform>()) add(platform->isMovingPlatform ? "moving" : "plain", go);
+        if (const Platform* platform = go->GetComponent<Platform>()) add(platform->isMovingPlatform ? "moving" : "plain", go, Fit::Whole);
     // The pieces of a broken one share the tag, not the name.
     for (engine::GameObject* go : eng.FindGameObjectsWithTag(k_CrackedPlatformTag))
-        if (go->name().find(k_CrackedPlatformTag) != std::string::npos) add("cracked", go);
-    for (engine::GameObject* go : eng.FindGameObjectsWithTag(Diamond::k_Tag)) add("diamonds", go);
-    for (engine::GameObject* go : eng.FindGameObjectsWithTag(LevelLine::k_Tag)) add("levelLines", go);
+        if (go->name().find(k_CrackedPlatformTag) != std::string::npos) add("cracked", go, Fit::Whole);
+    for (engine::GameObject* go : eng.FindGameObjectsWithTag(Diamond::k_Tag)) add("diamonds", go, Fit::Centre);
+    for (engine::GameObject* go : eng.FindGameObjectsWithTag(LevelLine::k_Tag)) add("levelLines", go, Fit::Height);
     return seen;
 }
 

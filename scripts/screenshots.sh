@@ -87,7 +87,7 @@ shot streak $((streak + 6)) "${play[@]}"
 up=$(log_frame "LevelCompleted LevelId 1 " "${play[@]}")
 shot level-up $((up + 30)) "${play[@]}"
 # The first level line just inside the HUD band, where its label is held back.
-line=$(first_frame 600 "$up" 2 "s['level'] == 0 and any(0.04 <= y <= 0.1 for y in v['levelLines'])" "${play[@]}")
+line=$(first_frame 600 "$up" 1 "s['level'] == 0 and any(0.03 <= y <= 0.12 for y in v['levelLines'])" "${play[@]}")
 shot level-line-hud "$line" "${play[@]}"
 # Level 6 or later with a moving and a cracked platform wholly in view, below
 # the HUD band (the top 18 %) and above the bottom edge.

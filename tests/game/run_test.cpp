@@ -92,6 +92,21 @@ TEST_F(GameRunTest, AnUntouchedRunWaitsForThePlayer) {
     EXPECT_EQ(s["prefs"]["player prefs initialized"], 1);
 }
 
+TEST_F(GameRunTest, TheSummaryShowsTheFirstLevelLineInViewJustBeforeTheBallCrossesIt) {
+    Launched whole = Launch("--autoplay --frames 3000");
+    ASSERT_EQ(whole.status, 0) << whole.log;
+    const auto& levelAt = whole.summary["runs"][0]["levelAt"];
+    ASSERT_FALSE(levelAt.empty()) << "the autopilot completes a level in 50 s";
+    fs::remove_all(m_dir / "data");
+    fs::create_directories(m_dir / "data");
+    Launched before = Launch("--autoplay --frames " + std::to_string(int(levelAt[0].get<double>() * 60) - 10));
+    ASSERT_EQ(before.status, 0) << before.log;
+    const auto& lines = before.summary["inView"]["levelLines"];
+    ASSERT_EQ(lines.size(), 1u) << before.summary["inView"];
+    EXPECT_GT(lines[0], 0);
+    EXPECT_LT(lines[0], 1);
+}
+
 TEST_F(GameRunTest, ARunLostByDraggingOffReloadsAndTheNextRunWaits) {
     // The fall at about 3.75 s, the countdown runs out, the next run loads at
     // about 6.8 s and is left alone for 30 s.
