@@ -26,9 +26,13 @@ void DownWall::OnTriggerEnter2D(engine::Collider2D* other) {
     } else if (go->CompareTag(k_LineTag) || go->CompareTag(k_CrackedPlatformTag) || go->CompareTag(LevelLine::k_Tag)) {
         // An unbroken cracked platform is a platform of the climb too: without a
         // replacement the stretch ahead would thin out until the climb ran dry.
-        // Pieces of a broken one sit under their holder and are not replaced.
+        // Pieces of a broken one sit under their holder and are not replaced;
+        // the holder goes back to its pool once they are all gone.
         bool unbrokenCracked = go->CompareTag(k_CrackedPlatformTag) && !go->transform()->parent();
-        engine::Engine::Get().Destroy(go);
+        if (!unbrokenCracked && go->GetComponentInParent<CrackedPlatformActivated>())
+            go->SetActive(false);
+        else
+            engine::Pools::Release(go);
         if (unbrokenCracked && gc) gc->SpawnPlatform();
     } else if (go->CompareTag(Diamond::k_Tag)) {
         Passed(go);

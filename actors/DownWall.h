@@ -1,7 +1,9 @@
 #pragma once
 // The trigger strip just below the view: platforms that reach it go back to
 // their pool and are replaced at the top; level lines, lines and cracked
-// platforms (and their pieces) are destroyed. Diamonds it passes are left
+// platforms go back to their pools too (or are destroyed when they come from
+// none), and the pieces of a broken platform are put away until their holder
+// goes back to its pool. Diamonds it passes are left
 // where they are until they lie a view's height below it, then go back to
 // their pool, so that a long climb does not keep every missed one.
 #include <array>

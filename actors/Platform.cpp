@@ -88,7 +88,14 @@ void PlatformDespawn::Despawn() { engine::Pools::Return(myID, gameObject()); }
 
 // ---------------------------------------------------------------- CrackedPlatformActivated
 
-void CrackedPlatformActivated::Start() {
+void CrackedPlatformActivated::Awake() {
+    for (int i = 0; i < transform()->childCount(); ++i)
+        if (auto* body = transform()->GetChild(i)->gameObject()->GetComponent<engine::Rigidbody2D>()) m_Pieces.Keep(body);
+}
+
+void CrackedPlatformActivated::OnEnable() {
+    m_Pieces.Restore();
+    m_Exploded = false;
     const GameController* gc = GameController::instance.get();
     if (gc && gc->soundOn)
         if (auto* source = GetComponent<engine::AudioSource>()) source->Play();
@@ -96,10 +103,9 @@ void CrackedPlatformActivated::Start() {
 }
 
 void CrackedPlatformActivated::Explode() {
-    static std::vector<engine::Rigidbody2D*> bodies;  // kept from break to break
-    bodies.clear();
-    gameObject()->GetComponentsInChildren(bodies);
-    for (engine::Rigidbody2D* body : bodies) {
+    for (size_t i = 0; i < m_Pieces.size(); ++i) {
+        engine::Rigidbody2D* body = m_Pieces[i];
+        if (!body->gameObject()->activeInHierarchy()) continue;
         body->SetIsKinematic(false);
         body->SetAngularVelocity(float(engine::Random::Range(-180, 180)));
         float x = float(engine::Random::Range(-200, 200));
@@ -110,7 +116,7 @@ void CrackedPlatformActivated::Explode() {
 }
 
 void CrackedPlatformActivated::LateUpdate() {
-    if (m_Exploded && transform()->childCount() == 0) engine::Engine::Get().Destroy(gameObject());
+    if (m_Exploded && m_Pieces.AllGone()) engine::Pools::Release(gameObject());
 }
 
 }  // namespace skybounce

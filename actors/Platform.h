@@ -3,6 +3,7 @@
 // up-and-down sweep of moving platforms (Platform); the return of a pooled
 // platform to its pool (PlatformDespawn); the breaking cracked platform that
 // bursts its pieces apart (CrackedPlatformActivated).
+#include "actors/BurstPieces.h"
 #include "platform/engine/object.h"
 #include "platform/engine/render.h"
 
@@ -50,15 +51,20 @@ public:
     void Despawn();
 };
 
+// Pooled: each time it is taken it is a fresh breaking platform.
 class CrackedPlatformActivated : public engine::Component {
 public:
+    static constexpr int k_PoolId = 4860;
+
     void Explode();
 
-    void Start() override;
-    // Removes the emptied holder once the down wall has taken every piece.
+    void Awake() override;
+    void OnEnable() override;
+    // Returns the emptied holder once the down wall has taken every piece.
     void LateUpdate() override;
 
 private:
+    BurstPieces m_Pieces;
     bool m_Exploded = false;
 };
 

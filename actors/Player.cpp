@@ -38,7 +38,10 @@ void PlayOn(engine::AudioSource* source, engine::AudioClip clip) {
 
 }  // namespace
 
-void Player::Awake() { engine::Haptics::Prepare(); }
+void Player::Awake() {
+    engine::Haptics::Prepare();
+    m_Steering.reserve(8);
+}
 
 void Player::OnDisable() { engine::Haptics::Release(); }
 
@@ -103,9 +106,9 @@ void Player::PushUp(float forcePerGravity) {
 }
 
 void Player::MovementIsOn() {
-    std::vector<MovementXBase*> steering;
-    gameObject()->GetComponents(steering);
-    for (MovementXBase* s : steering) s->StartWork();
+    m_Steering.clear();
+    gameObject()->GetComponents(m_Steering);
+    for (MovementXBase* s : m_Steering) s->StartWork();
 }
 
 void Player::SetBounds(float left, float right) {

@@ -3,6 +3,8 @@
 // while it comes down (Player.cpp), and the reward side of its bounces:
 // turbo charges, their smoke, orb and weather effects, the light, haptic
 // pulses, praise words and the confetti burst of a level line (PlayerCharges.cpp).
+#include <vector>
+
 #include "platform/engine/audio.h"
 #include "platform/engine/object.h"
 
@@ -11,6 +13,8 @@ class Light2D;
 }
 
 namespace skybounce {
+
+class MovementXBase;
 
 class Player : public engine::Component {
 public:
@@ -82,6 +86,8 @@ private:
     void Pulse(engine::HapticType type) const;
     void PushUp(float forcePerGravity);
     void SetEffect(engine::GameObject* effect, bool on);
+
+    std::vector<MovementXBase*> m_Steering;  // kept for MovementIsOn
 };
 
 }  // namespace skybounce

@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "actors/ActorTemplates.h"
@@ -42,16 +43,23 @@ class RunTimeline {
 public:
     static constexpr size_t k_Runs = 100;
 
+    // All the room it needs is made here, so that watching a frame allocates nothing.
+    RunTimeline() {
+        m_Runs.reserve(k_Runs);
+        m_LevelAt.reserve(4096);
+    }
+
     void Watch() {
         GameController* c = Controller();
         const int run = engine::Engine::Get().sceneLoads() - 1;
         if (!c || run < 0 || size_t(run) >= k_Runs) return;
-        if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1);
+        if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1, Run{.firstLevel = m_LevelAt.size()});
         Run& r = m_Runs[run];
         if (r.fellAt >= 0) return;
         const double now = engine::Time::time();
         if (r.touchAt < 0 && c->firstTouch) r.touchAt = now;
-        while (int(r.levelAt.size()) < c->level) r.levelAt.push_back(now);
+        // Only the newest run grows, so each run's level times stay together.
+        for (; r.levels < size_t(std::max(c->level, 0)); ++r.levels) m_LevelAt.push_back(now);
         if (r.touchAt >= 0 && Ball() && !Ball()->gameObject()->activeInHierarchy()) {
             r.fellAt = now;
             r.fellAtLevel = c->level;
@@ -62,23 +70,29 @@ public:
         for (const Run& r : m_Runs) {
             nlohmann::ordered_json j;
             j["touchAt"] = r.touchAt;
-            j["levelAt"] = r.levelAt;
+            const auto first = m_LevelAt.begin() + long(r.firstLevel);
+            j["levelAt"] = std::vector<double>(first, first + long(r.levels));
             j["fellAt"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAt) : nlohmann::ordered_json();
             j["fellAtLevel"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAtLevel) : nlohmann::ordered_json();
             out.push_back(nlohmann::json(j));
         }
         return out;
     }
-    void Clear() { m_Runs.clear(); }
+    void Clear() {
+        m_Runs.clear();
+        m_LevelAt.clear();
+    }
 
 private:
     struct Run {
         double touchAt = -1;
-        std::vector<double> levelAt;
+        size_t firstLevel = 0;  // into m_LevelAt
+        size_t levels = 0;
         double fellAt = -1;
         int fellAtLevel = -1;
     };
     std::vector<Run> m_Runs;
+    std::vector<double> m_LevelAt;  // the times at which each run completed each level
 };
 
 RunTimeline& TheRuns() {

@@ -8,6 +8,7 @@
 #include "actors/ActorTemplates.h"
 #include "actors/DownWall.h"
 #include "actors/Hazards.h"
+#include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/BackgroundMusic.h"
 #include "game/CameraController.h"
@@ -177,6 +178,7 @@ GameObject* BuildLevelLine() {
 GameObject* BuildTextEffect() {
     GameObject* go = GameObject::Create("TextEffect");
     auto* text = go->AddComponent<engine::Text>();
+    text->Reserve(32);  // the longest praise word and any amount
     text->SetFontSize(7);
     text->SetBold(true);
     text->SetOutline(true);
@@ -410,10 +412,12 @@ bool SetupPools(const GameConfiguration& config, std::string* error) {
         {"dustPoofID", config.dustPoofID, k_BounceDustTemplate, 0},
         {"diamondSparkID", config.diamondSparkID, k_DiamondSparkTemplate, 2},
         {"highscoreLineID", config.highscoreLineID, k_HighscoreLineTemplate, 1},
-        {"crackedPlatfromID", config.crackedPlatfromID, k_CrackedPlatformTemplate, 4},
+        {"crackedPlatfromID", config.crackedPlatfromID, k_CrackedPlatformTemplate, 6},
         {"confettiID", config.confettiID, k_ConfettiTemplate, 14},
         {nullptr, TextEffect::k_PoolId, k_TextEffectTemplate, 6},
         {nullptr, Player::k_DustPoolId, k_BounceDustTemplate, 4},
+        {nullptr, LevelLine::k_PoolId, k_LevelLineTemplate, 3},
+        {nullptr, CrackedPlatformActivated::k_PoolId, k_CrackedPlatformActivatedTemplate, 3},
     };
     // Check everything before registering anything.
     for (size_t i = 0; i < std::size(pools); ++i) {

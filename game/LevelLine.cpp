@@ -6,6 +6,8 @@
 #include "game/GameController.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/guard.h"
+#include "platform/engine/pool.h"
+#include "platform/engine/tween.h"
 #include "platform/engine/random.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_tweens.h"
@@ -13,7 +15,24 @@
 
 namespace skybounce {
 
-void LevelLine::Awake() { m_Label = gameObject()->GetComponentInChildren<engine::Text>(true); }
+void LevelLine::Awake() {
+    m_Label = gameObject()->GetComponentInChildren<engine::Text>(true);
+    if (m_Label) m_LabelColor = m_Label->color;
+    for (engine::Rigidbody2D* piece : lines)
+        if (piece) m_Pieces.Keep(piece);
+}
+
+void LevelLine::OnEnable() {
+    if (!exploded) return;
+    exploded = false;
+    m_DownWall.reset();
+    m_Pieces.Restore();
+    if (m_Label) {
+        engine::Tween::Kill(m_Label);
+        m_Label->color = m_LabelColor;
+    }
+    if (auto* trigger = GetComponent<engine::BoxCollider2D>()) trigger->SetEnabled(true);
+}
 
 void LevelLine::SetLevelLineText() {
     SB_GUARD(m_Label);
@@ -37,7 +56,7 @@ void LevelLine::Explode() {
 
 void LevelLine::LateUpdate() {
     if (!exploded || !m_DownWall) return;
-    if (transform()->position().y < m_DownWall->transform()->position().y) engine::Engine::Get().Destroy(gameObject());
+    if (transform()->position().y < m_DownWall->transform()->position().y) engine::Pools::Release(gameObject());
 }
 
 }  // namespace skybounce

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "actors/Platform.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/LevelLine.h"
@@ -24,6 +25,14 @@ constexpr float k_LevelLineGap = 1.5f;
 constexpr int k_DiamondChance = 4;    // a draw in [0, 100) at most this
 constexpr int k_DiamondFromCount = 11;
 constexpr float k_HighscoreLineMin = 5.f;
+constexpr int k_LevelLinesReserved = 8;
+
+// An object of the template from its pool (registered at scene load with a
+// few made ahead); a pool not registered yet is registered now.
+engine::GameObject* TakeFromTemplate(int poolId, const engine::Template& tmpl, engine::Vec3 at) {
+    if (!engine::Pools::Has(poolId)) engine::Pools::Register(poolId, tmpl);
+    return engine::Pools::Take(poolId, at);
+}
 
 }  // namespace
 
@@ -45,6 +54,8 @@ void GameController::GenerateInitialPlatforms() {
                 label->SetText(std::to_string(int(std::trunc(distance))) + "m");
         }
     }
+    // Level lines are placed under the controller; their room is made before play.
+    transform()->ReserveChildren(k_LevelLinesReserved);
     lastPlatformPos = k_FirstPlatformPos;
     IncrementPlatformPos(0);
     for (int i = 0; i < k_InitialPlatforms; ++i) SpawnPlatform();
@@ -99,8 +110,9 @@ void GameController::IncrementPlatformPos(int platformSpawned) {
     if (platformCount == nextLevelLine) {
         nextLevelLine = config->NextLevelLine(level, nextLevelLine);
         if (levelLinePrefab) {
-            engine::GameObject* line = engine::Instantiate(*levelLinePrefab, {0, lastPlatformPos + k_LevelLineAbove, 0},
-                                                           0, transform());
+            engine::GameObject* line =
+                TakeFromTemplate(LevelLine::k_PoolId, *levelLinePrefab, {0, lastPlatformPos + k_LevelLineAbove, 0});
+            if (line) line->transform()->SetParent(transform(), true);
             if (auto* levelLine = line ? line->GetComponent<LevelLine>() : nullptr) levelLine->SetLevelLineText();
         }
         lastPlatformPos += k_LevelLineGap;
@@ -114,7 +126,8 @@ void GameController::IncrementPlatformPos(int platformSpawned) {
 }
 
 void GameController::SpawnActivatedCrackedPlatform(float Xpos, float Ypos) {
-    if (crackedPlatformActivated) engine::Instantiate(*crackedPlatformActivated, {Xpos, Ypos, 0}, 0, nullptr);
+    if (crackedPlatformActivated)
+        TakeFromTemplate(CrackedPlatformActivated::k_PoolId, *crackedPlatformActivated, {Xpos, Ypos, 0});
     SpawnPlatform();
 }
 

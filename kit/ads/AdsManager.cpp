@@ -190,9 +190,12 @@ void AdsManager::TryShowInterstitialOnGameOver() {
     StorageManager* storage = Managers::Instance()->Storage.get();
     const int attempts = storage ? storage->SessionAttempts : 0;
     const int counter = m_GameRemoteSettings().InterstitialGameOverCounter();
-    Log::Info("AdsManager." + Utils::GetFuncName("TryShowInterstitialOnGameOver") +
-              "(): SessionAttempts: " + std::to_string(attempts) +
-              " InterstitialGameOverCounter: " + std::to_string(counter));
+    std::string& line = m_GameOverLine;  // kept: the game-over frame allocates nothing
+    line.assign("AdsManager.TryShowInterstitialOnGameOver(): SessionAttempts: ");
+    Utils::AppendNumber(line, attempts);
+    line.append(" InterstitialGameOverCounter: ");
+    Utils::AppendNumber(line, counter);
+    Log::Info(line);
     if (attempts >= 1 && counter >= 1 && attempts % counter == 0) {
         if (AdsManager* ads = Managers::Instance()->Ads.get()) ads->ShowInterstitial();
     }

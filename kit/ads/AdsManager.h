@@ -73,6 +73,7 @@ private:
     bool m_IsInit = false;
     int m_RemoteReadyId = 0;
     int m_FirstLaunchInterstitialId = 0;
+    std::string m_GameOverLine = std::string(96, ' ');
 };
 
 }  // namespace PelmoraSDKSlim

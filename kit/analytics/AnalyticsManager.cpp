@@ -28,16 +28,24 @@ namespace {
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
-// One back-end's step; a failure there is one error line and the others still run.
+// One back-end's step; a failure there is one error line ("<service>.<operation>()
+// <backend> failed") and the others still run.
 template <class F>
-void Guarded(const std::string& origin, const char* backend, F&& step) {
+void Guarded(const std::string& service, const char* operation, const char* backend, F&& step) {
     try {
         step();
     } catch (const std::exception& e) {
-        Log::Error(origin + " " + backend + " failed: " + e.what());
+        Log::Error(service + "." + Utils::GetFuncName(operation) + "() " + backend + " failed: " + e.what());
     } catch (...) {
-        Log::Error(origin + " " + backend + " failed");
+        Log::Error(service + "." + Utils::GetFuncName(operation) + "() " + backend + " failed");
     }
+}
+
+// The parameter record at `index`, reusing the texts that are already there.
+void SetParameter(engine::sdk::Parameters& list, size_t index, std::string_view name, std::string_view value) {
+    if (list.size() <= index) list.resize(index + 1);
+    list[index].name.assign(name);
+    list[index].value.assign(value);
 }
 
 // The price as a double; 0 when the text is not a plain number.
@@ -77,6 +85,10 @@ std::string kv::FloatText(float i_Value) {
 void AnalyticsManager::OnAwakeEvent() {
     Singleton::OnAwakeEvent();
     m_MainThread = std::this_thread::get_id();
+    m_EventParameters.reserve(8);
+    m_ParametersList.reserve(8);
+    m_AnalyticsDictionary.reserve(1);
+    m_LogLine.reserve(256);
 
     engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
     const engine::sdk::AnalyticsSdkSettings settings = BackendSettings();
@@ -204,13 +216,21 @@ std::string AnalyticsManager::m_SessionDetails() const {
 }
 
 std::vector<kv> AnalyticsManager::StandardParameters() const {
-    const StorageManager* storage = StorageData();
-    if (!storage) return {kv("GameLaunchCount", 0), kv("BestDistance", 0.f), kv("BestLevel", 0), kv("Diamonds", 0)};
-    return {kv("GameLaunchCount", storage->GameLaunchCount()), kv("BestDistance", storage->BestDistance()),
-            kv("BestLevel", storage->BestLevel()), kv("Diamonds", storage->Diamonds())};
+    std::vector<kv> parameters;
+    SetStandardParameters(parameters);
+    return parameters;
 }
 
-std::string AnalyticsManager::ServiceName() const { return gameObject()->name(); }
+void AnalyticsManager::SetStandardParameters(std::vector<kv>& io_Parameters) const {
+    const StorageManager* storage = StorageData();
+    io_Parameters.resize(4);
+    io_Parameters[0] = kv("GameLaunchCount", storage ? storage->GameLaunchCount() : 0);
+    io_Parameters[1] = kv("BestDistance", storage ? storage->BestDistance() : 0.f);
+    io_Parameters[2] = kv("BestLevel", storage ? storage->BestLevel() : 0);
+    io_Parameters[3] = kv("Diamonds", storage ? storage->Diamonds() : 0);
+}
+
+const std::string& AnalyticsManager::ServiceName() const { return gameObject()->name(); }
 
 // ---------------------------------------------------------------- game events
 
@@ -239,7 +259,8 @@ void AnalyticsManager::OnAppLaunch() {
 void AnalyticsManager::LogLevelEvent(const char* i_Category, ProgressionStatus i_Status) {
     const StorageManager* storage = StorageData();
     const std::string level = std::to_string(storage ? storage->CurrentLevel : 0);
-    LogEvent(i_Category, "LevelId", level, 0, StandardParameters());
+    SetStandardParameters(m_EventParameters);
+    LogEvent(i_Category, "LevelId", level, 0, m_EventParameters);
     engine::sdk::Sdks().Analytics().GameAnalytics().AddProgressionEvent(i_Status, level);
 }
 
@@ -256,7 +277,8 @@ void AnalyticsManager::LevelFailed() {
     }
     storage->SessionAttempts = engine::SaturatingAdd(storage->SessionAttempts, 1);
     storage->AddTotalAttempts(1);
-    std::vector<kv> parameters = StandardParameters();
+    std::vector<kv>& parameters = m_EventParameters;
+    SetStandardParameters(parameters);
     parameters.emplace_back("SessionAttempts", storage->SessionAttempts);
     parameters.emplace_back("TotalAttempts", storage->TotalAttempts());
     const std::string level = std::to_string(storage->CurrentLevel);
@@ -284,8 +306,7 @@ void AnalyticsManager::LogPurchaseEvent(const Product* i_Product, bool i_IsResto
     LogEvent("iAP", action, message, 0, {});
     if (!completedPurchase) return;
     if (engine::sdk::IWebTracker* tracker = engine::sdk::Sdks().Analytics().Tracker())
-        Guarded(ServiceName() + "." + Utils::GetFuncName("OnIAP_PurchaseComplete") + "()", "GoogleAnalytics",
-                [&] { tracker->LogItem(p.transactionID, p.storeSpecificId, "0", "iAP", price, 1); });
+        Guarded(ServiceName(), "OnIAP_PurchaseComplete", "GoogleAnalytics", [&] { tracker->LogItem(p.transactionID, p.storeSpecificId, "0", "iAP", price, 1); });
 }
 
 void AnalyticsManager::OnIAP_PurchaseComplete(const Product* i_Product) { LogPurchaseEvent(i_Product, false, nullptr); }
@@ -310,44 +331,53 @@ void AnalyticsManager::LogOpenUrlEvent() { LogEvent("OpenUrlAppPage", "None", "N
 
 void AnalyticsManager::LogEvent(const std::string& i_Category, const std::string& i_Action,
                                 const std::string& i_Label, int64_t i_Value, const std::vector<kv>& i_Parameters) {
-    Log::Info("Analytics.LogEvent: " + i_Category + " " + i_Action + " " + i_Label + " " + std::to_string(i_Value) +
-              " FirebaseParams: " + std::to_string(i_Parameters.size()));
+    // Built in a kept text: a hook may log again, so the line is taken while it is written.
+    std::string line = std::move(m_LogLine);
+    line.assign("Analytics.LogEvent: ").append(i_Category).append(" ").append(i_Action).append(" ");
+    line.append(i_Label).append(" ");
+    Utils::AppendNumber(line, i_Value);
+    line.append(" FirebaseParams: ");
+    Utils::AppendNumber(line, int64_t(i_Parameters.size()));
+    Log::Info(line);
+    m_LogLine = std::move(line);
+
     engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
-    const std::string origin = ServiceName() + "." + Utils::GetFuncName("LogEvent") + "()";
+    const std::string& service = ServiceName();
 
     if (IsFirebaseAnalyticsEnabled() && IsFirebaseInitialized()) {
-        Guarded(origin, "Firebase", [&] {
+        Guarded(service, "LogEvent", "Firebase", [&] {
             if (i_Parameters.empty()) {
                 sdk.AppAnalytics().LogEvent(i_Category, i_Action, i_Label);
                 return;
             }
-            m_ParametersList.clear();
-            for (const kv& p : i_Parameters) m_ParametersList.push_back({p.key, p.value});
+            for (size_t i = 0; i < i_Parameters.size(); ++i)
+                SetParameter(m_ParametersList, i, i_Parameters[i].key, i_Parameters[i].value);
+            m_ParametersList.resize(i_Parameters.size());
             sdk.AppAnalytics().LogEvent(i_Category, m_ParametersList);
         });
     }
     if (IsGoogleAnalyticsEnabled()) {
-        Guarded(origin, "GoogleAnalytics", [&] {
+        Guarded(service, "LogEvent", "GoogleAnalytics", [&] {
             if (engine::sdk::IWebTracker* tracker = sdk.Tracker())
                 tracker->LogEvent(i_Category, i_Action, i_Label, i_Value);
             else
-                Log::Info(ServiceName() + ":" + Utils::GetFuncName("LogEvent") + ", GoogleAnalyticsV4.instance is null");
+                Log::Info(service + ":" + Utils::GetFuncName("LogEvent") + ", GoogleAnalyticsV4.instance is null");
         });
     }
     if (IsFacebookAnalyticsEnabled() && sdk.Social().IsInitialized()) {
-        Guarded(origin, "Facebook", [&] {
-            m_AnalyticsDictionary.clear();
+        Guarded(service, "LogEvent", "Facebook", [&] {
             if (i_Label == "None")
-                m_AnalyticsDictionary.push_back({i_Category, i_Action});
+                SetParameter(m_AnalyticsDictionary, 0, i_Category, i_Action);
             else
-                m_AnalyticsDictionary.push_back({i_Action, i_Label});
+                SetParameter(m_AnalyticsDictionary, 0, i_Action, i_Label);
+            m_AnalyticsDictionary.resize(1);
             sdk.Social().LogAppEvent(i_Category, std::nullopt, m_AnalyticsDictionary);
         });
     }
     if (IsUnityAnalyticsEnabled()) {
-        Guarded(origin, "UnityAnalytics", [&] {
-            m_AnalyticsDictionary.clear();
-            m_AnalyticsDictionary.push_back({i_Action, i_Label});
+        Guarded(service, "LogEvent", "UnityAnalytics", [&] {
+            SetParameter(m_AnalyticsDictionary, 0, i_Action, i_Label);
+            m_AnalyticsDictionary.resize(1);
             sdk.BuiltIn().CustomEvent(i_Category, m_AnalyticsDictionary);
         });
     }
@@ -355,15 +385,14 @@ void AnalyticsManager::LogEvent(const std::string& i_Category, const std::string
 
 void AnalyticsManager::LogEventCritical(const std::string& i_Action, const std::string& i_Label, int64_t i_Value) {
     engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
-    const std::string origin = ServiceName() + "." + Utils::GetFuncName("LogEventCritical") + "()";
+    const std::string& service = ServiceName();
     if (IsFirebaseInitialized())
-        Guarded(origin, "Firebase", [&] { sdk.AppAnalytics().LogEvent("Critical", i_Action, i_Label); });
-    Guarded(origin, "GoogleAnalytics", [&] {
+        Guarded(service, "LogEventCritical", "Firebase", [&] { sdk.AppAnalytics().LogEvent("Critical", i_Action, i_Label); });
+    Guarded(service, "LogEventCritical", "GoogleAnalytics", [&] {
         if (engine::sdk::IWebTracker* tracker = sdk.Tracker())
             tracker->LogEvent("Critical", i_Action, i_Label, i_Value);
         else
-            Log::Info(ServiceName() + ":" + Utils::GetFuncName("LogEventCritical") +
-                      ", GoogleAnalyticsV4.instance is null");
+            Log::Info(service + ":" + Utils::GetFuncName("LogEventCritical") + ", GoogleAnalyticsV4.instance is null");
     });
 }
 

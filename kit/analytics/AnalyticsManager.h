@@ -90,6 +90,8 @@ public:
     std::string m_SessionDetails() const;
     // GameLaunchCount, BestDistance, BestLevel, Diamonds from storage.
     std::vector<kv> StandardParameters() const;
+    // The same as the first four of io_Parameters (it keeps its room).
+    void SetStandardParameters(std::vector<kv>& io_Parameters) const;
 
     // Game-facing events.
     virtual void OnAppLaunch();
@@ -144,9 +146,12 @@ protected:
     // Reused by every LogEvent.
     engine::sdk::Parameters m_ParametersList;
     engine::sdk::Parameters m_AnalyticsDictionary;
+    // Kept from event to event, so sending one allocates nothing once warm.
+    std::vector<kv> m_EventParameters;
+    std::string m_LogLine;
 
 private:
-    std::string ServiceName() const;
+    const std::string& ServiceName() const;
     void LogLevelEvent(const char* i_Category, engine::sdk::ProgressionStatus i_Status);
     void LogPurchaseEvent(const Product* i_Product, bool i_IsRestore, const PurchaseFailureReason* i_Reason);
 

@@ -1,5 +1,7 @@
 #include "kit/core/Utils.h"
 
+#include <charconv>
+
 #include "kit/core/Managers.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
@@ -43,6 +45,12 @@ void Utils::OpenUrlStore(const std::string& i_GooglePlayId, const std::string& /
         analytics->LogEvent("OpenStoreURL", i_GooglePlayId, "None", 0, {});
     else
         engine::Log::Error("Utils-OpenUrlStore no analytics service; the OpenStoreURL event is not sent");
+}
+
+void Utils::AppendNumber(std::string& io_Text, int64_t i_Value) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, i_Value).ptr;
+    io_Text.append(digits, size_t(end - digits));
 }
 
 std::string Utils::GetUrlStore(const std::string& i_GooglePlayId, const std::string& /*i_AppStoreId*/) {

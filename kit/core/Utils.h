@@ -36,6 +36,8 @@ public:
     // Returns its argument; callers pass the calling operation's name for log
     // lines and event categories.
     static std::string GetFuncName(std::string_view i_FuncName) { return std::string(i_FuncName); }
+    // Decimal, with a leading minus sign when negative, at the end of io_Text.
+    static void AppendNumber(std::string& io_Text, int64_t i_Value);
 
     // Opens the game's page in the Android store app and reports it to
     // analytics. i_AppStoreId is not used.

@@ -79,14 +79,14 @@ int GameRemoteSettings::UnityIdAndroid() const { return GetRemoteIntValue(k_Unit
 int GameRemoteSettings::UnityIdIOS() const { return GetRemoteIntValue(k_UnityIdIOSKey, m_UnityIdIOS); }
 bool GameRemoteSettings::IsAmazingEnabled() const { return GetRemoteBoolValue(k_IsAmazingEnabledKey, m_IsAmazingEnabled); }
 
-bool GameRemoteSettings::GetRemoteBoolValue(const std::string& i_Key, bool i_DefaultValue) const {
+bool GameRemoteSettings::GetRemoteBoolValue(std::string_view i_Key, bool i_DefaultValue) const {
     if (!RemoteSettingsManager::s_WasLastUpdatedFromServer) return i_DefaultValue;
-    return engine::sdk::Sdks().RemoteSettings().GetBool(i_Key, i_DefaultValue);
+    return engine::sdk::Sdks().RemoteSettings().GetBool(KeyText(i_Key), i_DefaultValue);
 }
 
-int GameRemoteSettings::GetRemoteIntValue(const std::string& i_Key, int i_DefaultValue) const {
+int GameRemoteSettings::GetRemoteIntValue(std::string_view i_Key, int i_DefaultValue) const {
     if (!RemoteSettingsManager::s_WasLastUpdatedFromServer) return i_DefaultValue;
-    return engine::sdk::Sdks().RemoteSettings().GetInt(i_Key, i_DefaultValue);
+    return engine::sdk::Sdks().RemoteSettings().GetInt(KeyText(i_Key), i_DefaultValue);
 }
 
 std::string GameRemoteSettings::GetRemoteStringValue(const std::string& i_Key, const std::string& i_DefaultValue) const {

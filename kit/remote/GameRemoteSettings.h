@@ -30,8 +30,8 @@ public:
     int UnityIdIOS() const;
     bool IsAmazingEnabled() const;
 
-    bool GetRemoteBoolValue(const std::string& i_Key, bool i_DefaultValue) const;
-    int GetRemoteIntValue(const std::string& i_Key, int i_DefaultValue) const;
+    bool GetRemoteBoolValue(std::string_view i_Key, bool i_DefaultValue) const;
+    int GetRemoteIntValue(std::string_view i_Key, int i_DefaultValue) const;
     std::string GetRemoteStringValue(const std::string& i_Key, const std::string& i_DefaultValue) const;
 
     // The local default of a remote key (what the editor sets). False, with
@@ -45,6 +45,14 @@ public:
 
 private:
     struct Keys;
+
+    // The key of the value being read, kept so that reading allocates nothing.
+    const std::string& KeyText(std::string_view i_Key) const { return m_KeyText.assign(i_Key); }
+    mutable std::string m_KeyText = [] {
+        std::string text;
+        text.reserve(48);
+        return text;
+    }();
 
     bool m_IsDebugEnabledDefault = true;
     bool m_IsAdsDebugEnabledDefault = false;

@@ -12,10 +12,20 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json ParamsJson(const Parameters& parameters) {
-    Json params = Json::object();
-    for (const auto& p : parameters) params[p.name] = p.value;
-    return params;
+// "params": a repeated name keeps its first place and its last value.
+void WriteParams(JsonLine& out, const Parameters& parameters) {
+    out.Object("params");
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& name = parameters[i].name;
+        bool seen = false;
+        for (size_t j = 0; j < i && !seen; ++j) seen = parameters[j].name == name;
+        if (seen) continue;
+        size_t last = i;
+        for (size_t k = i + 1; k < parameters.size(); ++k)
+            if (parameters[k].name == name) last = k;
+        out.Str(name, parameters[last].value);
+    }
+    out.Close();
 }
 
 std::string Quoted(std::string_view backend, std::string_view call, const std::string& name) {
@@ -56,22 +66,26 @@ bool AppAnalyticsSdk::Accepts(const std::string& name) {
 void AppAnalyticsSdk::LogEvent(const std::string& name, const std::string& parameterName,
                                const std::string& parameterValue) {
     if (!Accepts(name)) return;
-    Json params = Json::object();
-    params[parameterName] = parameterValue;
-    m_journal.Record(kName, "LogEvent", Json{{"event", name}, {"params", std::move(params)}});
+    m_journal.Write(kName, "LogEvent", [&](JsonLine& out) {
+        out.Str("event", name).Object("params").Str(parameterName, parameterValue).Close();
+    });
 }
 
 void AppAnalyticsSdk::LogEvent(const std::string& name, const Parameters& parameters) {
     if (!Accepts(name)) return;
-    m_journal.Record(kName, "LogEvent", Json{{"event", name}, {"params", ParamsJson(parameters)}});
+    m_journal.Write(kName, "LogEvent", [&](JsonLine& out) {
+        out.Str("event", name);
+        WriteParams(out, parameters);
+    });
 }
 
 // ---- web tracker
 
 void WebAnalyticsTracker::LogEvent(const std::string& category, const std::string& action, const std::string& label,
                                    int64_t value) {
-    m_journal.Record(kName, "LogEvent",
-                     Json{{"event", category}, {"action", action}, {"label", label}, {"value", value}});
+    m_journal.Write(kName, "LogEvent", [&](JsonLine& out) {
+        out.Str("event", category).Str("action", action).Str("label", label).Int("value", value);
+    });
 }
 
 void WebAnalyticsTracker::LogItem(const std::string& transactionId, const std::string& name, const std::string& sku,
@@ -114,10 +128,14 @@ void SocialSdk::ActivateApp() {
 
 void SocialSdk::LogAppEvent(const std::string& name, std::optional<float> valueToSum, const Parameters& parameters) {
     if (!Accepts("LogAppEvent")) return;
-    Json sum = nullptr;
-    if (valueToSum && std::isfinite(*valueToSum)) sum = *valueToSum;
-    m_journal.Record(kName, "LogAppEvent",
-                     Json{{"event", name}, {"valueToSum", std::move(sum)}, {"params", ParamsJson(parameters)}});
+    m_journal.Write(kName, "LogAppEvent", [&](JsonLine& out) {
+        out.Str("event", name);
+        if (valueToSum && std::isfinite(*valueToSum))
+            out.Num("valueToSum", double(*valueToSum));
+        else
+            out.Null("valueToSum");
+        WriteParams(out, parameters);
+    });
 }
 
 std::vector<std::string> SocialSdk::ParseAppIds(const std::optional<std::string>& setting) {
@@ -147,14 +165,18 @@ void GameAnalyticsSdk::AddProgressionEvent(ProgressionStatus status, const std::
         Log::Warning(Quoted(kName, "AddProgressionEvent", progression) + " refused: the SDK is not initialised");
         return;
     }
-    m_journal.Record(kName, "AddProgressionEvent",
-                     Json{{"event", ProgressionStatusName(status)}, {"progression", progression}});
+    m_journal.Write(kName, "AddProgressionEvent", [&](JsonLine& out) {
+        out.Str("event", ProgressionStatusName(status)).Str("progression", progression);
+    });
 }
 
 // ---- built-in analytics
 
 void BuiltInAnalytics::CustomEvent(const std::string& name, const Parameters& parameters) {
-    m_journal.Record(kName, "CustomEvent", Json{{"event", name}, {"params", ParamsJson(parameters)}});
+    m_journal.Write(kName, "CustomEvent", [&](JsonLine& out) {
+        out.Str("event", name);
+        WriteParams(out, parameters);
+    });
 }
 
 // ---- attribution

@@ -122,47 +122,51 @@ void EventJournal::ClearCaptured() {
 }
 
 void EventJournal::Record(std::string_view backend, std::string_view call, const nlohmann::ordered_json& fields) {
-    Clock clock;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_fd < 0 && !m_capture && !m_listener) return;
-        clock = m_clock;
-    }
-    double now = clock ? clock() : 0.0;
-    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-    // Microseconds are plenty and keep float noise out of the file.
-    entry["time"] = std::round(now * 1e6) / 1e6;
-    entry["backend"] = backend;
-    entry["call"] = call;
-    if (fields.is_object()) {
-        for (auto it = fields.begin(); it != fields.end(); ++it) entry[it.key()] = it.value();
-    } else if (!fields.is_null()) {
-        entry["fields"] = fields;
-    }
-    // Texts that are not valid UTF-8 are written with replacement characters.
-    std::string line = entry.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-
-    std::string error, path;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_capture) m_captured.push_back(line);
-        if (m_listener) m_listener(line);
-        if (m_fd >= 0) {
-            errno = 0;
-            line += '\n';
-            // One write per line (O_APPEND), so lines of processes sharing the journal never mix.
-            if (!WriteAll(m_fd, line)) {
-                error = errno ? std::strerror(errno) : "write failed";
-                ::close(m_fd);
-                m_fd = -1;
-                path = m_path;
-            }
-            line.pop_back();
+    Write(backend, call, [&](JsonLine& out) {
+        const auto dump = [](const nlohmann::ordered_json& v) {
+            return v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        };
+        if (fields.is_object()) {
+            for (auto it = fields.begin(); it != fields.end(); ++it) out.Raw(it.key(), dump(it.value()));
+        } else if (!fields.is_null()) {
+            out.Raw("fields", dump(fields));
         }
+    });
+}
+
+bool EventJournal::BeginLine(std::string_view backend, std::string_view call) {
+    if (m_fd < 0 && !m_capture && !m_listener) return false;
+    const double now = m_clock ? m_clock() : 0.0;
+    m_line.clear();
+    JsonLine out(m_line);
+    // Microseconds are plenty and keep float noise out of the file.
+    out.Open().Num("time", std::round(now * 1e6) / 1e6).Str("backend", backend).Str("call", call);
+    return true;
+}
+
+bool EventJournal::EndLine() {
+    m_line += '}';
+    if (m_capture) m_captured.push_back(m_line);
+    if (m_listener) m_listener(m_line);
+    if (m_fd < 0) return true;
+    errno = 0;
+    m_line += '\n';
+    // One write per line (O_APPEND), so lines of processes sharing the journal never mix.
+    if (WriteAll(m_fd, m_line)) return true;
+    m_failure = "EventJournal: cannot write " + m_path + ": " + (errno ? std::strerror(errno) : "write failed") +
+                "; analytics events are no longer journaled";
+    ::close(m_fd);
+    m_fd = -1;
+    return false;
+}
+
+void EventJournal::ReportWriteFailure() {
+    std::string message;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        message.swap(m_failure);
     }
-    if (!error.empty())
-        Log::Error("EventJournal: cannot write " + path + ": " + error +
-                   "; analytics events are no longer journaled");
+    Log::Error(message);
 }
 
 EventCounts CountEvents(std::istream& journal) {

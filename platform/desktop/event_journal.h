@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/desktop/json_line.h"
+
 namespace engine::sdk {
 
 class EventJournal {
@@ -45,6 +47,20 @@ public:
     // Safe from any thread; a failed write is one error line, then silence.
     void Record(std::string_view backend, std::string_view call,
                 const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
+    // The same line with its fields written by `fields(JsonLine&)` straight
+    // into the kept line: nothing is allocated once the line has grown.
+    template <class F>
+    void Write(std::string_view backend, std::string_view call, F&& fields) {
+        bool failed = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!BeginLine(backend, call)) return;
+            JsonLine out = JsonLine::Within(m_line);
+            fields(out);
+            failed = !EndLine();
+        }
+        if (failed) ReportWriteFailure();
+    }
 
     // Every line passes to the listener too (e.g. the collector); empty = none.
     void SetListener(std::function<void(const std::string& line)> listener);
@@ -56,6 +72,11 @@ public:
     void ClearCaptured();
 
 private:
+    // Under the lock.
+    bool BeginLine(std::string_view backend, std::string_view call);
+    bool EndLine();
+    void ReportWriteFailure();
+
     mutable std::mutex m_mutex;
     Clock m_clock;
     int m_fd = -1;
@@ -63,6 +84,8 @@ private:
     bool m_capture = false;
     std::vector<std::string> m_captured;
     std::function<void(const std::string&)> m_listener;
+    std::string m_line;       // the line being written
+    std::string m_failure;    // why the last write failed
 };
 
 // What `skybounce events` shows: lines per back-end and category.

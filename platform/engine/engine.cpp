@@ -399,9 +399,10 @@ void Engine::RunStep(int step, const char* callback, F&& call) {
     }
 }
 
-uint8_t Engine::KnownDefaultSteps(const Component& c) const {
-    auto it = m_defaultStepsByType.find(std::type_index(typeid(c)));
-    return it == m_defaultStepsByType.end() ? 0 : it->second;
+// The type's entry is made as its first component is added, so that learning
+// a step later (in play) allocates nothing.
+uint8_t Engine::KnownDefaultSteps(const Component& c) {
+    return m_defaultStepsByType.try_emplace(std::type_index(typeid(c)), uint8_t(0)).first->second;
 }
 
 void Engine::LearnDefaultStep(const Component& c, int step) {

@@ -195,7 +195,7 @@ private:
     void RunStep(int step, const char* callback, F&& call);
     // A class's default callbacks, once one of its components has shown them,
     // are skipped for all its components, also those not yet called.
-    uint8_t KnownDefaultSteps(const Component& c) const;
+    uint8_t KnownDefaultSteps(const Component& c);
     void LearnDefaultStep(const Component& c, int step);
 
     std::vector<Component*> m_behaviours;   // creation order; null once destroyed

@@ -1,5 +1,6 @@
 #include "platform/engine/log.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -11,7 +12,7 @@ namespace {
 
 struct LogState : ModuleState {
     std::recursive_mutex mutex;
-    std::vector<std::pair<int, LogHook>> hooks;
+    std::vector<std::pair<int, std::shared_ptr<LogHook>>> hooks;
     int nextHook = 1;
     bool console = true;
     FILE* file = nullptr;
@@ -19,6 +20,9 @@ struct LogState : ModuleState {
     bool capture = false;
     std::vector<std::string> captured;
     bool inHook = false;
+    // Kept from line to line, so that logging allocates nothing once warm.
+    std::string line, message, trace;
+    std::vector<std::pair<int, std::shared_ptr<LogHook>>> calling;
 };
 
 thread_local std::vector<const char*> t_context;
@@ -99,11 +103,19 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     }
     LogState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    std::string trace = stackTrace.empty() ? StackTrace() : std::string(stackTrace);
     double t = s.clock ? s.clock() : 0.0;
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "[%9.3f] ", t);
-    std::string line = std::string(stamp) + LogTypeName(type) + ": " + std::string(message);
+    // A hook may log again: the outer line is done by then, its texts are not.
+    const bool nested = s.inHook;
+    std::string ownTrace;
+    std::string& trace = nested ? ownTrace : s.trace;
+    if (stackTrace.empty())
+        StackTraceInto(trace);
+    else
+        trace.assign(stackTrace);
+    std::string& line = s.line;
+    line.assign(stamp).append(LogTypeName(type)).append(": ").append(message);
     if (s.console) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.file) {
         std::fprintf(s.file, "%s\n", line.c_str());
@@ -111,16 +123,17 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
         std::fflush(s.file);
     }
     if (s.capture) s.captured.push_back(std::string(LogTypeName(type)) + ": " + std::string(message));
-    if (s.inHook) return;  // a hook that logs does not reach the hooks again
+    if (nested) return;  // a hook that logs does not reach the hooks again
     s.inHook = true;
-    std::string msg(message);
-    auto hooks = s.hooks;
-    for (auto& [id, hook] : hooks) {
+    s.message.assign(message);
+    s.calling.assign(s.hooks.begin(), s.hooks.end());  // hooks may add or remove hooks
+    for (auto& [id, hook] : s.calling) {
         try {
-            hook(msg, trace, type);
+            (*hook)(s.message, trace, type);
         } catch (...) {
         }
     }
+    s.calling.clear();
     s.inHook = false;
 }
 
@@ -128,7 +141,7 @@ int Log::AddHook(LogHook hook) {
     LogState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     int id = s.nextHook++;
-    s.hooks.emplace_back(id, std::move(hook));
+    s.hooks.emplace_back(id, std::make_shared<LogHook>(std::move(hook)));
     return id;
 }
 
@@ -170,12 +183,17 @@ void Log::PopContext() {
 
 std::string Log::StackTrace() {
     std::string out;
+    StackTraceInto(out);
+    return out;
+}
+
+void Log::StackTraceInto(std::string& out) {
+    out.clear();
     auto& c = t_context;
     for (auto it = c.rbegin(); it != c.rend(); ++it) {
         out += *it;
         out += '\n';
     }
-    return out;
 }
 
 void Log::Capture(bool enabled) {

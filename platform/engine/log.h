@@ -43,6 +43,8 @@ public:
     static void PushContext(const char* frame);
     static void PopContext();
     static std::string StackTrace();
+    // The same into `out`, which keeps its room.
+    static void StackTraceInto(std::string& out);
 
     // Test helper: every message since the last Clear, as "Type: text".
     static void Capture(bool enabled);

@@ -132,6 +132,8 @@ public:
     // Reparents; with worldPositionStays the world position, rotation and scale are kept.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int childCount() const { return int(m_children.size()); }
+    // Room for `count` children, so that parenting them later allocates nothing.
+    void ReserveChildren(int count) { m_children.reserve(size_t(count)); }
     Transform* GetChild(int i) const { return m_children[size_t(i)]; }
     const std::vector<Transform*>& children() const { return m_children; }
     int GetSiblingIndex() const;
@@ -171,8 +173,10 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class PhysicsWorld;
     void Touch() {
         ++m_version;
+        Queue();
         Invalidate();
     }
     // A pose is kept only while its parent's is, so an invalid one has invalid children.
@@ -180,7 +184,16 @@ private:
         if (!m_poseValid) return;
         m_poseValid = false;
         m_poseStamp = ++PoseStamps();
+        Queue();
         for (Transform* c : m_children) c->Invalidate();
+    }
+    // A transform carrying a body or a collider joins the physics system's list
+    // of changed transforms once until the system takes it off.
+    void Queue() const {
+        if (m_changes && !m_queued) {
+            m_queued = true;
+            m_changes->push_back(const_cast<Transform*>(this));
+        }
     }
     void Detach();
 
@@ -195,6 +208,11 @@ private:
     mutable bool m_poseValid = false;
     mutable uint64_t m_poseStamp = 0;
     static uint64_t& PoseStamps() { return CurrentServices().objects->poseStamps; }
+    // Owned by the physics system.
+    Rigidbody2D* m_rigidbody = nullptr;
+    Collider2D* m_colliders = nullptr;
+    std::vector<Transform*>* m_changes = nullptr;
+    mutable bool m_queued = false;
 };
 
 // What a solid contact reports to each side.
@@ -275,7 +293,10 @@ public:
     void SetTag(std::string_view tag) { m_tag = tag; }
     bool CompareTag(std::string_view tag) const { return m_tag == tag; }
     int layer() const { return m_layer; }
-    void SetLayer(int layer) { m_layer = layer; }
+    void SetLayer(int layer) {
+        m_layer = layer;
+        m_transform.Queue();
+    }
 
     bool activeSelf() const { return m_activeSelf; }
     bool activeInHierarchy() const { return m_activeInHierarchy; }

@@ -208,6 +208,14 @@ void Pools::Return(int id, GameObject* go) {
     sys.Return(go, p);
 }
 
+void Pools::Release(GameObject* go) {
+    if (!go) return;
+    if (Find(go))
+        Return(go);
+    else
+        Engine::Get().Destroy(go);
+}
+
 int Pools::PoolOf(GameObject* go) {
     if (!go) return 0;
     auto& sys = Sys();

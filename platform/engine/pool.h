@@ -37,6 +37,8 @@ public:
     static void Return(GameObject* go);
     // Back to pool `id`, which then owns the object.
     static void Return(int id, GameObject* go);
+    // Back to its pool when it has one; an object from no pool is destroyed.
+    static void Release(GameObject* go);
 
     // The pool the object belongs to, created on demand for an object from no
     // pool (such a pool grows from the template the object was built from,

@@ -169,6 +169,8 @@ public:
 
     const std::string& text() const { return m_text; }
     void SetText(std::string_view text);
+    // Room for texts up to `length` characters, so setting them allocates nothing.
+    void Reserve(size_t length) { m_text.reserve(length); }
     int fontSize() const { return m_fontSize; }
     void SetFontSize(int size);
     TextAnchor alignment() const { return m_alignment; }

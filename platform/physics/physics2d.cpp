@@ -87,6 +87,7 @@ void Rigidbody2D::MovePosition(Vec2 p) {
     if (Refuse("Rigidbody2D.MovePosition", Finite(p))) return;
     m_moveTarget = p;
     m_hasMoveTarget = true;
+    PhysicsWorld::Get().Changed(this);
 }
 
 Vec2 Rigidbody2D::velocity() const {
@@ -153,6 +154,7 @@ void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
     if (mode == ForceMode2D::Force) {
         m_pendingForce += force;
         m_hasForce = true;
+        PhysicsWorld::Get().Changed(this);
         return;
     }
     if (m_type != RigidbodyType2D::Dynamic) return;
@@ -174,6 +176,11 @@ bool Collider2D::Refuse(const char* what, bool valid) const {
     if (valid) return false;
     LogRefusal(this, what);
     return true;
+}
+
+void Collider2D::ShapeChanged() {
+    m_geomDirty = true;
+    PhysicsWorld::Get().Changed(this);
 }
 
 void Collider2D::OnEnable() { PhysicsWorld::Get().MarkDirty(); }

@@ -10,6 +10,7 @@
 
 #include "actors/ActorTemplates.h"
 #include "actors/ParticleEffect.h"
+#include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/GameConfiguration.h"
 #include "platform/engine/engine.h"
@@ -89,6 +90,7 @@ protected:
         RegisterPool(config->confettiID, skybounce::k_ConfettiTemplate);
         RegisterPool(Player::k_DustPoolId, skybounce::k_BounceDustTemplate);
         RegisterPool(k_TextPool, k_TestTextTemplate);
+        RegisterPool(skybounce::CrackedPlatformActivated::k_PoolId, skybounce::k_CrackedPlatformActivatedTemplate);
     }
     void TearDown() override {
         Pools::Clear();

@@ -11,6 +11,7 @@
 namespace actors_test {
 namespace {
 
+using skybounce::CrackedPlatformActivated;
 using skybounce::Diamond;
 
 class PickupTest : public ActorsTest {
@@ -63,7 +64,7 @@ TEST_F(PickupTest, BallCollectsADiamondThroughItsTriggerAndTheBurstReturnsToItsP
     EXPECT_EQ(InUse(config->diamondSparkID), 0);
 }
 
-TEST_F(PickupTest, DownWallReturnsPlatformsAndDestroysOtherClimbObjects) {
+TEST_F(PickupTest, DownWallReturnsPooledClimbObjectsAndDestroysTheRest) {
     GameObject* wall = Build(skybounce::k_DownWallTemplate, {0, -50, 0});
     GameObject* plain = Pools::Take(config->platformID, {-3, 0, 0});
     GameObject* moving = Pools::Take(config->movingPlatformID, {3, 0, 0});
@@ -80,7 +81,8 @@ TEST_F(PickupTest, DownWallReturnsPlatformsAndDestroysOtherClimbObjects) {
     GameObject* line = tagged(skybounce::k_LineTag, {-3, -1, 0});
     GameObject* levelLine = tagged(skybounce::LevelLine::k_Tag, {3, -1, 0});
     GameObject* other = tagged("Untagged", {0, -1, 0});
-    Ref<GameObject> refs[] = {cracked, broken, line, levelLine};
+    GameObject* pooledBroken = Pools::Take(CrackedPlatformActivated::k_PoolId, {0, 3, 0});
+    Ref<GameObject> refs[] = {broken, line, levelLine};
     for (float y : {-1.f, 0.f, 3.f}) {
         Frames(1);
         wall->transform()->SetPosition({0, y, 0});
@@ -90,10 +92,13 @@ TEST_F(PickupTest, DownWallReturnsPlatformsAndDestroysOtherClimbObjects) {
     EXPECT_FALSE(moving->activeSelf()) << "the moving platform's holder goes back";
     EXPECT_EQ(InUse(config->platformID), 0);
     EXPECT_EQ(InUse(config->movingPlatformID), 0);
-    EXPECT_FALSE(refs[0]) << "an unbroken cracked platform is destroyed";
-    EXPECT_FALSE(refs[1]) << "the pieces went, and with them their holder";
+    EXPECT_FALSE(cracked->activeSelf());
+    EXPECT_EQ(InUse(config->crackedPlatfromID), 0) << "an unbroken cracked platform goes back";
+    EXPECT_FALSE(pooledBroken->activeSelf()) << "the pieces went, and with them their holder";
+    EXPECT_EQ(InUse(CrackedPlatformActivated::k_PoolId), 0);
+    EXPECT_FALSE(refs[0]) << "from no pool: destroyed";
+    EXPECT_FALSE(refs[1]);
     EXPECT_FALSE(refs[2]);
-    EXPECT_FALSE(refs[3]);
     EXPECT_TRUE(diamond->activeSelf());
     EXPECT_TRUE(other->activeSelf());
 }

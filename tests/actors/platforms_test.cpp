@@ -83,14 +83,29 @@ TEST_F(PlatformTest, BallLandsOnAMovingPlatformAsOnAPlatform) {
     EXPECT_EQ(ball->turboCharges, 1);
 }
 
+// Every take of the pooled breaking platform bursts as a new one would: the
+// same object serves every seed once the down wall has put its pieces away.
 TEST_F(PlatformTest, CrackedPlatformBurstsItsPiecesUpwardAfterATenthOfASecond) {
+    GameObject* first = nullptr;
+    std::vector<Vec3> places;
     for (uint64_t seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
         Random::InitState(seed);
-        GameObject* go = Build(skybounce::k_CrackedPlatformActivatedTemplate, {1, 2, 0});
+        GameObject* go = Pools::Take(CrackedPlatformActivated::k_PoolId, {1, 2, 0});
+        ASSERT_NE(go, nullptr);
         std::vector<Rigidbody2D*> pieces;
         go->GetComponentsInChildren(pieces);
         ASSERT_EQ(pieces.size(), 3u);
+        if (!first) {
+            first = go;
+            for (Rigidbody2D* piece : pieces) places.push_back(piece->transform()->position());
+        }
+        EXPECT_EQ(go, first);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(pieces[i]->transform()->position(), places[i]);
+            EXPECT_FLOAT_EQ(pieces[i]->transform()->rotation(), 0);
+            EXPECT_EQ(pieces[i]->velocity(), Vec2(0, 0));
+        }
         Seconds(0.08f);
         for (Rigidbody2D* piece : pieces) {
             EXPECT_TRUE(piece->isKinematic());
@@ -104,8 +119,10 @@ TEST_F(PlatformTest, CrackedPlatformBurstsItsPiecesUpwardAfterATenthOfASecond) {
             EXPECT_LE(std::fabs(piece->velocity().x), 200 * kDt + 1e-4f);
             EXPECT_LE(std::fabs(piece->angularVelocity()), 180.f);
         }
-        Engine::Get().Destroy(go);
+        for (Rigidbody2D* piece : pieces) piece->gameObject()->SetActive(false);  // as the down wall does
         Frames(1);
+        EXPECT_FALSE(go->activeSelf());
+        EXPECT_EQ(InUse(CrackedPlatformActivated::k_PoolId), 0);
     }
 }
 

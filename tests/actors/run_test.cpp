@@ -96,11 +96,13 @@ TEST_F(RunTest, UnbrokenCrackedPlatformLeavingTheViewIsReplacedSoTheClimbNeverRu
     Start();
     GameObject* wall = engine::Engine::Get().FindWithTag("downWall");
     GameObject* cracked = engine::Pools::Take(config->crackedPlatfromID, Gap());
-    engine::Ref<GameObject> ref(cracked);
+    const int inUse = engine::Pools::Count(config->crackedPlatfromID) - engine::Pools::FreeCount(config->crackedPlatfromID);
     const float top = gc->lastPlatformPos;
     cracked->transform()->SetPosition(wall->transform()->position());
     Frames(2);
-    EXPECT_FALSE(ref) << "destroyed, as the down wall does with cracked platforms";
+    EXPECT_FALSE(cracked->activeSelf()) << "back in its pool";
+    EXPECT_EQ(engine::Pools::Count(config->crackedPlatfromID) - engine::Pools::FreeCount(config->crackedPlatfromID),
+              inUse - 1);
     EXPECT_GT(gc->lastPlatformPos, top) << "and one new platform placed at the top";
 }
 

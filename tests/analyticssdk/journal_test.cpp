@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "fixture.h"
@@ -85,6 +86,37 @@ TEST_F(JournalTest, UnwritableJournalIsOneErrorThenSilence) {
         EXPECT_FALSE(sdk.Journal().IsOpen());
         EXPECT_TRUE(sdk.GameAnalytics().IsInitialized()) << "the back-ends go on without the journal";
     }
+}
+
+// Tools read the journal as the JSON library writes it: the line writer must
+// give the same bytes as a document of the same fields.
+TEST_F(JournalTest, LinesWrittenInPlaceMatchTheLibrarysDocumentByteForByte) {
+    const std::string texts[] = {"", "LevelCompleted", "say \"hi\"\\", "tab\tnew\nline\r\b\f", std::string("nul\0x\x1f\x7f", 7),
+                                 "caf\xc3\xa9 \xe2\x82\xac", "bad \xff\xc3 end", "\xed\xa0\x80 surrogate"};
+    const double numbers[] = {0.0, -0.0, 12.5, 0.016667, 329.333333, 1e20, 1e-7, 123456789012345.0, -3.0,
+                              std::nan(""), INFINITY};
+    for (const std::string& text : texts) {
+        for (double number : numbers) {
+            SCOPED_TRACE(testing::Message() << '"' << text << "\" " << number);
+            nlohmann::ordered_json doc = {{"text", text}, {"number", number}, {"value", int64_t(-42)},
+                                          {"none", nullptr}, {"params", {{text + "k", text}}}};
+            std::string line;
+            JsonLine out(line);
+            out.Open().Str("text", text).Num("number", number).Int("value", -42).Null("none");
+            out.Object("params").Str(text + "k", text).Close().Close();
+            EXPECT_EQ(line, doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        }
+    }
+}
+
+// A parameter named twice keeps its first place and its last value, as in a document.
+TEST_F(JournalTest, RepeatedParameterNamesKeepTheirFirstPlaceAndLastValue) {
+    EventJournal journal;
+    journal.Capture(true);
+    BuiltInAnalytics builtIn(journal);
+    builtIn.CustomEvent("e", {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"c", "4"}, {"b", "5"}});
+    EXPECT_THAT(journal.Captured(),
+                ElementsAre(R"({"time":0.0,"backend":"UnityAnalytics","call":"CustomEvent","event":"e","params":{"a":"3","b":"5","c":"4"}})"));
 }
 
 TEST_F(JournalTest, CaptureKeepsLinesWithoutAFile) {

@@ -98,7 +98,7 @@ TEST_F(EffectsTest, ABurstLineGoesOnceTheDownWallHasPassedIt) {
     auto lines = engine::Engine::Get().FindGameObjectsWithTag(skybounce::LevelLine::k_Tag);
     ASSERT_FALSE(lines.empty());
     engine::Ref<engine::GameObject> line = lines[0];
-    engine::Ref<engine::GameObject> piece = line->GetComponent<skybounce::LevelLine>()->lines[0]->gameObject();
+    const int free = engine::Pools::FreeCount(skybounce::LevelLine::k_PoolId);
     engine::GameObject* wall = engine::Engine::Get().FindWithTag("downWall");
     ASSERT_NE(wall, nullptr);
     // As the ball crosses it: the trigger goes off, so the down wall never meets the line again.
@@ -108,8 +108,39 @@ TEST_F(EffectsTest, ABurstLineGoesOnceTheDownWallHasPassedIt) {
     EXPECT_TRUE(line);
     line->transform()->SetPosition({0, wall->transform()->position().y - 0.1f, 0});
     Frame();
-    EXPECT_FALSE(line);
-    EXPECT_FALSE(piece);
+    EXPECT_FALSE(line->activeSelf()) << "back in its pool";
+    EXPECT_EQ(engine::Pools::FreeCount(skybounce::LevelLine::k_PoolId), free + 1);
+}
+
+TEST_F(EffectsTest, ALevelLineTakenAgainAfterItsBurstIsWholeAndBurstsAgain) {
+    Launch();
+    engine::GameObject* go = engine::Pools::Take(skybounce::LevelLine::k_PoolId, {0, 40, 0});
+    ASSERT_NE(go, nullptr);
+    auto* line = go->GetComponent<skybounce::LevelLine>();
+    auto* label = go->GetComponentInChildren<engine::Text>();
+    std::vector<engine::Vec3> places;
+    for (auto* piece : line->lines) places.push_back(piece->transform()->localPosition());
+    const float alpha = label->alpha();
+    go->GetComponent<engine::BoxCollider2D>()->SetEnabled(false);  // as the ball does
+    line->Explode();
+    Frames(40);
+    engine::Pools::Return(go);
+    ASSERT_EQ(engine::Pools::Take(skybounce::LevelLine::k_PoolId, {0, 60, 0}), go);
+    EXPECT_FALSE(line->exploded);
+    EXPECT_TRUE(go->GetComponent<engine::BoxCollider2D>()->enabled());
+    EXPECT_FLOAT_EQ(label->alpha(), alpha);
+    for (size_t i = 0; i < line->lines.size(); ++i) {
+        engine::Rigidbody2D* piece = line->lines[i];
+        EXPECT_EQ(piece->bodyType(), engine::RigidbodyType2D::Kinematic);
+        EXPECT_EQ(piece->transform()->localPosition(), places[i]);
+        EXPECT_FLOAT_EQ(piece->transform()->localRotation(), 0);
+        EXPECT_FLOAT_EQ(piece->angularVelocity(), 0);
+    }
+    Frames(10);
+    EXPECT_FLOAT_EQ(line->lines[0]->transform()->position().y, 60) << "still until it bursts";
+    line->Explode();
+    EXPECT_TRUE(line->exploded);
+    EXPECT_EQ(line->lines[0]->bodyType(), engine::RigidbodyType2D::Dynamic);
 }
 
 TEST_F(EffectsTest, WelcomeOverlayShowsTheBestValuesAndFadesOnce) {

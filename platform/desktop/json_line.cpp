@@ -1,0 +1,107 @@
+#include "platform/desktop/json_line.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace engine::sdk {
+
+JsonLine& JsonLine::Open() {
+    m_out += '{';
+    ++m_depth;
+    m_hasMembers &= ~(uint64_t(1) << m_depth);
+    return *this;
+}
+
+JsonLine& JsonLine::Object(std::string_view key) {
+    Key(key);
+    return Open();
+}
+
+JsonLine& JsonLine::Close() {
+    m_out += '}';
+    --m_depth;
+    return *this;
+}
+
+void JsonLine::Key(std::string_view key) {
+    const uint64_t bit = uint64_t(1) << m_depth;
+    if (m_hasMembers & bit) m_out += ',';
+    m_hasMembers |= bit;
+    AppendString(m_out, key);
+    m_out += ':';
+}
+
+JsonLine& JsonLine::Str(std::string_view key, std::string_view value) {
+    Key(key);
+    AppendString(m_out, value);
+    return *this;
+}
+
+JsonLine& JsonLine::Int(std::string_view key, int64_t value) {
+    Key(key);
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    m_out.append(digits, size_t(end - digits));
+    return *this;
+}
+
+JsonLine& JsonLine::Num(std::string_view key, double value) {
+    Key(key);
+    if (!std::isfinite(value)) {
+        m_out += "null";
+        return *this;
+    }
+    // The library's own shortest round-trip form ("0.0", "12.5", "1e+20").
+    char digits[64];
+    const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
+    m_out.append(digits, size_t(end - digits));
+    return *this;
+}
+
+JsonLine& JsonLine::Null(std::string_view key) {
+    Key(key);
+    m_out += "null";
+    return *this;
+}
+
+JsonLine& JsonLine::Raw(std::string_view key, std::string_view json) {
+    Key(key);
+    m_out += json;
+    return *this;
+}
+
+void JsonLine::AppendString(std::string& out, std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) {
+            // Not plain ASCII: the library checks the UTF-8 and replaces bad bytes.
+            out += nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            return;
+        }
+    }
+    static constexpr char k_Hex[] = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += k_Hex[c >> 4];
+                    out += k_Hex[c & 15];
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace engine::sdk
