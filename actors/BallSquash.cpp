@@ -19,7 +19,7 @@ void BallSquash::LateUpdate() {
         float k = m_squashLeft / k_SquashTime;
         sy = 1 - k_Squash * k;
         sx = 1 + k_Squash * 0.8f * k;
-        m_squashLeft -= engine::Time::deltaTime;
+        m_squashLeft -= engine::Time::deltaTime();
     } else {
         sy = 1 + std::min(k_MaxStretch, std::abs(vy) * k_StretchPerSpeed);
         sx = 1 / sy;

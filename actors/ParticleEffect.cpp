@@ -98,7 +98,7 @@ void ParticleEffect::Draw(Particle& p, float t) {
 }
 
 void ParticleEffect::Update() {
-    float dt = engine::Time::deltaTime;
+    float dt = engine::Time::deltaTime();
     if (settings.rate > 0) {
         m_emitDebt += settings.rate * dt;
         int due = int(m_emitDebt);
@@ -128,7 +128,7 @@ void ParticleEffect::Update() {
 void Orbit::OnEnable() { Place(); }
 
 void Orbit::Update() {
-    phase = std::fmod(phase + degreesPerSecond * engine::Time::deltaTime, 360.f);
+    phase = std::fmod(phase + degreesPerSecond * engine::Time::deltaTime(), 360.f);
     Place();
 }
 
@@ -159,7 +159,7 @@ void ConfettiPiece::OnEnable() {
 }
 
 void ConfettiPiece::Update() {
-    float dt = engine::Time::deltaTime;
+    float dt = engine::Time::deltaTime();
     m_Age += dt;
     if (m_Age >= lifetime) {
         engine::Pools::Return(gameObject());

@@ -186,8 +186,8 @@ void AddSummaryField(const std::string& name, std::function<nlohmann::json()> va
 
 nlohmann::json BuildSummary() {
     nlohmann::json out;
-    out["frames"] = engine::Time::frameCount;
-    out["time"] = engine::Time::time;
+    out["frames"] = engine::Time::frameCount();
+    out["time"] = engine::Time::time();
     for (auto& [name, fn] : SummaryFields()) {
         try {
             out[name] = fn();
@@ -259,10 +259,10 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
     engine::Random::InitState(config.seed);
-    engine::Screen::width = config.screenWidth;
-    engine::Screen::height = config.screenHeight;
-    engine::Application::isEditor = config.editor;
-    engine::Application::persistentDataPath = config.dataDir;
+    engine::Screen::width() = config.screenWidth;
+    engine::Screen::height() = config.screenHeight;
+    engine::Application::isEditor() = config.editor;
+    engine::Application::persistentDataPath() = config.dataDir;
     engine::Dispatcher::Main().SetDeterministic(config.headless);
     const bool windowed = !config.headless && OpenWindow(config);
     const bool noDisplay = !windowed && !config.headless;

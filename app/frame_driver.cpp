@@ -8,7 +8,7 @@ namespace skybounce {
 
 void FrameDriver::Frame(float dt, std::span<const engine::InputScript::Event> events) {
     engine::Input::BeginFrame();
-    const double due = engine::Time::time + dt * engine::Time::timeScale;
+    const double due = engine::Time::time() + dt * engine::Time::timeScale();
     Recorder().Frame(dt);
     for (const auto& e : events) Apply(e, due);
     if (m_script) {

@@ -223,7 +223,7 @@ bool SessionRecorder::Open(const std::string& path, const AppConfig& config, std
 }
 
 void SessionRecorder::Frame(float dt) {
-    m_due = engine::Time::time + double(dt) * double(engine::Time::timeScale);
+    m_due = engine::Time::time() + double(dt) * double(engine::Time::timeScale());
     if (m_file && std::fprintf(m_file, "frame %.9g\n", double(dt)) < 0) m_failed = true;
 }
 

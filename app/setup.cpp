@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "actors/ActorTemplates.h"
+#include "actors/Diamond.h"
 #include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/Autopilot.h"
@@ -11,10 +12,12 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/GameplayScene.h"
+#include "game/LevelLine.h"
 #include "kit/core/KitTemplates.h"
 #include "kit/core/Managers.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/render.h"
 #include "platform/physics/physics2d.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/sdk/sdk_set.h"
@@ -53,7 +56,7 @@ public:
         if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1, Run{.firstLevel = m_LevelAt.size()});
         Run& r = m_Runs[run];
         if (r.fellAt >= 0) return;
-        const double now = engine::Time::time;
+        const double now = engine::Time::time();
         if (r.touchAt < 0 && c->firstTouch) r.touchAt = now;
         // Only the newest run grows, so each run's level times stay together.
         for (; r.levels < size_t(std::max(c->level, 0)); ++r.levels) m_LevelAt.push_back(now);
@@ -97,6 +100,36 @@ RunTimeline& TheRuns() {
     return runs;
 }
 
+// Platforms wholly in the main camera's view, by kind, the diamonds there,
+// and the level lines as fractions of the view's height from its top.
+nlohmann::json WhatTheCameraSees() {
+    int plain = 0, moving = 0, cracked = 0, diamonds = 0;
+    nlohmann::json lines = nlohmann::json::array();
+    if (engine::Camera* cam = engine::Camera::main()) {
+        const engine::Rect view = cam->WorldViewRect();
+        auto inView = [&](const engine::GameObject* go) {
+            engine::Vec2 p = go->transform()->position().xy(), half{0, 0};
+            if (const auto* box = go->GetComponent<engine::BoxCollider2D>()) half = box->size() * 0.5f;
+            return p.x - half.x >= view.x && p.x + half.x <= view.x + view.width && p.y - half.y >= view.y &&
+                   p.y + half.y <= view.y + view.height;
+        };
+        auto& eng = engine::Engine::Get();
+        for (engine::GameObject* go : eng.FindGameObjectsWithTag(k_PlatformTag))
+            if (const Platform* platform = go->GetComponent<Platform>(); platform && inView(go))
+                ++(platform->isMovingPlatform ? moving : plain);
+        // The pieces of a broken one share the tag, not the name.
+        for (engine::GameObject* go : eng.FindGameObjectsWithTag(k_CrackedPlatformTag))
+            if (go->name().find(k_CrackedPlatformTag) != std::string::npos && inView(go)) ++cracked;
+        for (engine::GameObject* go : eng.FindGameObjectsWithTag(Diamond::k_Tag))
+            if (inView(go)) ++diamonds;
+        for (engine::GameObject* go : eng.FindGameObjectsWithTag(LevelLine::k_Tag)) {
+            float y = go->transform()->position().y;
+            if (y >= view.y && y <= view.y + view.height) lines.push_back((view.y + view.height - y) / view.height);
+        }
+    }
+    return {{"plain", plain}, {"moving", moving}, {"cracked", cracked}, {"diamonds", diamonds}, {"levelLines", lines}};
+}
+
 void AddGameSummaryFields() {
     AddSummaryField("level", [] { return Controller() ? Controller()->level : 0; });
     AddSummaryField("firstTouch", [] { return Controller() && Controller()->firstTouch; });
@@ -118,6 +151,7 @@ void AddGameSummaryFields() {
     AddSummaryField("runs", [] { return TheRuns().ToJson(); });
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
     AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag(k_PlatformTag); });
+    AddSummaryField("inView", [] { return WhatTheCameraSees(); });
     AddSummaryField("prefs", [] {
         // The entries come sorted, so each goes in at the end: linear in the store's size.
         nlohmann::json prefs = nlohmann::json::object();

@@ -133,7 +133,7 @@ bool OpenWindow(const AppConfig& config) {
     if (!engine::web::kInBrowser) s->mixer.Open();
     s->haptics.Open();
     engine::Haptics::SetBackend(&s->haptics);
-    engine::Application::openLinks = true;
+    engine::Application::openLinks() = true;
     if (!config.record.empty()) {
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::Log::Info("Recording the session to " + config.record + " (workers and calendar on game time)");

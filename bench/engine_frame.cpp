@@ -10,7 +10,7 @@ namespace {
 struct Spinner : engine::Component {
     float angle = 0;
     void Update() override {
-        angle += 90.f * engine::Time::deltaTime;
+        angle += 90.f * engine::Time::deltaTime();
         transform()->SetLocalRotation(angle);
     }
 };

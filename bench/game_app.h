@@ -72,10 +72,10 @@ public:
         config.seed = seed;
         config.dataDir = m_dir.string();
         engine::Random::InitState(seed);
-        engine::Screen::width = config.screenWidth;
-        engine::Screen::height = config.screenHeight;
-        engine::Application::isEditor = false;
-        engine::Application::persistentDataPath = config.dataDir;
+        engine::Screen::width() = config.screenWidth;
+        engine::Screen::height() = config.screenHeight;
+        engine::Application::isEditor() = false;
+        engine::Application::persistentDataPath() = config.dataDir;
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::Prefs().Open(config.dataDir);
         const std::string scene = skybounce::SetupGame(config);

@@ -183,7 +183,7 @@ void BM_PhysicsOnlyFrame(benchmark::State& state) {
     }
     std::vector<double> frameNs;
     frameNs.reserve(kFrames);
-    const float fixed = engine::Time::fixedDeltaTime;
+    const float fixed = engine::Time::fixedDeltaTime();
     size_t i = 0;
     const double cpu0 = bench::ThreadCpuNs();
     for (auto _ : state) {

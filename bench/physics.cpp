@@ -9,16 +9,25 @@
 // b2World::Step with a listener that only collects the contacts that begin.
 // The game's own components are switched off first, so that what their
 // notifications set off (a bounce, the end of a run) is not counted as physics
-// and both worlds carry on alike.
-// Each point is replayed five times and the fastest kept (the least disturbed
-// by other work on the machine); times are the thread's processor time. The
-// last line sums the points.
+// and both worlds carry on alike: `apart` is how far the two worlds' bodies
+// are from each other after the steps (0 when both did the same work).
+// Each point is replayed seven times; the sides take turns going first, both
+// are warmed by a few steps, and the median of each side is kept; times are
+// the thread's processor time. The last line sums the points.
 // Also heap allocations per step, operator new and malloc (Box2D's) apart.
+// For instruction counts, run one point under callgrind and collect only the
+// two stepping functions, e.g.
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*LayerSteps*'
+//     --toggle-collect='*BareSteps*' bench_physics --benchmark_filter=Bodies/3
+// and divide each function's inclusive count by its steps (7 x 250).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <memory>
 #include <new>
 #include <vector>
@@ -77,15 +86,19 @@ namespace {
 constexpr uint64_t kSeed = 1;
 constexpr int kPoints[] = {1200, 4000, 8000, 12000, 16000, 20000};  // frames into the run
 constexpr int kSteps = 250;                                          // five seconds of physics
-constexpr int kRepeats = 5;
+constexpr int kWarmSteps = 5;
+constexpr int kRepeats = 7;
 
 struct Collect final : b2ContactListener {
     std::vector<b2Contact*> begins;
     void BeginContact(b2Contact* c) override { begins.push_back(c); }
 };
 
-// A bare world holding copies of every body and fixture, created in the same order.
-std::unique_ptr<b2World> Copy(const b2World& from) {
+// A bare world holding copies of every body and fixture, created in the same
+// order, and of every contact's warm-start impulses (without them the bare
+// solver would begin cold and the worlds part).
+std::unique_ptr<b2World> Copy(b2World& from) {
+    std::unordered_map<const b2Fixture*, const b2Fixture*> toOurs;
     auto to = std::make_unique<b2World>(from.GetGravity());
     to->SetAllowSleeping(from.GetAllowSleeping());
     to->SetContinuousPhysics(from.GetContinuousPhysics());
@@ -121,13 +134,22 @@ std::unique_ptr<b2World> Copy(const b2World& from) {
             fd.restitutionThreshold = f->GetRestitutionThreshold();
             fd.isSensor = f->IsSensor();
             fd.filter = f->GetFilterData();
-            copy->CreateFixture(&fd);
+            toOurs[copy->CreateFixture(&fd)] = f;
         }
         if (d.type == b2_dynamicBody) {
             b2MassData md;
             b->GetMassData(&md);
             copy->SetMassData(&md);
         }
+    }
+    std::map<std::pair<const b2Fixture*, const b2Fixture*>, const b2Contact*> ours;
+    for (const b2Contact* c = from.GetContactList(); c; c = c->GetNext())
+        ours[{c->GetFixtureA(), c->GetFixtureB()}] = c;
+    const_cast<b2ContactManager&>(to->GetContactManager()).FindNewContacts();
+    for (b2Contact* c = to->GetContactList(); c; c = c->GetNext()) {
+        auto it = ours.find({toOurs[c->GetFixtureA()], toOurs[c->GetFixtureB()]});
+        if (it == ours.end()) it = ours.find({toOurs[c->GetFixtureB()], toOurs[c->GetFixtureA()]});
+        if (it != ours.end()) *c->GetManifold() = *it->second->GetManifold();
     }
     return to;
 }
@@ -147,16 +169,42 @@ Counts Count(const b2World& w) {
     return n;
 }
 
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The largest distance between a body and its copy.
+float Apart(const b2World& a, const b2World& b) {
+    float apart = 0;
+    const b2Body* y = b.GetBodyList();
+    for (const b2Body* x = a.GetBodyList(); x && y; x = x->GetNext(), y = y->GetNext())
+        apart = std::max(apart, (x->GetPosition() - y->GetPosition()).Length());
+    return apart;
+}
+
+// Out of line, so that callgrind can collect each side on its own.
+[[gnu::noinline]] void BareSteps(b2World& world, Collect& collect, int steps) {
+    for (int s = 0; s < steps; ++s) {
+        collect.begins.clear();
+        world.Step(engine::Time::fixedDeltaTime(), engine::Physics2D::kVelocityIterations,
+                   engine::Physics2D::kPositionIterations);
+    }
+}
+
+[[gnu::noinline]] void LayerSteps(int steps) {
+    for (int s = 0; s < steps; ++s) engine::Physics2D::Simulate(engine::Time::fixedDeltaTime());
+}
 
 double g_layerSum = 0, g_bareSum = 0;
 int g_points = 0;
 
 void BM_RecordedGameBodies(benchmark::State& state) {
     const int frames = kPoints[state.range(0)];
-    const float dt = engine::Time::fixedDeltaTime;
     std::vector<double> layerNs, bareNs;
     Counts counts;
+    float apart = 0;
+    int layerContacts = 0, bareContacts = 0;
     long layerNews = 0, layerMallocs = 0, bareMallocs = 0;
     int level = 0;
     for (auto _ : state) {
@@ -172,35 +220,46 @@ void BM_RecordedGameBodies(benchmark::State& state) {
                 for (const auto& c : go->components())
                     if (!dynamic_cast<engine::Collider2D*>(c.get()) && !dynamic_cast<engine::Rigidbody2D*>(c.get()))
                         c->SetEnabled(false);
+            // The last frame's moves reach the bodies first, so both worlds begin alike.
+            LayerSteps(1);
             b2World& ours = engine::PhysicsWorld::Get().world();
             counts = Count(ours);
             std::unique_ptr<b2World> bare = Copy(ours);
             Collect collect;
             collect.begins.reserve(256);
             bare->SetContactListener(&collect);
-            bare->Step(dt, engine::Physics2D::kVelocityIterations, engine::Physics2D::kPositionIterations);
-            engine::Physics2D::Simulate(dt);  // one step each before timing, to settle the copies
+            BareSteps(*bare, collect, kWarmSteps);
+            LayerSteps(kWarmSteps);
 
-            long m0 = g_mallocs;
-            double t0 = bench::ThreadCpuNs();
-            for (int s = 0; s < kSteps; ++s) {
-                collect.begins.clear();
-                bare->Step(dt, engine::Physics2D::kVelocityIterations, engine::Physics2D::kPositionIterations);
+            auto timeBare = [&] {
+                long m0 = g_mallocs;
+                double t0 = bench::ThreadCpuNs();
+                BareSteps(*bare, collect, kSteps);
+                bareNs.push_back((bench::ThreadCpuNs() - t0) / kSteps);
+                bareMallocs += g_mallocs - m0;
+            };
+            auto timeLayer = [&] {
+                long n0 = g_news, m0 = g_mallocs;
+                double t0 = bench::ThreadCpuNs();
+                LayerSteps(kSteps);
+                layerNs.push_back((bench::ThreadCpuNs() - t0) / kSteps);
+                layerNews += g_news - n0;
+                layerMallocs += g_mallocs - m0;
+            };
+            if (r % 2 == 0) {
+                timeBare();
+                timeLayer();
+            } else {
+                timeLayer();
+                timeBare();
             }
-            bareNs.push_back((bench::ThreadCpuNs() - t0) / kSteps);
-            bareMallocs += g_mallocs - m0;
-
-            long n0 = g_news;
-            m0 = g_mallocs;
-            t0 = bench::ThreadCpuNs();
-            for (int s = 0; s < kSteps; ++s) engine::Physics2D::Simulate(dt);
-            layerNs.push_back((bench::ThreadCpuNs() - t0) / kSteps);
-            layerNews += g_news - n0;
-            layerMallocs += g_mallocs - m0;
+            apart = std::max(apart, Apart(ours, *bare));
+            layerContacts = ours.GetContactCount();
+            bareContacts = bare->GetContactCount();
             bare.reset();
         }
     }
-    const double layer = Fastest(layerNs), bareStep = Fastest(bareNs);
+    const double layer = Median(layerNs), bareStep = Median(bareNs);
     g_layerSum += layer;
     g_bareSum += bareStep;
     ++g_points;
@@ -212,6 +271,9 @@ void BM_RecordedGameBodies(benchmark::State& state) {
     state.counters["kinematic"] = counts.kinematic;
     state.counters["awake"] = counts.awake;
     state.counters["sensors"] = counts.sensors;
+    state.counters["apart"] = apart;
+    state.counters["layer_contacts"] = layerContacts;
+    state.counters["bare_contacts"] = bareContacts;
     state.counters["layer_us"] = layer / 1e3;
     state.counters["bare_us"] = bareStep / 1e3;
     state.counters["layer/bare"] = layer / bareStep;

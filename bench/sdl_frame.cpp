@@ -54,8 +54,8 @@ double Percentile(std::vector<double> v, double p) {
 
 void BM_GameFrameDrawn(benchmark::State& state) {
     engine::Log::SetConsole(false);
-    engine::Screen::width = 1080;
-    engine::Screen::height = 1920;
+    engine::Screen::width() = 1080;
+    engine::Screen::height() = 1920;
     engine::sdl::Window window;
     engine::sdl::Window::Options options;
     options.width = 1080;

@@ -47,7 +47,7 @@ void BM_SteeringStep(benchmark::State& state) {
     });
     eng.LoadSceneNow("BenchSteering");
     PelmoraSDKSlim::SplashScreenManager::Instance();
-    eng.Step(engine::Time::fixedDeltaTime);
+    eng.Step(engine::Time::fixedDeltaTime());
     std::vector<skybounce::MovementXBase*> steering;
     eng.Find("Ball")->GetComponents(steering);
     for (auto* s : steering) s->StartWork();

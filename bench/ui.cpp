@@ -22,7 +22,7 @@ using namespace engine;
 struct FpsLabel : Component {
     GUIStyle style;
     void OnGUI() override {
-        GUI::Label({5, 10, 100, 25}, Time::frameCount % 2 ? "FPS :60" : "FPS :59", style);
+        GUI::Label({5, 10, 100, 25}, Time::frameCount() % 2 ? "FPS :60" : "FPS :59", style);
         GUI::Label({5, 40, 100, 25}, "Pause", style);
     }
 };

@@ -44,7 +44,7 @@ void Autopilot::Reset() {
     Lift();
     m_Rising = false;
     m_Target.reset();
-    m_PressAt = engine::Time::time + k_ReactionTime;
+    m_PressAt = engine::Time::time() + k_ReactionTime;
 }
 
 void Pilot::BeforeFrame() {
@@ -77,15 +77,15 @@ bool Pilot::SplashCovers() {
 void Autopilot::Play(Player& player, engine::Camera& camera) {
     Player* ball = &player;
     engine::Camera* cam = &camera;
-    if (SplashCovers() || engine::Time::time < m_PressAt) return;
+    if (SplashCovers() || engine::Time::time() < m_PressAt) return;
 
     auto* body = ball->GetComponent<engine::Rigidbody2D>();
     const engine::Vec3 pos = ball->transform()->position();
     const float vy = body ? body->velocity().y : 0.f;
     ChooseTarget(pos, vy, body ? body->gravityScale() : 1.f);
 
-    const float width = float(engine::Screen::width);
-    const float y = float(engine::Screen::height) * k_PressHeight;
+    const float width = float(engine::Screen::width());
+    const float y = float(engine::Screen::height()) * k_PressHeight;
     GameConfiguration* config = GameConfiguration::Instance();
     // A swipe moves the ball by the finger's motion; the other variants chase the finger.
     const bool relative = config && config->MovementXData.Movement == MovementXData::TypeMovement::Simple;
@@ -101,7 +101,7 @@ void Autopilot::Play(Player& player, engine::Camera& camera) {
     const float goalX = m_Target ? m_Target->transform()->position().x + AimOffset(m_Target->transform()->position())
                                  : pos.x;
     m_TargetX = goalX;
-    const float step = k_FingerSpeed * width * engine::Time::unscaledDeltaTime;
+    const float step = k_FingerSpeed * width * engine::Time::unscaledDeltaTime();
     float dx;
     if (relative) {
         const float swipe = std::max(config->MovementXData.Simple.SwipeKof, 0.01f);
@@ -111,7 +111,7 @@ void Autopilot::Play(Player& player, engine::Camera& camera) {
             // Out of room: lift the finger and put it down again in the middle.
             engine::Input::PointerUp();
             m_Down = false;
-            m_PressAt = engine::Time::time + k_LiftTime;
+            m_PressAt = engine::Time::time() + k_LiftTime;
             return;
         }
     } else {

@@ -41,7 +41,7 @@ void CameraController::ChangeBGColor() {
 void CameraController::SetBounds() {
     SB_GUARD(thisCam);
     const engine::Vec3 c = transform()->position();
-    const float sw = float(engine::Screen::width), sh = float(engine::Screen::height);
+    const float sw = float(engine::Screen::width()), sh = float(engine::Screen::height());
     auto world = [this](float x, float y) { return thisCam->ScreenToWorldPoint({x, y, 0}).xy(); };
     const float w = (world(sw, 0) - world(0, 0)).Length() * 0.5f;
     const float h = (world(0, sh) - world(0, 0)).Length() * 0.5f;
@@ -72,7 +72,7 @@ void CameraController::LateUpdate() {
     m_DummyPos = transform()->position();
     const float ballY = posPlayer().y;
     if (playerTransform && m_DummyPos.y < ballY) {
-        const float t = std::min(1.f, k_FollowRate * float(engine::Time::time));
+        const float t = std::min(1.f, k_FollowRate * float(engine::Time::time()));
         m_DummyPos.y = engine::Lerp(m_DummyPos.y, ballY, t);
         transform()->SetPosition(m_DummyPos);
     }

@@ -5,7 +5,7 @@
 namespace skybounce {
 
 void EnableOnAwake::Awake() {
-    if (Target && (!engine::Application::isEditor || ActiveOnEditor)) Target->SetActive(true);
+    if (Target && (!engine::Application::isEditor() || ActiveOnEditor)) Target->SetActive(true);
 }
 
 }  // namespace skybounce

@@ -136,7 +136,7 @@ void GameController::Update() {
     if (firstTouch || !engine::Input::GetMouseButtonDown(0)) return;
     PelmoraSDKSlim::SplashScreenManager* splash = PelmoraSDKSlim::SplashScreenManager::Instance();
     if (!splash->IsFinished) return;
-    if (engine::Input::mousePosition().y >= float(engine::Screen::height) - k_TopDeadZone) return;
+    if (engine::Input::mousePosition().y >= float(engine::Screen::height()) - k_TopDeadZone) return;
     FirstTouch();
 }
 

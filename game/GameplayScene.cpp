@@ -219,14 +219,14 @@ struct Hud {
 float HudScale() {
     // Scale with the width, but never so much that the top row leaves the
     // top 350 pixels, where presses do not start the run.
-    const float byWidth = float(engine::Screen::width) / k_ReferenceWidth;
+    const float byWidth = float(engine::Screen::width()) / k_ReferenceWidth;
     return std::min(byWidth, GameController::k_TopDeadZone / (k_TopRowBottom + 10));
 }
 
 // The middle of the screen (welcome card, continue offer, tutorial) shrinks on
 // screens wider than 9:16, so it stays clear of the HUD band down to 3:4.
 float MiddleScale() {
-    const float tall = float(engine::Screen::height) / std::max(1.f, float(engine::Screen::width));
+    const float tall = float(engine::Screen::height()) / std::max(1.f, float(engine::Screen::width()));
     return std::clamp(tall / (1920.f / 1080.f), 0.7f, 1.f);
 }
 

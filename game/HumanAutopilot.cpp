@@ -63,7 +63,7 @@ const HumanAutopilot::Seen* HumanAutopilot::Perceive(double now) const {
 
 void HumanAutopilot::Play(Player& ball, engine::Camera& camera) {
     engine::Camera* cam = &camera;
-    const double now = engine::Time::unscaledTime;
+    const double now = engine::Time::unscaledTime();
     GameConfiguration* config = GameConfiguration::Instance();
     const bool relative = config && config->MovementXData.Movement == MovementXData::TypeMovement::Simple;
 
@@ -95,7 +95,7 @@ void HumanAutopilot::Play(Player& ball, engine::Camera& camera) {
         m_SeenRising = rising;
         m_LastSeenAt = seen->t;
     }
-    MoveFinger(now, engine::Time::unscaledDeltaTime, relative);
+    MoveFinger(now, engine::Time::unscaledDeltaTime(), relative);
 }
 
 void HumanAutopilot::Decide(const Seen& seen, Reason reason, double now, bool relative) {
@@ -127,7 +127,7 @@ void HumanAutopilot::Decide(const Seen& seen, Reason reason, double now, bool re
     const float spread = m_Model.aimError + m_Model.aimErrorPerSpeed * std::fabs(vx);
     const float goalX = target ? target->transform()->position().x + Normal() * spread : seen.ball.x;
 
-    const float width = float(engine::Screen::width);
+    const float width = float(engine::Screen::width());
     GameConfiguration* config = GameConfiguration::Instance();
     if (relative) {
         // It knows how far its own finger has moved since the moment it saw.
@@ -142,12 +142,12 @@ void HumanAutopilot::Decide(const Seen& seen, Reason reason, double now, bool re
 }
 
 void HumanAutopilot::MoveFinger(double now, float dt, bool relative) {
-    const float width = float(engine::Screen::width);
+    const float width = float(engine::Screen::width());
     if (!m_Down) {
         if (now < m_PressAt) return;
         float x = width / 2 + (Uniform() * 2 - 1) * m_Model.replaceSpread * width;
         if (!relative) x = m_GoalScreenX > 0 ? m_GoalScreenX : width / 2;
-        m_Pointer = {std::clamp(x, 1.f, width - 1), float(engine::Screen::height) * k_PressHeight};
+        m_Pointer = {std::clamp(x, 1.f, width - 1), float(engine::Screen::height()) * k_PressHeight};
         engine::Input::PointerDown(m_Pointer);
         m_Down = true;
         return;

@@ -13,7 +13,7 @@ void LabelClearOfHud::LateUpdate() {
     engine::Camera* cam = engine::Camera::main();
     engine::Transform* line = transform()->parent();
     if (!cam || !m_text || !line) return;
-    const float bandBottom = float(engine::Screen::height) - GameController::k_TopDeadZone;
+    const float bandBottom = float(engine::Screen::height()) - GameController::k_TopDeadZone;
     // fontSize 10 is one world unit tall.
     const float halfHeight = float(m_text->fontSize()) / 20.f;
     auto topOnScreen = [&](float dy) {

@@ -1,56 +1,112 @@
 #include "game/SkyBackdrop.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace skybounce {
 namespace {
 
-engine::SpriteRenderer* Piece(engine::GameObject* owner, const char* name, const char* sprite, int order) {
+// Half the widest view (3:4 at the widest zoom): stars farther out never show.
+constexpr float k_MaxHalfWidth = 5.4f;
+
+engine::SpriteRenderer* AddPiece(engine::GameObject* owner, const char* name, const char* sprite, int order,
+                                 engine::Vec2 size) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetParent(owner->transform(), false);
     auto* r = go->AddComponent<engine::SpriteRenderer>();
     r->sprite = engine::Sprite::Named(sprite);
     r->sortingLayer = SkyBackdrop::k_SortingLayer;
     r->sortingOrder = order;
+    r->size = size;
     return r;
 }
+
+// The same scatter every launch, apart from the game's random numbers.
+struct Scatter {
+    uint32_t state;
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    }
+};
 
 }  // namespace
 
 void SkyBackdrop::Awake() {
     engine::GameObject* owner = gameObject();
-    m_shade = Piece(owner, "SkyShade", "sky_shade", 0);
+    // The layers were laid out on a 12 x 16 unit sheet of 256 x 512 points.
+    constexpr float kx = 12.f / 256.f, ky = 16.f / 512.f;
+    auto sheet = [&](float x, float y) { return engine::Vec2{(x - 128) * kx, 8 - y * ky}; };
+
     m_stars.drift = 0.15f;
+    m_stars.period = 16;
+    Scatter rng{7};
+    for (int i = 0; i < 46; ++i) {
+        float x = 8 + rng.Next() * 240;
+        engine::Vec2 at = sheet(x, 12 + rng.Next() * 488);
+        float r = 0.5f + rng.Next() * 0.9f, a = 0.3f + rng.Next() * 0.6f;
+        if (std::abs(at.x) > k_MaxHalfWidth) continue;
+        auto* star = AddPiece(owner, "SkyStar", "sky_star", 1, {8 * r * kx, 8 * r * ky});
+        star->color = {1, 1, 1, a * 0.8f};
+        m_stars.pieces.push_back({star, at});
+    }
+    for (engine::Vec2 at : {sheet(60, 140), sheet(200, 380)}) {
+        auto* sparkle = AddPiece(owner, "SkySparkle", "sky_sparkle", 2, {11.4f * kx, 11.4f * ky});
+        sparkle->color = {1, 1, 1, 0.6f};
+        m_stars.pieces.push_back({sparkle, at});
+    }
+
+    // Three banks a sheet, the next sheet mirrored.
     m_clouds.drift = 0.4f;
-    for (int i = 0; i < 2; ++i) {
-        m_stars.tiles[i] = Piece(owner, "SkyStars", "sky_stars", 1);
-        m_stars.tiles[i]->size = {k_TileWidth, k_TileHeight};
-        m_clouds.tiles[i] = Piece(owner, "SkyClouds", "sky_clouds", 2);
-        m_clouds.tiles[i]->size = {k_TileWidth, k_TileHeight};
-        m_clouds.tiles[i]->flipX = i == 1;
+    m_clouds.period = 32;
+    struct Bank {
+        float x, y, w;
+    };
+    for (int sheetIndex = 0; sheetIndex < 2; ++sheetIndex)
+        for (Bank b : {Bank{70, 112, 70}, Bank{196, 322, 56}, Bank{40, 442, 40}}) {
+            engine::Vec2 at = sheet(b.x, b.y);
+            if (sheetIndex == 1) at = {-at.x, at.y + 16};
+            auto* cloud = AddPiece(owner, "SkyCloud", "sky_cloud", 3, {(2 * b.w + 12) * kx, 76 * ky});
+            cloud->flipX = sheetIndex == 1;
+            m_clouds.pieces.push_back({cloud, at});
+        }
+}
+
+void SkyBackdrop::Start() {
+    if (!thisCam) return;
+    // Dark toward the top, a warm glow toward the bottom, the level colour in the middle.
+    auto& shade = thisCam->backgroundShade;
+    shade.clear();
+    const engine::Color dark = engine::Color::RGBA8(0x06, 0x0A, 0x1E), warm = engine::Color::RGBA8(0xFF, 0xE6, 0xCC);
+    for (int i = 0; i <= 5; ++i) {
+        float u = 1 - float(i) / 5;
+        shade.push_back({0.1f * float(i), {dark.r, dark.g, dark.b, 0.5f * u * u}});
+    }
+    for (int i = 1; i <= 5; ++i) {
+        float u = float(i) / 5;
+        shade.push_back({0.5f + 0.1f * float(i), {warm.r, warm.g, warm.b, 0.26f * u * u}});
     }
 }
 
 void SkyBackdrop::Place(Layer& layer, float cameraY) {
-    // The tiles scroll down the view at `drift` of the camera's speed.
-    float offset = -std::fmod(cameraY * layer.drift, k_TileHeight);
-    if (offset > 0) offset -= k_TileHeight;
-    for (int i = 0; i < 2; ++i)
-        layer.tiles[i]->transform()->SetLocalPosition({0, offset + float(i) * k_TileHeight, 10});
+    // Each piece scrolls down the view at `drift` of the camera's speed and
+    // comes back at the top once it has left the bottom.
+    const float shift = cameraY * layer.drift, half = layer.period / 2;
+    for (Piece& p : layer.pieces) {
+        float y = p.home.y - shift;
+        y -= layer.period * std::floor((y + half) / layer.period);
+        p.renderer->transform()->SetLocalPosition({p.home.x, y, 10});
+    }
 }
 
 void SkyBackdrop::LateUpdate() {
-    if (!thisCam || !m_shade) return;
-    const float halfHeight = thisCam->orthographicSize;
-    m_shade->size = {2 * halfHeight * thisCam->aspect() + 1, 2 * halfHeight + 1};
-    m_shade->transform()->SetLocalPosition({0, 0, 10});
+    if (!thisCam) return;
     const float y = transform()->position().y;
     Place(m_stars, y);
     Place(m_clouds, y);
     const engine::Color bg = thisCam->backgroundColor;
     const engine::Color tint{bg.r + (1 - bg.r) * 0.35f, bg.g + (1 - bg.g) * 0.35f, bg.b + (1 - bg.b) * 0.35f, 0.35f};
-    for (auto* tile : m_clouds.tiles) tile->color = tint;
-    for (auto* tile : m_stars.tiles) tile->color = {1, 1, 1, 0.8f};
+    for (Piece& p : m_clouds.pieces) p.renderer->color = tint;
 }
 
 }  // namespace skybounce

@@ -1,9 +1,13 @@
 #pragma once
 // On the main camera, after its controller: the sky behind the climb. A shade
-// over the camera's background colour (dark above, a warm glow below) and two
-// tiled layers, stars and clouds, that drift slower than the camera. The
-// clouds take a lighter tint of the background colour each frame, so the
-// level's colour tween drives the whole sky. Drawing only.
+// over the camera's background colour (dark above, a warm glow below), drawn
+// as the camera's background, and two layers, stars and clouds, that drift
+// slower than the camera and wrap round. The clouds take a lighter tint of the
+// background colour each frame, so the level's colour tween drives the whole
+// sky. Each star and cloud is a sprite of its own size, so the layers cover
+// only the pixels they show. Drawing only.
+#include <vector>
+
 #include "platform/engine/object.h"
 #include "platform/engine/render.h"
 
@@ -12,22 +16,25 @@ namespace skybounce {
 class SkyBackdrop : public engine::Component {
 public:
     static constexpr int k_SortingLayer = -1;  // under the lights and the play plane
-    static constexpr float k_TileHeight = 16;  // world units; taller than the widest view
-    static constexpr float k_TileWidth = 12;
 
     engine::Camera* thisCam = nullptr;
 
     void Awake() override;
+    void Start() override;
     void LateUpdate() override;
 
 private:
-    struct Layer {
-        engine::SpriteRenderer* tiles[2] = {nullptr, nullptr};
-        float drift = 0;  // fraction of the camera's motion the layer shows
+    struct Piece {
+        engine::SpriteRenderer* renderer = nullptr;
+        engine::Vec2 home;  // position in the layer, relative to the camera
     };
-    void Place(Layer& layer, float cameraY);
+    struct Layer {
+        std::vector<Piece> pieces;
+        float drift = 0;   // fraction of the camera's motion the layer shows
+        float period = 0;  // world units after which the layer repeats; taller than any view
+    };
+    static void Place(Layer& layer, float cameraY);
 
-    engine::SpriteRenderer* m_shade = nullptr;
     Layer m_stars, m_clouds;
 };
 

@@ -2,13 +2,15 @@
 # The screenshot gallery: every picture is the last frame of a windowed run
 # under a virtual X server, with a fixed step (1/60 s of game time per frame),
 # fed by an input script of scripts/screenshots/ or by the autopilot. The moments
-# that depend on play (a charge streak, a level-up) are found by headless runs
-# of the same input first, which the fixed step makes match the windowed ones.
+# that depend on play (a charge streak, a level-up, a level line under the HUD,
+# level 6 with its special platforms in view) are found by headless runs of the
+# same options first (the log, or the summary's `inView`), which the fixed step
+# makes match the windowed ones frame for frame.
 #
 #   scripts/screenshots.sh OUT_DIR [BUILD_DIR]     (BUILD_DIR: build/release)
 #
 # A fixed step draws every frame as fast as it can; with a software GL driver
-# the level-6 picture (about 100 s of play) takes minutes.
+# the level-6 picture (about 100 s of play) takes a minute or two.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: scripts/screenshots.sh OUT_DIR [BUILD_DIR]}
@@ -35,13 +37,23 @@ shot() {
   echo "$out/$name.png"
 }
 
-# A headless run's summary field after FRAMES frames.
-field() {
-  local frames=$1 key=$2
-  shift 2
-  rm -rf "$work/probe"
-  "$bin" --headless --frames "$frames" --data-dir "$work/probe" "${common[@]}" --summary "$work/probe.json" "$@" >/dev/null 2>&1
-  python3 -c "import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])" "$work/probe.json" "$key"
+# The first frame in FROM..TO (every STEP) where a headless run of the same
+# options ends with a summary `s` (its camera's view: `v = s["inView"]`) for
+# which the Python expression TEST holds.
+first_frame() {
+  local from=$1 to=$2 step=$3 test=$4 f
+  shift 4
+  for ((f = from; f < to; f += step)); do
+    rm -rf "$work/probe"
+    "$bin" --headless --frames "$f" --data-dir "$work/probe" "${common[@]}" --summary "$work/probe.json" "$@" >/dev/null 2>&1
+    if python3 -c "import json, sys; s = json.load(open(sys.argv[1])); v = s['inView']; sys.exit(0 if ($test) else 1)" \
+        "$work/probe.json"; then
+      echo "$f"
+      return
+    fi
+  done
+  echo "screenshots: no frame in $from..$to where $test" >&2
+  return 1
 }
 
 # The frame of the first log line containing TEXT in a headless run.
@@ -52,34 +64,35 @@ log_frame() {
   "$bin" --headless --frames 6000 --data-dir "$work/probe" "${common[@]}" --log "$work/probe.log" "$@" >/dev/null 2>&1 || true
   local t
   t=$(grep -m1 -F "$text" "$work/probe.log" | sed 's/^\[ *\([0-9.]*\)\].*/\1/')
-  [ -n "$t" ] || { echo "screenshots: never logged: $text" >&2; exit 1; }
+  [ -n "$t" ] || { echo "screenshots: never logged: $text" >&2; return 1; }
   python3 -c "import sys; print(int(float(sys.argv[1]) * 60 + 0.5))" "$t"
 }
 
 none=(--remote-settings none)
 ads=(--remote-settings "$inputs/remote-ads.json")
+play=("${none[@]}" --autoplay)
 
 shot splash 50 "${none[@]}"
-shot welcome-settings 236 "${none[@]}" --input "$inputs/welcome-settings.txt"
+# The welcome card once the splash has gone; any press fades it (0.75 s), so the
+# settings panel is shown on its own, fully open, after the card has faded.
+shot welcome 216 "${none[@]}"
+shot welcome-settings 262 "${none[@]}" --input "$inputs/welcome-settings.txt"
 shot play 330 "${none[@]}" --input "$inputs/early-play.txt"
 
-# A streak: the first frame from 6 s on where the autopilot's ball has three charges.
-streak=""
-for ((f = 360; f < 6000; f += 3)); do
-  if [ "$(field $f turboCharges "${none[@]}" --autoplay)" -ge 3 ]; then streak=$((f + 6)); break; fi
-done
-[ -n "$streak" ] || { echo "screenshots: no charge streak found" >&2; exit 1; }
-shot streak "$streak" "${none[@]}" --autoplay
+# Three charges from 6 s on; the fire shows a few frames later.
+streak=$(first_frame 360 6000 3 "s['turboCharges'] >= 3" "${play[@]}")
+shot streak $((streak + 6)) "${play[@]}"
 
-up=$(log_frame "LevelCompleted LevelId 1 " "${none[@]}" --autoplay)
-shot level-up $((up + 14)) "${none[@]}" --autoplay
-# Level 6: a moment with a cracked platform in view (amber pixels), a moving one is near.
-six=$(log_frame "LevelCompleted LevelId 6 " "${none[@]}" --autoplay)
-for off in 600 660 540; do
-  shot level-6 $((six + off)) "${none[@]}" --autoplay >/dev/null
-  [ "$(python3 "$inputs/count_pixels.py" "$out/level-6.png" amber)" -ge 100 ] && break
-done
-echo "$out/level-6.png"
+up=$(log_frame "LevelCompleted LevelId 1 " "${play[@]}")
+shot level-up $((up + 14)) "${play[@]}"
+# The first level line just inside the HUD band, where its label is held back.
+line=$(first_frame 600 "$up" 2 "s['level'] == 0 and any(0.04 <= y <= 0.1 for y in v['levelLines'])" "${play[@]}")
+shot level-line-hud "$line" "${play[@]}"
+# Level 6 or later with a moving and a cracked platform wholly in view.
+six=$(log_frame "LevelCompleted LevelId 6 " "${play[@]}")
+six=$(first_frame $((six + 30)) $((six + 3600)) 5 \
+  "s['level'] >= 6 and s['ballActive'] and v['moving'] >= 1 and v['cracked'] >= 1" "${play[@]}")
+shot level-6 "$six" "${play[@]}"
 
 shot continue 300 "${ads[@]}" --input "$inputs/drag-off.txt"
 shot house-video 390 "${ads[@]}" --input "$inputs/house-video.txt"
@@ -87,5 +100,5 @@ shot house-video 390 "${ads[@]}" --input "$inputs/house-video.txt"
 interstitial=(--remote-settings "$inputs/remote-interstitial.json")
 over=$(log_frame "TryShowInterstitialOnGameOver" "${interstitial[@]}" --input "$inputs/drag-off.txt")
 shot interstitial $((over + 200)) "${interstitial[@]}" --input "$inputs/drag-off.txt"
-shot aspect-3x4 600 "${none[@]}" --autoplay --screen 1080x1440
+shot aspect-3x4 600 "${play[@]}" --screen 1080x1440
 shot aspect-9x20 600 --remote-settings "$inputs/remote-banner.json" --autoplay --screen 1080x2400

@@ -19,7 +19,7 @@ void MovementXDamping::FixedUpdate() {
 
     const engine::Vec2 body = ReadBody();
     const float target = PointerWorldX();
-    m_X = engine::Lerp(body.x, target, engine::Clamp(data->Damping.Damping * engine::Time::fixedDeltaTime, 0, 1));
+    m_X = engine::Lerp(body.x, target, engine::Clamp(data->Damping.Damping * engine::Time::fixedDeltaTime(), 0, 1));
     const float maxMove = data->Damping.MaxMove;
     if (std::fabs(m_X - body.x) > maxMove) m_X = m_X > body.x ? body.x + maxMove : body.x - maxMove;
     m_BodyPosition = engine::Vec2(m_X, body.y);

@@ -16,7 +16,7 @@ void MovementXDampingSimple::FixedUpdate() {
     const engine::Vec2 pointer = engine::Input::mousePosition();
     const engine::Vec2 body = ReadBody();
     if (m_IsDamping) {
-        const float rate = engine::Clamp(data->Damping.Damping * engine::Time::fixedDeltaTime, 0, 1);
+        const float rate = engine::Clamp(data->Damping.Damping * engine::Time::fixedDeltaTime(), 0, 1);
         m_BodyPosition = engine::Vec2(engine::Lerp(body.x, PointerWorldX(), rate), body.y);
         if (ApplyWallRule(m_BodyPosition.x, m_BodyPosition.x - body.x, data->CanPortal)) m_IsDamping = false;
         WriteObjectPosition();
@@ -26,8 +26,8 @@ void MovementXDampingSimple::FixedUpdate() {
 
     m_BodyPosition = body;
     float a = 0;
-    if (m_OldMousePosition.x < k_HasPointer && engine::Screen::width > 0) {
-        a = (pointer.x - m_OldMousePosition.x) / float(engine::Screen::width) * data->Simple.SwipeKof;
+    if (m_OldMousePosition.x < k_HasPointer && engine::Screen::width() > 0) {
+        a = (pointer.x - m_OldMousePosition.x) / float(engine::Screen::width()) * data->Simple.SwipeKof;
         m_BodyPosition.x += a;
     }
     m_OldMousePosition = engine::Vec3(pointer.x, pointer.y, 0);

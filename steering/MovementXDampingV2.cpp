@@ -97,7 +97,7 @@ void MovementXDampingV2::dampingUpdate() {
     const MovementXData& data = *Data();
     const engine::Vec2 body = ReadBody();
     const float target = getMousePosition().x;
-    const float rate = engine::Clamp(data.DampingV2.Damping * engine::Time::fixedDeltaTime, 0, 1);
+    const float rate = engine::Clamp(data.DampingV2.Damping * engine::Time::fixedDeltaTime(), 0, 1);
     m_BodyPosition = engine::Vec2(engine::Lerp(body.x, target, rate), body.y);
     if (ApplyWallRule(m_BodyPosition.x, m_BodyPosition.x - body.x, data.CanPortal)) {
         m_IsDamping = false;

@@ -24,8 +24,8 @@ void MovementXSimple::FixedUpdate() {
     m_MouseMove = 0;
     if (IsPointerHeld()) {
         const engine::Vec2 pointer = engine::Input::mousePosition();
-        if (m_OldMousePosition.x < k_HasPointer && engine::Screen::width > 0) {
-            m_MouseMove = (pointer.x - m_OldMousePosition.x) / float(engine::Screen::width) * data->Simple.SwipeKof;
+        if (m_OldMousePosition.x < k_HasPointer && engine::Screen::width() > 0) {
+            m_MouseMove = (pointer.x - m_OldMousePosition.x) / float(engine::Screen::width()) * data->Simple.SwipeKof;
             m_BodyPosition.x += m_MouseMove;
         }
         m_OldMousePosition = engine::Vec3(pointer.x, pointer.y, 0);

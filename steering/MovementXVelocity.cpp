@@ -12,7 +12,7 @@ void MovementXVelocity::FixedUpdate() {
 
     const engine::Vec2 body = ReadBody();
     const float target = PointerWorldX();
-    const float maxStep = data->Velocity.Velocity * engine::Time::fixedDeltaTime;
+    const float maxStep = data->Velocity.Velocity * engine::Time::fixedDeltaTime();
     float s, x;
     if (std::fabs(target - body.x) < maxStep) {
         s = target - body.x;

@@ -157,7 +157,7 @@ void AdsManager::ShowRewardVideo(std::function<void(const std::string&)> onSucce
     };
     const std::string func = Utils::GetFuncName("ShowRewardVideo");
 
-    if (engine::Application::isEditor) {
+    if (engine::Application::isEditor()) {
         Log::Info(ServiceName() + "-" + func + "(): Showing a reward video...");
         start();
         if (onSuccess) onSuccess("None");

@@ -33,13 +33,13 @@ std::string Fps::FpsText(float i_Fps) {
 void Fps::Start() {
     style.normal.textColor = textColor;
     style.fontSize = k_FontSize;
-    engine::GUI::depth = k_Depth;
+    engine::GUI::depth() = k_Depth;
     Refresh();
 }
 
 // One turn of the overlay's loop; it runs for as long as the component lives.
 void Fps::Refresh() {
-    if (engine::Time::timeScale == 1) {
+    if (engine::Time::timeScale() == 1) {
         Invoke("Measure", k_MeasureDelay, [this] { Measure(); });
         return;
     }
@@ -48,7 +48,7 @@ void Fps::Refresh() {
 }
 
 void Fps::Measure() {
-    count = 1.f / engine::Time::deltaTime;
+    count = 1.f / engine::Time::deltaTime();
     label = FpsText(count);
     Invoke("Refresh", k_RefreshDelay, [this] { Refresh(); });
 }

@@ -15,7 +15,7 @@ using engine::Log;
 using engine::sdk::IAdMediation;
 
 IAdMediation& Sdk() { return engine::sdk::Sdks().Mediation(); }
-bool InEditor() { return engine::Application::isEditor; }
+bool InEditor() { return engine::Application::isEditor(); }
 
 // The adapter whose listeners the SDK holds.
 HeyZapMediation* s_Listening = nullptr;

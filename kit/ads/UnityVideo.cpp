@@ -43,7 +43,7 @@ void UnityVideo::ShowReward(std::function<void(const std::string&)> i_Success, s
         if (auto alive = self.lock(); alive && *alive) (*alive)->HandleShowResult(result);
     };
     if (i_Start) i_Start();
-    if (engine::Application::isEditor) {
+    if (engine::Application::isEditor()) {
         HandleShowResult(ShowResult::Finished);
         return;
     }

@@ -104,8 +104,8 @@ void AnalyticsManager::OnAwakeEvent() {
 
     engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
     const engine::sdk::AnalyticsSdkSettings settings = BackendSettings();
-    auto clock = [] { return engine::Time::time; };
-    const std::string& dataDir = engine::Application::persistentDataPath;
+    auto clock = [] { return engine::Time::time(); };
+    const std::string& dataDir = engine::Application::persistentDataPath();
     if (dataDir.empty()) {
         Log::Warning(ServiceName() + "-" + Utils::GetFuncName("OnAwakeEvent") +
                      "() no data directory; analytics events are not journaled");

@@ -141,7 +141,7 @@ void MediatorProject::RateUs(bool i_IsRateUs) { LogCall(k_Project, "RateUs", "Is
 
 IMediator* Mediator::Instance() {
     bool enabled = true;
-    if (engine::Application::isEditor) enabled = GameSettings::Instance().General.IsMediatorSDKEnabled;
+    if (engine::Application::isEditor()) enabled = GameSettings::Instance().General.IsMediatorSDKEnabled;
     m_IsMediatorSDKEnabled = enabled;
     if (!_Mediator) {
         if (enabled) {

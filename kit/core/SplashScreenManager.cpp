@@ -25,7 +25,7 @@ engine::Tween FadeOut(engine::Image* image, float duration) {
 void SplashScreenManager::OnAwakeEvent() {
     Singleton::OnAwakeEvent();
     initRefs();
-    const bool show = engine::Application::isEditor ? ShowSplashOnEditor : ShowSplash;
+    const bool show = engine::Application::isEditor() ? ShowSplashOnEditor : ShowSplash;
     if (show) showSplash();
 }
 

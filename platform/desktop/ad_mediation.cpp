@@ -14,14 +14,14 @@ const char* const kKindNames[] = {"interstitial", "incentivized video", "banner"
 
 AdMediationSdk& AdMediationSdk::Shared() { return DesktopSdks::Current().mediation; }
 
-AdMediationSdk::AdMediationSdk() {
-    m_lostHandler = HouseAdsLayer::AddLostHandler([this] { ForgetLayer(); });
+AdMediationSdk::AdMediationSdk(HouseAdsState& houseAds) : m_houseAds(houseAds) {
+    m_lostHandler = m_houseAds.AddLostHandler([this] { ForgetLayer(); });
     m_fill.Reseed(m_settings.seed, kFillStream);
 }
 
 AdMediationSdk::~AdMediationSdk() {
     Reset();
-    HouseAdsLayer::RemoveLostHandler(m_lostHandler);
+    m_houseAds.RemoveLostHandler(m_lostHandler);
 }
 
 void AdMediationSdk::Configure(const AdsSettings& settings) {

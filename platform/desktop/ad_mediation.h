@@ -61,7 +61,7 @@ public:
     // The set's SDK (DesktopSdks).
     static AdMediationSdk& Shared();
 
-    AdMediationSdk();
+    explicit AdMediationSdk(HouseAdsState& houseAds);
     ~AdMediationSdk();
     AdMediationSdk(const AdMediationSdk&) = delete;
     AdMediationSdk& operator=(const AdMediationSdk&) = delete;
@@ -146,6 +146,7 @@ private:
     Ref<HouseAdOverlay> m_fullScreen;
     Ref<HouseAdOverlay> m_banner;
     Ref<HouseAdOverlay> m_testSuite;
+    HouseAdsState& m_houseAds;
     int m_lostHandler = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/desktop/desktop_sdks.h"
 #include "platform/engine/input.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -13,23 +14,14 @@ namespace {
 // Slack for the sums of frame times that should land exactly on a delay.
 constexpr float kTimeSlack = 1e-4f;
 
-Ref<HouseAdsLayer> g_layer;
-
-struct LostHandler {
-    int id;
-    std::function<void()> fn;
-};
-std::vector<LostHandler>& LostHandlers() {
-    static std::vector<LostHandler> handlers;
-    return handlers;
-}
+HouseAdsState& State() { return DesktopSdks::Current().houseAds; }
 
 }  // namespace
 
 // ---------------------------------------------------------------- layer
 
 HouseAdsLayer& HouseAdsLayer::Get() {
-    if (HouseAdsLayer* layer = g_layer.get()) return *layer;
+    if (HouseAdsLayer* layer = State().layer.get()) return *layer;
     GameObject* go = Engine::Get().CreateObject(kObjectName);
     Engine::Get().DontDestroyOnLoad(go);
     auto* canvas = go->AddComponent<Canvas>();
@@ -37,15 +29,15 @@ HouseAdsLayer& HouseAdsLayer::Get() {
     canvas->scaleMode = Canvas::ScaleMode::ScaleWithScreenSize;
     canvas->referenceResolution = {1080, 1920};
     HouseAdsLayer* layer = go->AddComponent<HouseAdsLayer>();
-    g_layer = layer;
+    State().layer = layer;
     return *layer;
 }
 
-HouseAdsLayer* HouseAdsLayer::Find() { return g_layer.get(); }
+HouseAdsLayer* HouseAdsLayer::Find() { return State().layer.get(); }
 
 int HouseAdsLayer::Schedule(float delay, std::function<void()> fn) {
     int id = m_nextId++;
-    m_timers.push_back({id, Time::unscaledTime + std::max(0.f, delay) - kTimeSlack, std::move(fn)});
+    m_timers.push_back({id, Time::unscaledTime() + std::max(0.f, delay) - kTimeSlack, std::move(fn)});
     return id;
 }
 
@@ -62,7 +54,7 @@ void HouseAdsLayer::Update() {
     for (;;) {
         auto due = m_timers.end();
         for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
-            if (it->due <= Time::unscaledTime && (due == m_timers.end() || it->due < due->due)) due = it;
+            if (it->due <= Time::unscaledTime() && (due == m_timers.end() || it->due < due->due)) due = it;
         if (due == m_timers.end()) return;
         std::function<void()> fn = std::move(due->fn);
         m_timers.erase(due);
@@ -72,19 +64,19 @@ void HouseAdsLayer::Update() {
 
 void HouseAdsLayer::OnDestroy() {
     m_timers.clear();
-    if (g_layer.get() == this) g_layer.reset();
-    auto handlers = LostHandlers();
+    HouseAdsState& state = State();
+    if (state.layer.get() == this) state.layer.reset();
+    auto handlers = state.lostHandlers;
     for (auto& h : handlers) h.fn();
 }
 
-int HouseAdsLayer::AddLostHandler(std::function<void()> handler) {
-    static int nextId = 1;
-    LostHandlers().push_back({nextId, std::move(handler)});
-    return nextId++;
+int HouseAdsState::AddLostHandler(std::function<void()> handler) {
+    lostHandlers.push_back({nextLostHandler, std::move(handler)});
+    return nextLostHandler++;
 }
 
-void HouseAdsLayer::RemoveLostHandler(int id) {
-    std::erase_if(LostHandlers(), [id](const LostHandler& h) { return h.id == id; });
+void HouseAdsState::RemoveLostHandler(int id) {
+    std::erase_if(lostHandlers, [id](const LostHandler& h) { return h.id == id; });
 }
 
 // ---------------------------------------------------------------- overlay
@@ -149,24 +141,21 @@ HouseAdOverlay* HouseAdOverlay::Show(const Options& options, std::function<void(
     return overlay;
 }
 
-namespace {
-int g_fullScreenAds = 0;
-float g_heldTimeScale = 1;
-}  // namespace
-
 void HouseAdOverlay::HoldGameTime() {
     if (m_holdsTime) return;
     m_holdsTime = true;
-    if (g_fullScreenAds++ == 0) {
-        g_heldTimeScale = Time::timeScale;
-        Time::timeScale = 0;
+    HouseAdsState& state = State();
+    if (state.fullScreenAds++ == 0) {
+        state.heldTimeScale = Time::timeScale();
+        Time::timeScale() = 0;
     }
 }
 
 void HouseAdOverlay::ReleaseGameTime() {
     if (!m_holdsTime) return;
     m_holdsTime = false;
-    if (--g_fullScreenAds == 0) Time::timeScale = g_heldTimeScale;
+    HouseAdsState& state = State();
+    if (--state.fullScreenAds == 0) Time::timeScale() = state.heldTimeScale;
 }
 
 void HouseAdOverlay::OnDestroy() { ReleaseGameTime(); }
@@ -379,7 +368,7 @@ void HouseAdOverlay::End(Outcome outcome) {
 
 void HouseAdOverlay::Update() {
     if (m_ended) return;
-    m_elapsed += Time::unscaledDeltaTime;
+    m_elapsed += Time::unscaledDeltaTime();
     if (m_options.kind == Kind::Interstitial && !CloseVisible() && m_elapsed + kTimeSlack >= m_options.closeDelay)
         RevealClose();
     if (m_options.kind == Kind::Video) {

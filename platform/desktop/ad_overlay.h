@@ -59,11 +59,6 @@ public:
     void Cancel(int id);
     bool Scheduled(int id) const;
 
-    // Called when the layer goes away (engine reset): pending steps and shown
-    // overlays are gone, so the networks forget them.
-    static int AddLostHandler(std::function<void()> handler);
-    static void RemoveLostHandler(int id);
-
     void Update() override;
     void OnDestroy() override;
 
@@ -75,6 +70,25 @@ private:
     };
     std::vector<Timer> m_timers;
     int m_nextId = 1;
+};
+
+// What the house ads keep beside the layer, owned by the SDK set: the live
+// layer, whom to tell when it goes, and the time scale the full-screen ads hold.
+struct HouseAdsState {
+    // Called when the layer goes away (engine reset): pending steps and shown
+    // overlays are gone, so the networks forget them.
+    int AddLostHandler(std::function<void()> handler);
+    void RemoveLostHandler(int id);
+
+    struct LostHandler {
+        int id;
+        std::function<void()> fn;
+    };
+    Ref<HouseAdsLayer> layer;
+    std::vector<LostHandler> lostHandlers;
+    int nextLostHandler = 1;
+    int fullScreenAds = 0;
+    float heldTimeScale = 1;
 };
 
 class HouseAdOverlay : public Component {

@@ -62,7 +62,7 @@ CalendarTime Calendar::Now() const {
     using namespace std::chrono;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_simulated) return time_point_cast<milliseconds>(system_clock::now());
-    double seconds = m_gameTime ? m_gameTime() : engine::Time::time;
+    double seconds = m_gameTime ? m_gameTime() : engine::Time::time();
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     return m_start + milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
 }

@@ -29,7 +29,7 @@ public:
 
     Calendar() = default;
 
-    // `gameTime` gives seconds of game time; empty = the engine's Time::time.
+    // `gameTime` gives seconds of game time; empty = the engine's Time::time().
     void UseSimulated(CalendarTime start = DefaultStart(), std::function<double()> gameTime = {});
     void UseRealClock();
     bool IsSimulated() const;

@@ -4,6 +4,7 @@
 // from a copy of desktop_sdks.cpp that makes its own set against
 // platform/sdk/sdk_set.h, and links it instead of this folder.
 #include "platform/desktop/ad_mediation.h"
+#include "platform/desktop/ad_overlay.h"
 #include "platform/desktop/analytics_backends.h"
 #include "platform/desktop/calendar.h"
 #include "platform/desktop/device_info.h"
@@ -29,13 +30,14 @@ public:
     ICalendar& Clock() override { return calendar; }
     const DeviceInfo& Device() override { return device.Current(); }
 
-    // In the order made; the remote SDKs read the calendar.
+    // In the order made; the remote SDKs read the calendar, the ad SDKs the house ads.
+    HouseAdsState houseAds;
     engine::sdk::Calendar calendar;
     RemoteSettingsService remoteSettings;
     engine::sdk::RemoteConfig remoteConfig;
     AnalyticsBackends analytics;
-    AdMediationSdk mediation;
-    RewardedVideoSdk video;
+    AdMediationSdk mediation{houseAds};
+    RewardedVideoSdk video{houseAds};
     SystemDevice device;
 };
 

@@ -27,7 +27,7 @@ struct RemoteSettingsService::State : engine::System, std::enable_shared_from_th
     ~State() override { engine::Engine::Get().RemoveSystem(this); }
 
     void OnFrameStep(float) override {
-        if (retryAt >= 0 && Time::unscaledTime >= retryAt) Ask();
+        if (retryAt >= 0 && Time::unscaledTime() >= retryAt) Ask();
     }
     void OnApplicationPause(bool paused) override {
         if (!paused && retryAt >= 0) Ask();
@@ -41,7 +41,7 @@ struct RemoteSettingsService::State : engine::System, std::enable_shared_from_th
         double delay = options.retryDelay;
         for (int i = 1; i < failures && delay < options.retryDelayMax; ++i) delay *= 2;
         delay = std::min<double>(delay, std::max(options.retryDelay, options.retryDelayMax));
-        retryAt = Time::unscaledTime + delay;
+        retryAt = Time::unscaledTime() + delay;
         Log::Info("RemoteSettings: asking the server again in " + std::to_string(int(delay + 0.5)) + " s");
     }
 
@@ -146,7 +146,7 @@ void RemoteSettingsService::State::Ask() {
 int RemoteSettingsService::Updating() const { return m_state->updating; }
 
 double RemoteSettingsService::RetryIn() const {
-    return m_state->retryAt < 0 ? -1 : m_state->retryAt - Time::unscaledTime;
+    return m_state->retryAt < 0 ? -1 : m_state->retryAt - Time::unscaledTime();
 }
 
 template <class T>

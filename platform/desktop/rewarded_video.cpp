@@ -13,14 +13,14 @@ constexpr uint32_t kFillStream = 2;
 
 RewardedVideoSdk& RewardedVideoSdk::Shared() { return DesktopSdks::Current().video; }
 
-RewardedVideoSdk::RewardedVideoSdk() {
-    m_lostHandler = HouseAdsLayer::AddLostHandler([this] { ForgetLayer(); });
+RewardedVideoSdk::RewardedVideoSdk(HouseAdsState& houseAds) : m_houseAds(houseAds) {
+    m_lostHandler = m_houseAds.AddLostHandler([this] { ForgetLayer(); });
     m_fill.Reseed(m_settings.seed, kFillStream);
 }
 
 RewardedVideoSdk::~RewardedVideoSdk() {
     Reset();
-    HouseAdsLayer::RemoveLostHandler(m_lostHandler);
+    m_houseAds.RemoveLostHandler(m_lostHandler);
 }
 
 void RewardedVideoSdk::Configure(const AdsSettings& settings) {

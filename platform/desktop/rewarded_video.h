@@ -41,7 +41,7 @@ public:
     // The set's SDK (DesktopSdks).
     static RewardedVideoSdk& Shared();
 
-    RewardedVideoSdk();
+    explicit RewardedVideoSdk(HouseAdsState& houseAds);
     ~RewardedVideoSdk();
     RewardedVideoSdk(const RewardedVideoSdk&) = delete;
     RewardedVideoSdk& operator=(const RewardedVideoSdk&) = delete;
@@ -86,6 +86,7 @@ private:
     Load m_load = Load::Idle;
     int m_timer = 0;
     Ref<HouseAdOverlay> m_shown;
+    HouseAdsState& m_houseAds;
     int m_lostHandler = 0;
 };
 

@@ -16,24 +16,11 @@ extern char** environ;
 
 namespace engine {
 
-bool Application::isEditor = false;
-bool Application::openLinks = false;
-std::string Application::persistentDataPath;
-std::string Application::version = "1.0";
-int Application::garbageCollections = 0;
-
-namespace {
-std::vector<std::string>& Opened() {
-    static std::vector<std::string> v;
-    return v;
-}
-}  // namespace
-
 void Application::Quit() { Engine::Get().Quit(); }
 
 void Application::OpenURL(const std::string& url) {
-    Opened().push_back(url);
-    if (!openLinks) {
+    S().openedURLs.push_back(url);
+    if (!openLinks()) {
         Log::Info("OpenURL: " + url);
         return;
     }
@@ -49,9 +36,5 @@ void Application::OpenURL(const std::string& url) {
     waitpid(pid, nullptr, WNOHANG);
 #endif
 }
-
-const std::vector<std::string>& Application::OpenedURLs() { return Opened(); }
-
-void Application::RequestGarbageCollection() { ++garbageCollections; }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/module_states.h"
 #include "platform/engine/named.h"
 
 namespace engine {
@@ -14,17 +15,20 @@ struct ClipInfo {
     float length = 0;
 };
 
-NamedTable<ClipInfo>& Clips() {
-    static NamedTable<ClipInfo> table;
-    return table;
-}
+struct AudioState : ModuleState {
+    NamedTable<ClipInfo> clips;
+    std::vector<AudioSource*> sources;
+    HapticsBackend* haptics = nullptr;
+    RecordingHaptics recorder;
+};
 
-std::vector<AudioSource*>& Sources() {
-    static std::vector<AudioSource*> all;
-    return all;
-}
+AudioState& State() { return *static_cast<AudioState*>(CurrentServices().audio); }
+NamedTable<ClipInfo>& Clips() { return State().clips; }
+std::vector<AudioSource*>& Sources() { return State().sources; }
 
 }  // namespace
+
+std::unique_ptr<ModuleState> MakeAudioState() { return std::make_unique<AudioState>(); }
 
 // ---------------------------------------------------------------- clips
 
@@ -66,7 +70,7 @@ void AudioSource::Play() {
         return;
     }
     m_playing = true;
-    m_startTime = Time::unscaledTime;
+    m_startTime = Time::unscaledTime();
     m_playingClip = clip;
     ++m_playCount;
 }
@@ -76,12 +80,12 @@ void AudioSource::Stop() { m_playing = false; }
 bool AudioSource::isPlaying() const {
     if (!m_playing) return false;
     if (loop) return m_playingClip.length() > 0;
-    return Time::unscaledTime - m_startTime < double(m_playingClip.length()) - 1e-9;
+    return Time::unscaledTime() - m_startTime < double(m_playingClip.length()) - 1e-9;
 }
 
 float AudioSource::time() const {
     if (!isPlaying()) return 0;
-    double t = Time::unscaledTime - m_startTime;
+    double t = Time::unscaledTime() - m_startTime;
     return float(loop ? std::fmod(t, double(m_playingClip.length())) : t);
 }
 
@@ -109,18 +113,18 @@ void RecordingHaptics::Record(Entry e) {
 
 void RecordingHaptics::Prepare() {
     m_prepared = true;
-    Record({Entry::Prepare, HapticType::LightImpact, false, Time::time});
+    Record({Entry::Prepare, HapticType::LightImpact, false, Time::time()});
 }
 
 void RecordingHaptics::Release() {
     m_prepared = false;
-    Record({Entry::Release, HapticType::LightImpact, false, Time::time});
+    Record({Entry::Release, HapticType::LightImpact, false, Time::time()});
 }
 
 void RecordingHaptics::Pulse(HapticType type, bool fallbackToVibrate) {
     ++m_pulses;
     ++m_pulsesByType[int(type)];
-    Record({Entry::Pulse, type, fallbackToVibrate, Time::time});
+    Record({Entry::Pulse, type, fallbackToVibrate, Time::time()});
 }
 
 void RecordingHaptics::Clear() {
@@ -130,24 +134,14 @@ void RecordingHaptics::Clear() {
     m_prepared = false;
 }
 
-namespace {
-HapticsBackend*& CurrentHaptics() {
-    static HapticsBackend* backend = nullptr;
-    return backend;
-}
-}  // namespace
-
-RecordingHaptics& Haptics::recorder() {
-    static RecordingHaptics recorder;
-    return recorder;
-}
+RecordingHaptics& Haptics::recorder() { return State().recorder; }
 
 HapticsBackend& Haptics::backend() {
-    HapticsBackend* b = CurrentHaptics();
+    HapticsBackend* b = State().haptics;
     return b ? *b : recorder();
 }
 
-void Haptics::SetBackend(HapticsBackend* b) { CurrentHaptics() = b; }
+void Haptics::SetBackend(HapticsBackend* b) { State().haptics = b; }
 void Haptics::Prepare() { backend().Prepare(); }
 void Haptics::Release() { backend().Release(); }
 void Haptics::Pulse(HapticType type, bool fallbackToVibrate) { backend().Pulse(type, fallbackToVibrate); }

@@ -11,28 +11,15 @@
 
 namespace engine {
 
-float Time::deltaTime = 0;
-float Time::unscaledDeltaTime = 0;
-float Time::fixedDeltaTime = 0.02f;
-float Time::timeScale = 1;
-double Time::time = 0;
-double Time::unscaledTime = 0;
-double Time::fixedTime = 0;
-uint64_t Time::frameCount = 0;
-float Time::maximumDeltaTime = 1.0f / 3.0f;
-
 Engine& Engine::Get() { return *CurrentServices().engine; }
-
-namespace {
-// Workers log too; they read the frame's time from here, not from Time.
-std::atomic<double> g_logTime{0};
-}  // namespace
 
 Engine::Engine() {
     m_objects.reserve(1024);
     m_behaviours.reserve(2048);
-    Log::SetClock([] { return g_logTime.load(std::memory_order_relaxed); });
+    Log::SetClock([this] { return m_logTime.load(std::memory_order_relaxed); });
 }
+
+Engine::~Engine() { Log::SetClock({}); }
 
 void ReportCallbackException(Component* c, const char* callback, const std::exception* e) {
     std::string type = e ? Object::DottedName(typeid(*e)) : std::string("UnknownException");
@@ -280,12 +267,12 @@ void Engine::Reset() {
     m_fixedAccumulator = 0;
     m_paused = false;
     m_quit = false;
-    Time::time = Time::unscaledTime = Time::fixedTime = 0;
-    g_logTime.store(0, std::memory_order_relaxed);
+    Time::time() = Time::unscaledTime() = Time::fixedTime() = 0;
+    m_logTime.store(0, std::memory_order_relaxed);
     Dispatcher::Main().ResetClock();
-    Time::frameCount = 0;
-    Time::timeScale = 1;
-    Time::deltaTime = Time::unscaledDeltaTime = 0;
+    Time::frameCount() = 0;
+    Time::timeScale() = 1;
+    Time::deltaTime() = Time::unscaledDeltaTime() = 0;
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
@@ -343,7 +330,7 @@ void Engine::Quit() {
 // ---------------------------------------------------------------- invokes
 
 void Engine::ScheduleInvoke(Component* c, std::string_view op, float delay, std::function<void()> fn) {
-    m_invokes.push_back({Ref<Component>(c), std::string(op), Time::time + std::max(0.f, delay), m_invokeSeq++, std::move(fn)});
+    m_invokes.push_back({Ref<Component>(c), std::string(op), Time::time() + std::max(0.f, delay), m_invokeSeq++, std::move(fn)});
 }
 
 void Engine::CancelInvoke(Component* c, std::string_view op) {
@@ -365,7 +352,7 @@ void Engine::RunInvokes() {
         size_t best = m_invokes.size();
         for (size_t i = 0; i < m_invokes.size(); ++i) {
             const auto& inv = m_invokes[i];
-            if (inv.due > Time::time + 1e-9) continue;
+            if (inv.due > Time::time() + 1e-9) continue;
             if (best == m_invokes.size() || inv.due < m_invokes[best].due ||
                 (inv.due == m_invokes[best].due && inv.seq < m_invokes[best].seq))
                 best = i;
@@ -429,29 +416,29 @@ void Engine::LearnDefaultStep(const Component& c, int step) {
 void Engine::Step(float dt) {
     ApplySceneLoad();
 
-    Time::unscaledDeltaTime = dt;
-    Time::deltaTime = dt * Time::timeScale;
-    Time::unscaledTime += dt;
-    Time::time += Time::deltaTime;
-    ++Time::frameCount;
-    g_logTime.store(Time::time, std::memory_order_relaxed);
+    Time::unscaledDeltaTime() = dt;
+    Time::deltaTime() = dt * Time::timeScale();
+    Time::unscaledTime() += dt;
+    Time::time() += Time::deltaTime();
+    ++Time::frameCount();
+    m_logTime.store(Time::time(), std::memory_order_relaxed);
 
-    Dispatcher::Main().Pump(Time::time);
+    Dispatcher::Main().Pump(Time::time());
 
     RunStarts();
 
-    m_fixedAccumulator += std::min(Time::deltaTime, Time::maximumDeltaTime);
-    const float fixed = Time::fixedDeltaTime;
+    m_fixedAccumulator += std::min(Time::deltaTime(), Time::maximumDeltaTime());
+    const float fixed = Time::fixedDeltaTime();
     while (m_fixedAccumulator + 1e-7 >= fixed) {
         m_fixedAccumulator -= fixed;
-        Time::fixedTime += fixed;
+        Time::fixedTime() += fixed;
         RunStep(kFixedUpdateList, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
         for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFixedStep(fixed);
     }
 
     RunStarts();
     RunStep(kUpdateList, "Update", [](Component* c) { c->Update(); });
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFrameStep(Time::deltaTime);
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFrameStep(Time::deltaTime());
     if (!m_invokes.empty()) RunInvokes();
     RunStep(kLateUpdateList, "LateUpdate", [](Component* c) { c->LateUpdate(); });
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnLateFrame();

@@ -14,6 +14,7 @@
 //  8. deferred destruction.
 // Engine order: every search and every callback pass visits objects in the
 // order they were created, and a given object's components in the order added.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/engine/object.h"
+#include "platform/engine/services.h"
 
 namespace engine {
 
@@ -45,17 +47,33 @@ public:
     virtual void OnApplicationQuit() {}
 };
 
+// Game time; Engine::Step advances it.
+struct TimeState {
+    float deltaTime = 0;          // scaled length of this frame
+    float unscaledDeltaTime = 0;
+    float fixedDeltaTime = 0.02f;
+    float timeScale = 1;
+    double time = 0;              // game time since launch; runs across scene loads
+    double unscaledTime = 0;
+    double fixedTime = 0;
+    uint64_t frameCount = 0;
+    float maximumDeltaTime = 1.0f / 3.0f;  // a longer frame owes at most this much physics
+};
+
 class Time {
 public:
-    static float deltaTime;          // scaled length of this frame
-    static float unscaledDeltaTime;
-    static float fixedDeltaTime;     // 0.02
-    static float timeScale;
-    static double time;              // game time since launch; runs across scene loads
-    static double unscaledTime;
-    static double fixedTime;
-    static uint64_t frameCount;
-    static float maximumDeltaTime;   // a longer frame owes at most this much physics
+    static float& deltaTime() { return S().deltaTime; }
+    static float& unscaledDeltaTime() { return S().unscaledDeltaTime; }
+    static float& fixedDeltaTime() { return S().fixedDeltaTime; }
+    static float& timeScale() { return S().timeScale; }
+    static double& time() { return S().time; }
+    static double& unscaledTime() { return S().unscaledTime; }
+    static double& fixedTime() { return S().fixedTime; }
+    static uint64_t& frameCount() { return S().frameCount; }
+    static float& maximumDeltaTime() { return S().maximumDeltaTime; }
+
+private:
+    static TimeState& S() { return *CurrentServices().time; }
 };
 
 class Engine {
@@ -145,6 +163,8 @@ public:
     void OnActiveChanged(GameObject* go, bool nowActive);
     void OnEnabledChanged(Component* c);
 
+    ~Engine();
+
 private:
     friend class Runtime;
     Engine();
@@ -203,6 +223,8 @@ private:
     bool m_paused = false;
     bool m_quit = false;
     bool m_behavioursDirty = false;
+    // Workers log too; they read the frame's time from here, not from Time.
+    std::atomic<double> m_logTime{0};
 };
 
 // Opens a construction scope for its lifetime.

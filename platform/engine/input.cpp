@@ -1,6 +1,7 @@
 #include "platform/engine/input.h"
 
 #include "platform/engine/files.h"
+#include "platform/engine/module_states.h"
 
 #include <cmath>
 #include <filesystem>
@@ -10,55 +11,63 @@
 
 namespace engine {
 
-int Screen::width = 1080;
-int Screen::height = 1920;
-float Screen::dpi = 160;
-
 namespace {
 struct PointerState {
     bool held = false, down = false, up = false;
     Vec2 position;
-} g_pointer;
+};
 
-PointerObserver g_observer = nullptr;
-void* g_observerContext = nullptr;
+struct InputState : ModuleState {
+    PointerState pointer;
+    PointerObserver observer = nullptr;
+    void* observerContext = nullptr;
+};
+
+InputState& State() { return *static_cast<InputState*>(CurrentServices().input); }
 
 void Observe(InputScript::Event::Kind kind, Vec2 p) {
-    if (g_observer) g_observer(g_observerContext, {kind, 0, p});
+    InputState& s = State();
+    if (s.observer) s.observer(s.observerContext, {kind, 0, p});
 }
 }  // namespace
 
 void SetPointerObserver(PointerObserver observer, void* context) {
-    g_observer = observer;
-    g_observerContext = context;
+    State().observer = observer;
+    State().observerContext = context;
 }
 
-int Input::touchCount() { return g_pointer.held ? 1 : 0; }
-bool Input::GetMouseButton(int b) { return b == 0 && g_pointer.held; }
-bool Input::GetMouseButtonDown(int b) { return b == 0 && g_pointer.down; }
-bool Input::GetMouseButtonUp(int b) { return b == 0 && g_pointer.up; }
-Vec2 Input::mousePosition() { return g_pointer.position; }
+std::unique_ptr<ModuleState> MakeInputState() { return std::make_unique<InputState>(); }
+
+int Input::touchCount() { return State().pointer.held ? 1 : 0; }
+bool Input::GetMouseButton(int b) { return b == 0 && State().pointer.held; }
+bool Input::GetMouseButtonDown(int b) { return b == 0 && State().pointer.down; }
+bool Input::GetMouseButtonUp(int b) { return b == 0 && State().pointer.up; }
+Vec2 Input::mousePosition() { return State().pointer.position; }
 
 void Input::BeginFrame() {
-    g_pointer.down = false;
-    g_pointer.up = false;
+    PointerState& pointer = State().pointer;
+    pointer.down = false;
+    pointer.up = false;
 }
 void Input::PointerDown(Vec2 p) {
+    PointerState& pointer = State().pointer;
     Observe(InputScript::Event::Down, p);
-    g_pointer.position = p;
-    if (!g_pointer.held) g_pointer.down = true;
-    g_pointer.held = true;
+    pointer.position = p;
+    if (!pointer.held) pointer.down = true;
+    pointer.held = true;
 }
 void Input::PointerMove(Vec2 p) {
+    PointerState& pointer = State().pointer;
     Observe(InputScript::Event::Move, p);
-    g_pointer.position = p;
+    pointer.position = p;
 }
 void Input::PointerUp() {
-    Observe(InputScript::Event::Up, g_pointer.position);
-    if (g_pointer.held) g_pointer.up = true;
-    g_pointer.held = false;
+    PointerState& pointer = State().pointer;
+    Observe(InputScript::Event::Up, pointer.position);
+    if (pointer.held) pointer.up = true;
+    pointer.held = false;
 }
-void Input::Reset() { g_pointer = {}; }
+void Input::Reset() { State().pointer = {}; }
 
 bool InputScript::Parse(const std::string& text, const std::string& fileName, std::string* error) {
     m_events.clear();

@@ -4,14 +4,24 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/services.h"
 
 namespace engine {
 
+struct ScreenState {
+    int width = 1080;  // pixels
+    int height = 1920;
+    float dpi = 160;
+};
+
 class Screen {
 public:
-    static int width;   // pixels
-    static int height;
-    static float dpi;
+    static int& width() { return S().width; }
+    static int& height() { return S().height; }
+    static float& dpi() { return S().dpi; }
+
+private:
+    static ScreenState& S() { return *CurrentServices().screen; }
 };
 
 class Input {

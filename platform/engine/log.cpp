@@ -5,11 +5,12 @@
 #include <string>
 
 #include "platform/engine/guard.h"
+#include "platform/engine/module_states.h"
 
 namespace engine {
 namespace {
 
-struct LogState {
+struct LogState : ModuleState {
     std::recursive_mutex mutex;
     std::vector<std::pair<int, std::shared_ptr<LogHook>>> hooks;
     int nextHook = 1;
@@ -26,10 +27,8 @@ struct LogState {
 
 thread_local std::vector<const char*> t_context;
 
-LogState& State() {
-    static LogState state;
-    return state;
-}
+LogState* Current() { return static_cast<LogState*>(CurrentServices().log); }
+LogState& State() { return *Current(); }
 
 }  // namespace
 
@@ -94,7 +93,14 @@ void Log::Warning(std::string_view m) { Write(LogType::Warning, m); }
 void Log::Error(std::string_view m) { Write(LogType::Error, m); }
 void Log::Exception(std::string_view m, std::string_view st) { Write(LogType::Exception, m, st); }
 
+std::unique_ptr<ModuleState> MakeLogState() { return std::make_unique<LogState>(); }
+
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    if (!Current()) {
+        // Before the runtime exists or after it is gone: the console only.
+        std::fprintf(stderr, "[%9.3f] %s: %.*s\n", 0.0, LogTypeName(type), int(message.size()), message.data());
+        return;
+    }
     LogState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     double t = s.clock ? s.clock() : 0.0;

@@ -11,11 +11,6 @@
 namespace engine {
 namespace {
 
-std::vector<uint32_t>& FreeSlots() {
-    static std::vector<uint32_t> free;
-    return free;
-}
-
 std::string Demangle(const char* mangled) {
     int status = 0;
     char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
@@ -25,11 +20,6 @@ std::string Demangle(const char* mangled) {
 }
 
 }  // namespace
-
-std::vector<HandleTable::Slot>& HandleTable::Slots() {
-    static std::vector<Slot> slots;
-    return slots;
-}
 
 void HandleTable::Register(Object* o, uint32_t& slot, uint32_t& generation) {
     auto& slots = Slots();

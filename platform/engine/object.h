@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/services.h"
 
 namespace engine {
 
@@ -65,9 +66,20 @@ public:
         return e.generation == generation ? e.ptr : nullptr;
     }
     static std::vector<Slot>& Slots();
+    static std::vector<uint32_t>& FreeSlots();
     static void Register(Object* o, uint32_t& slot, uint32_t& generation);
     static void Unregister(uint32_t slot);
 };
+
+// The handle table's slots and the count of pose changes, owned by the runtime.
+struct ObjectTables {
+    std::vector<HandleTable::Slot> slots;
+    std::vector<uint32_t> freeSlots;
+    uint64_t poseStamps = 0;
+};
+
+inline std::vector<HandleTable::Slot>& HandleTable::Slots() { return CurrentServices().objects->slots; }
+inline std::vector<uint32_t>& HandleTable::FreeSlots() { return CurrentServices().objects->freeSlots; }
 
 // Weak reference to a scene object or component; reads as null once destroyed.
 template <class T>
@@ -161,16 +173,27 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class PhysicsWorld;
     void Touch() {
         ++m_version;
+        Queue();
         Invalidate();
     }
     // A pose is kept only while its parent's is, so an invalid one has invalid children.
     void Invalidate() const {
         if (!m_poseValid) return;
         m_poseValid = false;
-        m_poseStamp = ++s_poseStamps;
+        m_poseStamp = ++PoseStamps();
+        Queue();
         for (Transform* c : m_children) c->Invalidate();
+    }
+    // A transform carrying a body or a collider joins the physics system's list
+    // of changed transforms once until the system takes it off.
+    void Queue() const {
+        if (m_changes && !m_queued) {
+            m_queued = true;
+            m_changes->push_back(const_cast<Transform*>(this));
+        }
     }
     void Detach();
 
@@ -184,7 +207,12 @@ private:
     mutable WorldPose m_pose;
     mutable bool m_poseValid = false;
     mutable uint64_t m_poseStamp = 0;
-    static inline uint64_t s_poseStamps = 0;
+    static uint64_t& PoseStamps() { return CurrentServices().objects->poseStamps; }
+    // Owned by the physics system.
+    Rigidbody2D* m_rigidbody = nullptr;
+    Collider2D* m_colliders = nullptr;
+    std::vector<Transform*>* m_changes = nullptr;
+    mutable bool m_queued = false;
 };
 
 // What a solid contact reports to each side.
@@ -265,7 +293,10 @@ public:
     void SetTag(std::string_view tag) { m_tag = tag; }
     bool CompareTag(std::string_view tag) const { return m_tag == tag; }
     int layer() const { return m_layer; }
-    void SetLayer(int layer) { m_layer = layer; }
+    void SetLayer(int layer) {
+        m_layer = layer;
+        m_transform.Queue();
+    }
 
     bool activeSelf() const { return m_activeSelf; }
     bool activeInHierarchy() const { return m_activeInHierarchy; }

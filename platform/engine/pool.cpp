@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/module_states.h"
 #include "platform/engine/log.h"
 
 namespace engine {
@@ -173,12 +174,11 @@ public:
     }
 };
 
-PoolSystem& Sys() {
-    static PoolSystem system;
-    return system;
-}
+PoolSystem& Sys() { return *static_cast<PoolSystem*>(CurrentServices().pools); }
 
 }  // namespace
+
+std::unique_ptr<System> MakePoolSystem() { return std::make_unique<PoolSystem>(); }
 
 void Pools::Register(int id, const Template& tmpl, int prewarm) {
     auto& sys = Sys();

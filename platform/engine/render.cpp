@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "platform/engine/module_states.h"
 #include "platform/engine/named.h"
 #include "platform/engine/ui.h"
 
@@ -13,15 +15,36 @@ namespace {
 
 struct NoInfo {};
 
-NamedTable<NoInfo>& SpriteNames() {
-    static NamedTable<NoInfo> table;
-    return table;
-}
+struct VisibilityScratch {
+    std::vector<Camera*> cameras;
+    std::vector<Rect> views;
+    std::vector<Component*> listeners;  // creation order
+};
+
+class RenderSystemImpl : public System {
+public:
+    void OnLateFrame() override { RenderSystem::RunVisibilityPass(); }
+    void OnComponentDestroyed(Component* c) override;
+};
+
+struct RenderState : ModuleState {
+    NamedTable<NoInfo> spriteNames;
+    std::vector<Camera*> cameras;
+    std::vector<SpriteRenderer*> sprites;
+    std::vector<Light2D*> lights;
+    VisibilityScratch scratch;
+    RenderSystemImpl system;
+    bool installed = false;
+};
+
+RenderState& State() { return *static_cast<RenderState*>(CurrentServices().render); }
+NamedTable<NoInfo>& SpriteNames() { return State().spriteNames; }
 
 template <class T>
 std::vector<T*>& Registry() {
-    static std::vector<T*> all;
-    return all;
+    if constexpr (std::is_same_v<T, Camera>) return State().cameras;
+    else if constexpr (std::is_same_v<T, SpriteRenderer>) return State().sprites;
+    else return State().lights;
 }
 
 template <class T>
@@ -33,24 +56,13 @@ bool Overlaps(const Rect& a, const Rect& b) {
     return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
 }
 
-struct VisibilityScratch {
-    std::vector<Camera*> cameras;
-    std::vector<Rect> views;
-    std::vector<Component*> listeners;  // creation order
-};
+VisibilityScratch& Scratch() { return State().scratch; }
 
-VisibilityScratch& Scratch() {
-    static VisibilityScratch scratch;
-    return scratch;
-}
-
-class RenderSystemImpl : public System {
-public:
-    void OnLateFrame() override { RenderSystem::RunVisibilityPass(); }
-    void OnComponentDestroyed(Component* c) override { std::erase(Scratch().listeners, c); }
-};
+void RenderSystemImpl::OnComponentDestroyed(Component* c) { std::erase(Scratch().listeners, c); }
 
 }  // namespace
+
+std::unique_ptr<ModuleState> MakeRenderState() { return std::make_unique<RenderState>(); }
 
 // ---------------------------------------------------------------- sprites
 
@@ -82,8 +94,8 @@ Camera* Camera::main() {
     return first;
 }
 
-int Camera::pixelWidth() const { return Screen::width; }
-int Camera::pixelHeight() const { return Screen::height; }
+int Camera::pixelWidth() const { return Screen::width(); }
+int Camera::pixelHeight() const { return Screen::height(); }
 float Camera::aspect() const {
     return pixelHeight() > 0 ? float(pixelWidth()) / float(pixelHeight()) : 1.f;
 }
@@ -225,11 +237,10 @@ void CollectLights(const Camera& camera, std::vector<Light2D*>& out) {
 // ---------------------------------------------------------------- visibility
 
 void RenderSystem::Install() {
-    static RenderSystemImpl system;
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    Engine::Get().AddSystem(&system);
+    RenderState& s = State();
+    if (s.installed) return;
+    s.installed = true;
+    Engine::Get().AddSystem(&s.system);
 }
 
 void RenderSystem::Listen(Component* c) {

@@ -36,6 +36,14 @@ private:
 constexpr int kEverythingMask = -1;
 constexpr int LayerBit(int layer) { return (layer >= 0 && layer < 32) ? int(1u << layer) : 0; }
 
+// A stop of the vertical shade a camera draws over its background colour: at
+// `at` (0 the top of the view, 1 the bottom) `color` is mixed into the
+// background by its alpha; between stops the mix changes linearly.
+struct BackgroundStop {
+    float at = 0;
+    Color color;
+};
+
 // An orthographic camera looking along +z at the plane of its transform.
 // It covers the whole screen; screen points are pixels from the bottom-left.
 class Camera : public Component {
@@ -50,6 +58,9 @@ public:
 
     float orthographicSize = 5;  // half the view's height in world units
     Color backgroundColor = Color::RGBA8(49, 77, 121);
+    // Stops by increasing `at`; empty: a flat background. It costs no more
+    // than the flat one, the renderer paints it as the clear.
+    std::vector<BackgroundStop> backgroundShade;
     int cullingMask = kEverythingMask;  // layers this camera draws
     float depth = 0;                    // cameras draw from low to high depth
 

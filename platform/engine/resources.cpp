@@ -7,21 +7,23 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
+#include "platform/engine/module_states.h"
 
 namespace engine {
 namespace {
 
-std::string& AssetsDirRef() {
-    static std::string dir = SKYBOUNCE_ASSETS_DIR;
-    return dir;
-}
+struct ResourcesState : ModuleState {
+    std::string assetsDir = SKYBOUNCE_ASSETS_DIR;
+    std::vector<Template> templates;
+};
 
-std::vector<Template>& Templates() {
-    static std::vector<Template> t;
-    return t;
-}
+ResourcesState& State() { return *static_cast<ResourcesState*>(CurrentServices().resources); }
+std::string& AssetsDirRef() { return State().assetsDir; }
+std::vector<Template>& Templates() { return State().templates; }
 
 }  // namespace
+
+std::unique_ptr<ModuleState> MakeResourcesState() { return std::make_unique<ResourcesState>(); }
 
 void Resources::SetAssetsDir(std::string dir) { AssetsDirRef() = std::move(dir); }
 const std::string& Resources::AssetsDir() { return AssetsDirRef(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/module_states.h"
 #include "platform/engine/log.h"
 
 namespace engine {
@@ -135,7 +136,7 @@ public:
         new (&r) Record();
         r.generation = generation;
         r.state = State::Running;
-        r.createdAt = Time::time;
+        r.createdAt = Time::time();
         return i;
     }
 
@@ -367,7 +368,7 @@ public:
                 float step = dt;
                 if (r.fresh) {
                     r.fresh = false;
-                    step = std::clamp(float(Time::time - r.createdAt), 0.f, dt);
+                    step = std::clamp(float(Time::time() - r.createdAt), 0.f, dt);
                 }
                 if (Advance(i, r.elapsed + step)) Release(i);
             }
@@ -400,10 +401,7 @@ public:
     }
 };
 
-TweenSystemImpl& Sys() {
-    static TweenSystemImpl system;
-    return system;
-}
+TweenSystemImpl& Sys() { return *static_cast<TweenSystemImpl*>(CurrentServices().tweens); }
 
 void SetTargetOf(Record& r, const Object* target) {
     if (target) {
@@ -426,6 +424,8 @@ float TotalDuration(const Record& r) {
 }
 
 }  // namespace
+
+std::unique_ptr<System> MakeTweenSystem() { return std::make_unique<TweenSystemImpl>(); }
 
 // ---------------------------------------------------------------- creation
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "platform/engine/module_states.h"
 
 namespace engine {
 namespace {
@@ -56,7 +58,7 @@ Frame FrameOf(const GameObject* go, Canvas** root) {
     }
     if (!parent) {
         *root = nullptr;
-        return ChildFrame(ScreenFrame({float(Screen::width), float(Screen::height)}), go,
+        return ChildFrame(ScreenFrame({float(Screen::width()), float(Screen::height())}), go,
                           go->GetComponent<RectTransform>());
     }
     return ChildFrame(FrameOf(parent->gameObject(), root), go, go->GetComponent<RectTransform>());
@@ -64,10 +66,51 @@ Frame FrameOf(const GameObject* go, Canvas** root) {
 
 float ScaleOf(const Canvas* c) { return c ? c->scaleFactor() : 1.f; }
 
+struct EventState {
+    Ref<Button> pressed;
+    uint64_t processedFrame = ~uint64_t(0);
+    uint64_t overFrame = ~uint64_t(0);
+    Vec2 overPosition;
+    bool over = false;
+};
+
+class EventSystemImpl : public System {
+public:
+    void OnFrameStep(float) override { EventSystem::Process(); }
+    void OnSceneLoaded() override;
+};
+
+struct LabelList {
+    std::vector<GUILabelItem> items;
+    size_t count = 0;
+};
+
+class GUISystem : public System {
+public:
+    // The late step runs just before the frame's OnGUI pass.
+    void OnLateFrame() override;
+};
+
+struct UIState : ModuleState {
+    std::vector<Canvas*> canvases;
+    std::vector<Text*> texts;
+    std::vector<Canvas*> rootScratch;
+    std::vector<UIDrawItem> hitScratch;
+    EventState events;
+    EventSystemImpl eventSystem;
+    bool eventSystemInstalled = false;
+    LabelList labels;
+    GUISystem guiSystem;
+    bool guiSystemInstalled = false;
+    int depth = 0;
+};
+
+UIState& State() { return *static_cast<UIState*>(CurrentServices().ui); }
+
 template <class T>
 std::vector<T*>& Registry() {
-    static std::vector<T*> all;
-    return all;
+    if constexpr (std::is_same_v<T, Canvas>) return State().canvases;
+    else return State().texts;
 }
 
 // A node's UI components, found in one pass: its rectangle and its first
@@ -134,17 +177,12 @@ void Visit(GameObject* go, const Frame& parent, CanvasGroup::State state, Canvas
     for (Transform* child : go->transform()->children()) Visit(child->gameObject(), f, state, root, scale, false, out);
 }
 
-std::vector<Canvas*>& RootScratch() {
-    static std::vector<Canvas*> roots;
-    return roots;
-}
-
-std::vector<UIDrawItem>& HitScratch() {
-    static std::vector<UIDrawItem> items;
-    return items;
-}
+std::vector<Canvas*>& RootScratch() { return State().rootScratch; }
+std::vector<UIDrawItem>& HitScratch() { return State().hitScratch; }
 
 }  // namespace
+
+std::unique_ptr<ModuleState> MakeUIState() { return std::make_unique<UIState>(); }
 
 // ---------------------------------------------------------------- rectangles
 
@@ -214,16 +252,16 @@ const std::vector<Canvas*>& Canvas::All() { return Registry<Canvas>(); }
 
 float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1.f;
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || Screen::width <= 0 || Screen::height <= 0)
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || Screen::width() <= 0 || Screen::height() <= 0)
         return 1.f;
-    float logW = std::log2(float(Screen::width) / referenceResolution.x);
-    float logH = std::log2(float(Screen::height) / referenceResolution.y);
+    float logW = std::log2(float(Screen::width()) / referenceResolution.x);
+    float logH = std::log2(float(Screen::height()) / referenceResolution.y);
     return std::exp2(Lerp(logW, logH, Clamp(matchWidthOrHeight, 0, 1)));
 }
 
 Vec2 Canvas::size() const {
     float s = scaleFactor();
-    return {float(Screen::width) / s, float(Screen::height) / s};
+    return {float(Screen::width()) / s, float(Screen::height()) / s};
 }
 
 bool Canvas::isRootCanvas() const {
@@ -344,24 +382,9 @@ void CollectCanvasDrawList(std::vector<UIDrawItem>& out) {
 
 namespace {
 
-struct EventState {
-    Ref<Button> pressed;
-    uint64_t processedFrame = ~uint64_t(0);
-    uint64_t overFrame = ~uint64_t(0);
-    Vec2 overPosition;
-    bool over = false;
-};
+EventState& Events() { return State().events; }
 
-EventState& Events() {
-    static EventState state;
-    return state;
-}
-
-class EventSystemImpl : public System {
-public:
-    void OnFrameStep(float) override { EventSystem::Process(); }
-    void OnSceneLoaded() override { Events().pressed.reset(); }
-};
+void EventSystemImpl::OnSceneLoaded() { Events().pressed.reset(); }
 
 bool PointerActive() {
     return Input::GetMouseButton(0) || Input::GetMouseButtonDown(0) || Input::GetMouseButtonUp(0);
@@ -370,11 +393,10 @@ bool PointerActive() {
 }  // namespace
 
 void EventSystem::Install() {
-    static EventSystemImpl system;
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    Engine::Get().AddSystem(&system);
+    UIState& s = State();
+    if (s.eventSystemInstalled) return;
+    s.eventSystemInstalled = true;
+    Engine::Get().AddSystem(&s.eventSystem);
 }
 
 bool EventSystem::Raycast(Vec2 screen, Button** button) {
@@ -401,9 +423,9 @@ bool EventSystem::IsPointerOverUI() {
     if (!PointerActive()) return false;
     EventState& s = Events();
     Vec2 pos = Input::mousePosition();
-    if (s.overFrame != Time::frameCount || !(s.overPosition == pos)) {
+    if (s.overFrame != Time::frameCount() || !(s.overPosition == pos)) {
         s.over = Raycast(pos, nullptr);
-        s.overFrame = Time::frameCount;
+        s.overFrame = Time::frameCount();
         s.overPosition = pos;
     }
     return s.over;
@@ -413,8 +435,8 @@ Button* EventSystem::pressedButton() { return Events().pressed.get(); }
 
 void EventSystem::Process() {
     EventState& s = Events();
-    if (s.processedFrame == Time::frameCount) return;
-    s.processedFrame = Time::frameCount;
+    if (s.processedFrame == Time::frameCount()) return;
+    s.processedFrame = Time::frameCount();
     Vec2 pos = Input::mousePosition();
     if (Input::GetMouseButtonDown(0)) {
         Button* hit = nullptr;
@@ -437,32 +459,19 @@ void EventSystem::Process() {
 
 namespace {
 
-struct LabelList {
-    std::vector<GUILabelItem> items;
-    size_t count = 0;
-};
+LabelList& Labels() { return State().labels; }
 
-LabelList& Labels() {
-    static LabelList list;
-    return list;
-}
-
-class GUISystem : public System {
-public:
-    // The late step runs just before the frame's OnGUI pass.
-    void OnLateFrame() override { Labels().count = 0; }
-};
+void GUISystem::OnLateFrame() { Labels().count = 0; }
 
 }  // namespace
 
-int GUI::depth = 0;
+int& GUI::depth() { return State().depth; }
 
 void GUI::Label(Rect position, std::string_view text, const GUIStyle& style) {
-    static GUISystem system;
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        Engine::Get().AddSystem(&system);
+    UIState& s = State();
+    if (!s.guiSystemInstalled) {
+        s.guiSystemInstalled = true;
+        Engine::Get().AddSystem(&s.guiSystem);
     }
     LabelList& list = Labels();
     if (list.count == list.items.size()) list.items.emplace_back();
@@ -470,7 +479,7 @@ void GUI::Label(Rect position, std::string_view text, const GUIStyle& style) {
     item.position = position;
     item.text.assign(text);
     item.style = style;
-    item.depth = depth;
+    item.depth = s.depth;
 }
 
 void GUI::Label(Rect position, std::string_view text) { Label(position, text, GUIStyle{}); }

@@ -302,7 +302,7 @@ struct GUILabelItem {
 class GUI {
 public:
     // Depth recorded with each label that follows.
-    static int depth;
+    static int& depth();
     static void Label(Rect position, std::string_view text, const GUIStyle& style);
     static void Label(Rect position, std::string_view text);
     // The labels of the current frame's GUI pass, in call order. The list is

@@ -12,8 +12,6 @@ namespace {
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(Vec2 v) { return v.IsFinite(); }
 
-uint64_t g_colliderOrder = 0;
-
 void LogRefusal(const Component* c, const char* what) {
     std::string owner = c->gameObject() ? c->gameObject()->name() : std::string("(unattached)");
     Log::Error(std::string(what) + " refused a non-finite or invalid value on '" + owner + "'");
@@ -89,6 +87,7 @@ void Rigidbody2D::MovePosition(Vec2 p) {
     if (Refuse("Rigidbody2D.MovePosition", Finite(p))) return;
     m_moveTarget = p;
     m_hasMoveTarget = true;
+    PhysicsWorld::Get().Changed(this);
 }
 
 Vec2 Rigidbody2D::velocity() const {
@@ -155,6 +154,7 @@ void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
     if (mode == ForceMode2D::Force) {
         m_pendingForce += force;
         m_hasForce = true;
+        PhysicsWorld::Get().Changed(this);
         return;
     }
     if (m_type != RigidbodyType2D::Dynamic) return;
@@ -169,13 +169,18 @@ bool Rigidbody2D::IsAwake() const { return m_body && m_body->IsEnabled() && m_bo
 
 // ---------------------------------------------------------------- colliders
 
-Collider2D::Collider2D(Shape shape) : m_shape(shape), m_order(++g_colliderOrder) { PhysicsWorld::Get().Add(this); }
+Collider2D::Collider2D(Shape shape) : m_shape(shape), m_order(PhysicsWorld::Get().NextColliderOrder()) { PhysicsWorld::Get().Add(this); }
 Collider2D::~Collider2D() { PhysicsWorld::Get().Remove(this); }
 
 bool Collider2D::Refuse(const char* what, bool valid) const {
     if (valid) return false;
     LogRefusal(this, what);
     return true;
+}
+
+void Collider2D::ShapeChanged() {
+    m_geomDirty = true;
+    PhysicsWorld::Get().Changed(this);
 }
 
 void Collider2D::OnEnable() { PhysicsWorld::Get().MarkDirty(); }

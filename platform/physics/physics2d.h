@@ -8,7 +8,7 @@
 //  2. brings transform changes to the bodies: a dynamic or static body jumps
 //     to its transform; a kinematic body is driven there by a velocity that
 //     covers the move in this step, so what stands on it is carried;
-//  3. steps the world (Time::fixedDeltaTime, fixed iteration counts);
+//  3. steps the world (Time::fixedDeltaTime(), fixed iteration counts);
 //  4. writes the motion of dynamic bodies and of kinematic bodies moving by
 //     their own velocity back to their transforms;
 //  5. delivers the step's notifications (OnCollisionEnter2D for a solid
@@ -122,6 +122,7 @@ private:
     float m_preAngle = 0;
     int m_writeDepth = -1;
     bool m_moved = false;
+    int m_liveIndex = -1;          // in the system's list of live bodies
 };
 
 class Collider2D : public Component {
@@ -154,7 +155,7 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     bool Refuse(const char* what, bool finite) const;
-    void ShapeChanged() { m_geomDirty = true; }
+    void ShapeChanged();
 
 private:
     friend class PhysicsWorld;
@@ -184,6 +185,8 @@ private:
     bool m_geomDirty = true;
     bool m_rebuild = false;        // the fixture must be made anew
     Geometry m_geom;
+    int m_liveIndex = -1;          // in the system's list of live colliders
+    Collider2D* m_nextOnTransform = nullptr;
 };
 
 class BoxCollider2D final : public Collider2D {

@@ -2,9 +2,11 @@
 #include "platform/engine/services.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "platform/engine/log.h"
 
@@ -91,6 +93,9 @@ PhysicsWorld::PhysicsWorld() {
     m_begins.reserve(256);
     m_oneWay.reserve(64);
     m_placed.reserve(64);
+    m_changed.reserve(256);
+    m_bodyBits.reserve(8);
+    m_colliderBits.reserve(8);
 }
 
 b2World& PhysicsWorld::world() {
@@ -118,6 +123,8 @@ void PhysicsWorld::DropWorldIfEmpty() {
     m_placed.clear();
     m_liveBodies.clear();
     m_liveColliders.clear();
+    m_changed.clear();
+    m_syncAll = true;
 }
 
 void PhysicsWorld::SetGravity(Vec2 gravity) {
@@ -151,7 +158,13 @@ void PhysicsWorld::Remove(Rigidbody2D* rb) {
     auto it = std::find(m_bodies.begin(), m_bodies.end(), rb);
     if (it == m_bodies.end()) return;
     m_bodies.erase(it);
-    std::erase(m_liveBodies, rb);
+    if (rb->m_liveIndex >= 0) {
+        m_liveBodies[size_t(rb->m_liveIndex)] = nullptr;
+        rb->m_liveIndex = -1;
+        Transform* t = rb->transform();
+        t->m_rigidbody = nullptr;
+        if (!t->m_colliders) Unwatch(t);
+    }
     if (rb->m_body) {
         // Its colliders find another host at the next step.
         for (b2Fixture* f = rb->m_body->GetFixtureList(); f; f = f->GetNext())
@@ -174,7 +187,18 @@ void PhysicsWorld::Remove(Collider2D* c) {
     auto it = std::find(m_colliders.begin(), m_colliders.end(), c);
     if (it == m_colliders.end()) return;
     m_colliders.erase(it);
-    std::erase(m_liveColliders, c);
+    if (c->m_liveIndex >= 0) {
+        m_liveColliders[size_t(c->m_liveIndex)] = nullptr;
+        c->m_liveIndex = -1;
+        Transform* t = c->transform();
+        for (Collider2D** p = &t->m_colliders; *p; p = &(*p)->m_nextOnTransform)
+            if (*p == c) {
+                *p = c->m_nextOnTransform;
+                break;
+            }
+        c->m_nextOnTransform = nullptr;
+        if (!t->m_colliders && !t->m_rigidbody) Unwatch(t);
+    }
     Detach(c);
     DropWorldIfEmpty();
 }
@@ -205,6 +229,7 @@ void PhysicsWorld::CreateBody(Rigidbody2D* rb) {
     rb->m_stamp = ChainStamp(t);
     rb->m_scale = t->lossyScale();
     rb->m_massDirty = true;
+    m_massPending = true;
     rb->m_jumpNext = false;
 }
 
@@ -281,6 +306,7 @@ void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
     } else {
         host = rb->m_body;
         rb->m_massDirty = true;
+        m_massPending = true;
     }
     b2PolygonShape box;
     b2CircleShape circle;
@@ -313,7 +339,10 @@ void PhysicsWorld::Detach(Collider2D* c) {
         c->m_ownBody = nullptr;
     } else if (c->m_fixture) {
         c->m_fixture->GetBody()->DestroyFixture(c->m_fixture);
-        if (c->m_attached) c->m_attached->m_massDirty = true;
+        if (c->m_attached) {
+            c->m_attached->m_massDirty = true;
+            m_massPending = true;
+        }
     }
     c->m_fixture = nullptr;
     c->m_attached = nullptr;
@@ -336,7 +365,10 @@ void PhysicsWorld::ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g) {
     b2AABB now;
     shape->ComputeAABB(&now, b->GetTransform(), 0);
     if (!c->m_fixture->GetAABB(0).Contains(now)) b->SetTransform(b->GetPosition(), b->GetAngle());
-    if (!c->m_ownBody && c->m_attached) c->m_attached->m_massDirty = true;
+    if (!c->m_ownBody && c->m_attached) {
+        c->m_attached->m_massDirty = true;
+        m_massPending = true;
+    }
 }
 
 void PhysicsWorld::Reconcile() {
@@ -375,12 +407,69 @@ void PhysicsWorld::Reconcile() {
         c->m_rebuild = false;
         if (live) Attach(c, rb);
     }
+    Unlink();
     m_liveBodies.clear();
     for (Rigidbody2D* rb : m_bodies)
         if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
     m_liveColliders.clear();
     for (Collider2D* c : m_colliders)
         if (c->m_fixture) m_liveColliders.push_back(c);
+    Link();
+}
+
+void PhysicsWorld::Unlink() {
+    for (Transform* t : m_changed) t->m_queued = false;
+    m_changed.clear();
+    for (Rigidbody2D* rb : m_liveBodies)
+        if (rb) {
+            rb->m_liveIndex = -1;
+            Unwatch(rb->transform());
+        }
+    for (Collider2D* c : m_liveColliders)
+        if (c) {
+            c->m_liveIndex = -1;
+            c->m_nextOnTransform = nullptr;
+            Unwatch(c->transform());
+        }
+}
+
+void PhysicsWorld::Unwatch(Transform* t) {
+    t->m_rigidbody = nullptr;
+    t->m_colliders = nullptr;
+    t->m_changes = nullptr;
+    if (t->m_queued) {
+        t->m_queued = false;
+        std::erase(m_changed, t);
+    }
+}
+
+void PhysicsWorld::Link() {
+    for (size_t i = 0; i < m_liveBodies.size(); ++i) {
+        Rigidbody2D* rb = m_liveBodies[i];
+        rb->m_liveIndex = int(i);
+        Transform* t = rb->transform();
+        t->m_rigidbody = rb;
+        t->m_changes = &m_changed;
+    }
+    for (size_t i = 0; i < m_liveColliders.size(); ++i) {
+        Collider2D* c = m_liveColliders[i];
+        c->m_liveIndex = int(i);
+        Transform* t = c->transform();
+        c->m_nextOnTransform = t->m_colliders;
+        t->m_colliders = c;
+        t->m_changes = &m_changed;
+    }
+    m_nested = false;
+    for (Rigidbody2D* rb : m_liveBodies) m_nested = m_nested || HasBodyAbove(rb);
+    m_bodyBits.assign((m_liveBodies.size() + 63) / 64, 0);
+    m_colliderBits.assign((m_liveColliders.size() + 63) / 64, 0);
+    m_syncAll = true;
+}
+
+bool PhysicsWorld::HasBodyAbove(const Rigidbody2D* rb) const {
+    for (const Transform* t = rb->transform()->parent(); t; t = t->parent())
+        if (t->m_rigidbody) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- the step
@@ -409,8 +498,12 @@ void PhysicsWorld::SyncBody(Rigidbody2D* rb, float dt) {
             if (!(s == rb->m_scale)) {
                 rb->m_scale = s;
                 for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
-                    if (Collider2D* c = ColliderOf(f)) c->m_geomDirty = true;
+                    if (Collider2D* c = ColliderOf(f)) {
+                        c->m_geomDirty = true;
+                        Changed(c);
+                    }
             }
+            if (!m_nested && t->parent()) m_nested = HasBodyAbove(rb);
         }
         bool writes = rb->m_hasMoveTarget;
         if (rb->m_hasMoveTarget) {
@@ -448,6 +541,8 @@ void PhysicsWorld::SyncBody(Rigidbody2D* rb, float dt) {
 }
 
 void PhysicsWorld::SyncCollider(Collider2D* c) {
+    // A valid pose has valid parents, so any change above it is heard.
+    c->transform()->worldPose();
     int layer = ClampLayer(c->gameObject()->layer());
     if (layer != c->m_layer) {
         c->m_layer = layer;
@@ -485,6 +580,38 @@ void PhysicsWorld::SyncCollider(Collider2D* c) {
         // meets what moves as it is, and what stands still only when it moves.
         if (c->m_ownBody && !c->m_isTrigger) Placed(c);
     }
+}
+
+void PhysicsWorld::SyncAll(float dt) {
+    m_syncAll = false;
+    for (Transform* t : m_changed) t->m_queued = false;
+    m_changed.clear();
+    std::fill(m_bodyBits.begin(), m_bodyBits.end(), 0);
+    std::fill(m_colliderBits.begin(), m_colliderBits.end(), 0);
+    for (Rigidbody2D* rb : m_liveBodies)
+        if (rb && rb->m_body && rb->m_body->IsEnabled()) SyncBody(rb, dt);
+    for (Collider2D* c : m_liveColliders)
+        if (c && c->m_fixture) SyncCollider(c);
+}
+
+// Only what changed since the last step, in the order of the live lists.
+void PhysicsWorld::SyncChanged(float dt) {
+    for (Transform* t : m_changed) {
+        t->m_queued = false;
+        if (t->m_rigidbody) Changed(t->m_rigidbody);
+        for (Collider2D* c = t->m_colliders; c; c = c->m_nextOnTransform) Changed(c);
+    }
+    m_changed.clear();
+    for (size_t w = 0; w < m_bodyBits.size(); ++w)
+        for (uint64_t bits = std::exchange(m_bodyBits[w], 0); bits; bits &= bits - 1) {
+            Rigidbody2D* rb = m_liveBodies[w * 64 + size_t(std::countr_zero(bits))];
+            if (rb && rb->m_body && rb->m_body->IsEnabled()) SyncBody(rb, dt);
+        }
+    for (size_t w = 0; w < m_colliderBits.size(); ++w)
+        for (uint64_t bits = std::exchange(m_colliderBits[w], 0); bits; bits &= bits - 1) {
+            Collider2D* c = m_liveColliders[w * 64 + size_t(std::countr_zero(bits))];
+            if (c && c->m_fixture) SyncCollider(c);
+        }
 }
 
 // A sleeping trigger carrier and a static collider never update their contact,
@@ -540,11 +667,36 @@ void PhysicsWorld::WriteBack(Rigidbody2D* rb) {
     rb->m_stamp = ChainStamp(t);
 }
 
+// The step's moves go to the transforms of the awake bodies it moved; each
+// body's place is kept as where the next step begins unless a sync moves it.
 void PhysicsWorld::WriteBackAll() {
+    if (m_nested) return WriteBackNested();
+    for (Rigidbody2D* rb : m_liveBodies) {
+        if (!rb) continue;
+        b2Body* b = rb->m_body;
+        if (!b || !b->IsEnabled()) continue;
+        bool writes = true;
+        if (rb->m_driven) {
+            b->SetLinearVelocity(B2(rb->m_savedVelocity));
+            b->SetAngularVelocity(rb->m_savedAngular);
+            rb->m_driven = false;
+            writes = rb->m_driveWrites;
+        }
+        Vec2 p = V2(b->GetPosition());
+        float angle = b->GetAngle();
+        if (writes && b->GetType() != b2_staticBody && b->IsAwake() && !(p == rb->m_prePosition && angle == rb->m_preAngle))
+            WriteBack(rb);
+        rb->m_prePosition = p;
+        rb->m_preAngle = angle;
+    }
+}
+
+void PhysicsWorld::WriteBackNested() {
     // Parents first; a body whose parent's write moved it is put back where
     // its own body is.
     int deepest = -1;
     for (Rigidbody2D* rb : m_liveBodies) {
+        if (!rb) continue;
         bool moved;
         rb->m_writeDepth = WriteDepth(rb, moved);
         rb->m_moved = moved;
@@ -552,8 +704,13 @@ void PhysicsWorld::WriteBackAll() {
     }
     for (int depth = 0; depth <= deepest; ++depth)
         for (Rigidbody2D* rb : m_liveBodies)
-            if (rb->m_writeDepth == depth && (rb->m_moved || (depth > 0 && ChainStamp(rb->transform()) != rb->m_stamp)))
+            if (rb && rb->m_writeDepth == depth && (rb->m_moved || (depth > 0 && ChainStamp(rb->transform()) != rb->m_stamp)))
                 WriteBack(rb);
+    for (Rigidbody2D* rb : m_liveBodies)
+        if (rb && rb->m_body) {
+            rb->m_prePosition = V2(rb->m_body->GetPosition());
+            rb->m_preAngle = rb->m_body->GetAngle();
+        }
 }
 
 void PhysicsWorld::Simulate(float dt) {
@@ -564,13 +721,14 @@ void PhysicsWorld::Simulate(float dt) {
     if (m_bodies.empty() && m_colliders.empty()) return;
     m_stepping = true;
     if (m_dirty) Reconcile();
-    for (Rigidbody2D* rb : m_liveBodies)
-        if (rb->m_body && rb->m_body->IsEnabled()) SyncBody(rb, dt);
-    for (Collider2D* c : m_liveColliders)
-        if (c->m_fixture) SyncCollider(c);
+    if (m_syncAll) SyncAll(dt);
+    else SyncChanged(dt);
     if (!m_placed.empty()) WakeCarriers();
-    for (Rigidbody2D* rb : m_liveBodies)
-        if (rb->m_massDirty && rb->m_body) ApplyMass(rb);
+    if (m_massPending) {
+        m_massPending = false;
+        for (Rigidbody2D* rb : m_liveBodies)
+            if (rb && rb->m_massDirty && rb->m_body) ApplyMass(rb);
+    }
     // Bodies that jumped meet what they landed next to in this step, not the next.
     const_cast<b2ContactManager&>(m_world->GetContactManager()).FindNewContacts();
 

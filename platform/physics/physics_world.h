@@ -39,7 +39,13 @@ public:
     void Remove(Collider2D* c);
     // Something that decides which bodies and colliders exist changed.
     void MarkDirty() { m_dirty = true; }
+    // A live body or collider needs its sync at the next step (a force, a move
+    // target, a new shape); transform changes arrive on their own.
+    void Changed(const Rigidbody2D* rb) { Mark(m_bodyBits, rb->m_liveIndex); }
+    void Changed(const Collider2D* c) { Mark(m_colliderBits, c->m_liveIndex); }
     void ApplyMass(Rigidbody2D* rb);
+    // Colliders are numbered in the order they are made.
+    uint64_t NextColliderOrder() { return ++m_colliderOrder; }
 
     void Simulate(float dt);
     void OnFixedStep(float dt) override { Simulate(dt); }
@@ -69,9 +75,19 @@ private:
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
 
+    static void Mark(std::vector<uint64_t>& bits, int index) {
+        if (index >= 0 && size_t(index) < bits.size() * 64) bits[size_t(index) / 64] |= uint64_t(1) << (index % 64);
+    }
+
     void EnsureWorld();
     void DropWorldIfEmpty();
     void Reconcile();
+    void Link();
+    void Unlink();
+    void Unwatch(Transform* t);
+    void SyncAll(float dt);
+    void SyncChanged(float dt);
+    bool HasBodyAbove(const Rigidbody2D* rb) const;
     void CreateBody(Rigidbody2D* rb);
     void Attach(Collider2D* c, Rigidbody2D* rb);
     void Detach(Collider2D* c);
@@ -85,6 +101,7 @@ private:
     int WriteDepth(Rigidbody2D* rb, bool& moved);
     void WriteBack(Rigidbody2D* rb);
     void WriteBackAll();
+    void WriteBackNested();
     void Record(b2Contact* contact, Collider2D* a, Collider2D* b, bool trigger);
     bool OneWayAllows(const Collider2D* platform, b2Fixture* platformFixture, b2Fixture* other) const;
     void Deliver();
@@ -101,11 +118,20 @@ private:
     std::vector<Begin> m_begins;
     std::vector<OneWayContact> m_oneWay;
     std::vector<Collider2D*> m_placed;       // solid colliders placed in this step
+    // Transforms of live bodies and colliders that changed since the last step,
+    // and the live bodies and colliders to sync, by index in the live lists.
+    std::vector<Transform*> m_changed;
+    std::vector<uint64_t> m_bodyBits;
+    std::vector<uint64_t> m_colliderBits;
     float m_stepDt = 0;
     bool m_dirty = false;
+    bool m_syncAll = true;     // the live lists were rebuilt: sync everything once
+    bool m_massPending = false;  // some body's mass needs applying
+    bool m_nested = false;     // some live body moves with another
 
     bool m_stepping = false;
     bool m_installed = false;
+    uint64_t m_colliderOrder = 0;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
+#include "platform/engine/module_states.h"
 #include "platform/engine/pool.h"
 #include "platform/engine/random.h"
 #include "platform/engine/services.h"
@@ -16,36 +17,68 @@
 
 namespace engine {
 
+namespace {
+// Makes one piece, then points its table entry at it.
+template <class T, class Slot>
+void Make(std::unique_ptr<T>& owner, std::unique_ptr<T> made, Slot*& entry) {
+    owner = std::move(made);
+    entry = owner.get();
+}
+// Destroys the piece (its entry still answers while it tears down), then clears the entry.
+template <class T, class Slot>
+void Drop(std::unique_ptr<T>& owner, Slot*& entry) {
+    owner.reset();
+    entry = nullptr;
+}
+}  // namespace
+
 Runtime::Runtime() {
     Services& s = detail::g_services;
-    m_dispatcher = std::make_unique<Dispatcher>();
-    s.dispatcher = m_dispatcher.get();
-    m_engine.reset(new Engine());
-    s.engine = m_engine.get();
-    m_physics.reset(new PhysicsWorld());
-    s.physics = m_physics.get();
+    Make(m_log, MakeLogState(), s.log);
+    Make(m_objects, std::make_unique<ObjectTables>(), s.objects);
+    Make(m_time, std::make_unique<TimeState>(), s.time);
+    Make(m_screen, std::make_unique<ScreenState>(), s.screen);
+    Make(m_application, std::make_unique<ApplicationState>(), s.application);
+    Make(m_input, MakeInputState(), s.input);
+    Make(m_random, MakeRandomState(), s.random);
+    Make(m_audio, MakeAudioState(), s.audio);
+    Make(m_resources, MakeResourcesState(), s.resources);
+    Make(m_render, MakeRenderState(), s.render);
+    Make(m_ui, MakeUIState(), s.ui);
+    Make(m_tweens, MakeTweenSystem(), s.tweens);
+    Make(m_pools, MakePoolSystem(), s.pools);
+    Make(m_dispatcher, std::make_unique<Dispatcher>(), s.dispatcher);
+    Make(m_engine, std::unique_ptr<Engine>(new Engine()), s.engine);
+    Make(m_physics, std::unique_ptr<PhysicsWorld>(new PhysicsWorld()), s.physics);
     m_prefs = std::make_unique<PreferenceStore>();
     m_prefs->OpenInMemory();
     s.prefs = m_prefs.get();
-    m_sdks = sdk::MakeSdks();
-    s.sdks = m_sdks.get();
+    Make(m_sdks, sdk::MakeSdks(), s.sdks);
 }
 
 Runtime::~Runtime() {
     Services& s = detail::g_services;
     m_engine->Reset();
     Pools::Clear();
-    m_sdks.reset();
-    s.sdks = nullptr;
-    m_prefs.reset();
-    s.prefs = nullptr;
+    Drop(m_sdks, s.sdks);
+    Drop(m_prefs, s.prefs);
     m_engine->RemoveSystem(m_physics.get());
-    m_physics.reset();
-    s.physics = nullptr;
-    m_engine.reset();
-    s.engine = nullptr;
-    m_dispatcher.reset();
-    s.dispatcher = nullptr;
+    Drop(m_physics, s.physics);
+    Drop(m_engine, s.engine);
+    Drop(m_dispatcher, s.dispatcher);
+    Drop(m_pools, s.pools);
+    Drop(m_tweens, s.tweens);
+    Drop(m_ui, s.ui);
+    Drop(m_render, s.render);
+    Drop(m_resources, s.resources);
+    Drop(m_audio, s.audio);
+    Drop(m_random, s.random);
+    Drop(m_input, s.input);
+    Drop(m_application, s.application);
+    Drop(m_screen, s.screen);
+    Drop(m_time, s.time);
+    Drop(m_objects, s.objects);
+    Drop(m_log, s.log);
 }
 
 void Runtime::Reset() {
@@ -53,10 +86,10 @@ void Runtime::Reset() {
     Engine::Get().Reset();
     Pools::Clear();
     Input::Reset();
-    Screen::width = 1080;
-    Screen::height = 1920;
+    Screen::width() = 1080;
+    Screen::height() = 1920;
     Random::InitState(1);
-    Application::isEditor = false;
+    Application::isEditor() = false;
     Log::ClearCaptured();
     Haptics::recorder().Clear();
     Prefs().Close();

@@ -39,7 +39,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, Te
 }
 
 Vec2 SceneRenderer::ToOutput(Vec2 s) const {
-    return {float(m_viewport.x) + s.x * m_k, float(m_viewport.y) + (float(Screen::height) - s.y) * m_k};
+    return {float(m_viewport.x) + s.x * m_k, float(m_viewport.y) + (float(Screen::height()) - s.y) * m_k};
 }
 
 Rect SceneRenderer::ToOutput(const Rect& r) const {
@@ -49,7 +49,7 @@ Rect SceneRenderer::ToOutput(const Rect& r) const {
 
 void SceneRenderer::Draw(const SDL_Rect& viewport) {
     m_viewport = viewport;
-    m_k = Screen::width > 0 ? float(viewport.w) / float(Screen::width) : 1.f;
+    m_k = Screen::width() > 0 ? float(viewport.w) / float(Screen::width()) : 1.f;
     m_stats = {};
     m_sprites.BeginFrame();
     m_texts.BeginFrame();
@@ -144,12 +144,7 @@ void SceneRenderer::PushFan(SDL_Texture* texture, const Quad& q, const Vec2* poi
 // ---------------------------------------------------------------- world
 
 void SceneRenderer::DrawCamera(Camera& camera, bool clear) {
-    if (clear) {
-        Flush();
-        SDL_Color bg = ToSdl(camera.backgroundColor, 1);
-        SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-        SDL_RenderFillRect(m_renderer, &m_viewport);
-    }
+    if (clear) ClearWith(camera);
     auto map = [&](Vec2 w) { return ToOutput(camera.WorldToScreenPoint(Vec3(w)).xy()); };
     const Vec2 origin = map({0, 0});
     const Vec2 ex = map({1, 0}) - origin, ey = map({0, 1}) - origin;
@@ -178,6 +173,42 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clear) {
     }
     for (; next < m_world.size(); ++next) DrawWorldItem(m_world[next], origin, ex, ey);
 
+}
+
+// The background colour, with its shade as opaque bands of vertex colours:
+// one pass over the screen, as a flat clear would be.
+void SceneRenderer::ClearWith(const Camera& camera) {
+    Flush();
+    const Color bg = camera.backgroundColor;
+    if (camera.backgroundShade.empty()) {
+        SDL_Color c = ToSdl(bg, 1);
+        SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, 255);
+        SDL_RenderFillRect(m_renderer, &m_viewport);
+        return;
+    }
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(m_renderer, &blend);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    const float x0 = float(m_viewport.x), x1 = x0 + float(m_viewport.w);
+    auto row = [&](float at, Color stop) {
+        float y = float(m_viewport.y) + Clamp(at, 0, 1) * float(m_viewport.h);
+        auto mix = [&](float a, float b) { return a + (b - a) * stop.a; };
+        SDL_Color c = ToSdl({mix(bg.r, stop.r), mix(bg.g, stop.g), mix(bg.b, stop.b), 1}, 1);
+        int base = int(m_vertices.size());
+        m_vertices.push_back(SDL_Vertex{SDL_FPoint{x0, y}, c, SDL_FPoint{0, 0}});
+        m_vertices.push_back(SDL_Vertex{SDL_FPoint{x1, y}, c, SDL_FPoint{0, 0}});
+        if (base == 0) return;
+        for (int i : {-2, -1, 1, -2, 1, 0}) m_indices.push_back(base + i);
+    };
+    const auto& stops = camera.backgroundShade;
+    if (stops.front().at > 0) row(0, stops.front().color);
+    for (const BackgroundStop& s : stops) row(s.at, s.color);
+    if (stops.back().at < 1) row(1, stops.back().color);
+    SDL_RenderGeometry(m_renderer, nullptr, m_vertices.data(), int(m_vertices.size()), m_indices.data(),
+                       int(m_indices.size()));
+    SDL_SetRenderDrawBlendMode(m_renderer, blend);
+    m_vertices.clear();
+    m_indices.clear();
 }
 
 void SceneRenderer::DrawWorldItem(const WorldDrawItem& item, Vec2 origin, Vec2 ex, Vec2 ey) {

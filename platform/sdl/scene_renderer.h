@@ -5,7 +5,7 @@
 // canvases (images with their fills, texts, pressed buttons darkened) and the
 // immediate-mode labels. Quads that share a texture go to SDL in one call.
 //
-// The logical screen (Screen::width x Screen::height, pixels from the
+// The logical screen (Screen::width() x Screen::height(), pixels from the
 // bottom-left) is shown in `viewport`, a rectangle of output pixels with the
 // same aspect; every coordinate is turned into output pixels before drawing,
 // so text and shapes stay sharp at any window size.
@@ -37,6 +37,7 @@ private:
         Vec2 o, u, v;
     };
     void DrawCamera(Camera& camera, bool clear);
+    void ClearWith(const Camera& camera);
     void DrawCanvases();
     void DrawLabels();
     void DrawImage(const UIDrawItem& item, Image& image);

@@ -284,58 +284,36 @@ SpriteArt Enemy() {
 
 // ---------------------------------------------------------------- sky
 
-// Drawn over the camera's level colour: dark toward the top, a warm glow
-// toward the bottom, clear in the middle, so the level colour shows there.
-SpriteArt SkyShade() {
-    Picture p(4, 256);
-    p.Shade([](Vec2 q) {
-        float t = q.y / 256.f;
-        if (t < 0.5f) return Paint::Hex(0x060A1E, 0.5f * (1 - t / 0.5f) * (1 - t / 0.5f));
-        float u = (t - 0.5f) / 0.5f;
-        return Paint::Hex(0xFFE6CC, 0.26f * u * u);
-    });
+// The sky's shade is the camera's background (engine Camera backgroundShade);
+// its layers are single small sprites, so only what covers pixels is drawn.
+
+// A soft star: the core (half of the picture's radius over 4) and a faint halo.
+SpriteArt SkyStar() {
+    Picture p(32, 32);
+    Vec2 c = p.center();
+    p.Fill([&](Vec2 q) { return SdCircle(q, c, 8); }, Paint{1, 1, 1, 0.2f}, 8);
+    p.Fill([&](Vec2 q) { return SdCircle(q, c, 4); }, kWhite, 4);
     return {std::move(p), 0};
 }
 
-// Deterministic scatter for the sky's tiles.
-struct Scatter {
-    uint32_t state;
-    float Next() {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) / float(1u << 24);
-    }
-};
-
-// A vertical tile of small soft stars; nothing touches the top or bottom edge.
-SpriteArt SkyStars() {
-    Picture p(256, 512);
-    Scatter rng{7};
-    for (int i = 0; i < 46; ++i) {
-        Vec2 c{8 + rng.Next() * 240, 12 + rng.Next() * 488};
-        float r = 0.5f + rng.Next() * 0.9f, a = 0.3f + rng.Next() * 0.6f;
-        p.Fill([&](Vec2 q) { return SdCircle(q, c, r * 2); }, Paint{1, 1, 1, a * 0.2f}, r * 2, Box::Around(c, r * 4));
-        p.Fill([&](Vec2 q) { return SdCircle(q, c, r); }, Paint{1, 1, 1, a}, 1.2f, Box::Around(c, r + 2));
-    }
-    for (Vec2 c : {Vec2{60, 140}, Vec2{200, 380}})
-        p.Fill([&](Vec2 q) { return SdStar(q, c, 5, 0.9f, 4); }, Paint{1, 1, 1, 0.75f}, 1.2f, Box::Around(c, 6));
+SpriteArt SkySparkle() {
+    Picture p(32, 32);
+    Vec2 c = p.center();
+    p.Fill([&](Vec2 q) { return SdStar(q, c, 14, 2.5f, 4); }, kWhite, 3.4f);
     return {std::move(p), 0};
 }
 
-// A vertical tile with two soft cloud banks, white (tinted by the sky).
-SpriteArt SkyClouds() {
-    Picture p(256, 512);
-    auto bank = [&](float x, float y, float w) {
-        auto sdf = [=](Vec2 q) {
-            float d = SdRoundBox(q, {x, y + 10}, {w, 14}, 14);
-            d = Union(d, SdCircle(q, {x - w * 0.45f, y}, 20));
-            d = Union(d, SdCircle(q, {x - w * 0.05f, y - 12}, 28));
-            return Union(d, SdCircle(q, {x + w * 0.4f, y - 2}, 22));
-        };
-        p.Fill(sdf, VerticalGradient(Paint{1, 1, 1, 0.95f}, Paint{1, 1, 1, 0.55f}, y - 40, y + 24), 6);
+// A cloud bank, white (tinted by the sky), denser at the top.
+SpriteArt SkyCloud() {
+    Picture p(152, 76);
+    const float x = 76, y = 46, w = 70;
+    auto sdf = [=](Vec2 q) {
+        float d = SdRoundBox(q, {x, y + 10}, {w, 14}, 14);
+        d = Union(d, SdCircle(q, {x - w * 0.45f, y}, 20));
+        d = Union(d, SdCircle(q, {x - w * 0.05f, y - 12}, 28));
+        return Union(d, SdCircle(q, {x + w * 0.4f, y - 2}, 22));
     };
-    bank(70, 120, 70);
-    bank(196, 330, 56);
-    bank(40, 450, 40);
+    p.Fill(sdf, VerticalGradient(Paint{1, 1, 1, 0.95f}, Paint{1, 1, 1, 0.55f}, y - 40, y + 24), 6);
     return {std::move(p), 0};
 }
 
@@ -533,6 +511,15 @@ void OrbitPlanet(Picture& p, Vec2 c, float r) {
     p.Fill([&](Vec2 q) { return Intersect(ring(q), -Rotate(q - c, 14).y); }, Paint::Hex(0xFFD66B));
 }
 
+// Deterministic scatter of stars.
+struct Scatter {
+    uint32_t state;
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    }
+};
+
 SpriteArt Interstitial() {
     Picture p(270, 480);
     p.Shade(VerticalGradient(Paint::Hex(0x2B1B5E), Paint::Hex(0x1FA3A8), 0, 480));
@@ -668,9 +655,9 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "level_line_piece") return LevelLinePiece();
     if (n == "highscore_line") return HighscoreLine();
     if (n == "enemy") return Enemy();
-    if (n == "sky_shade") return SkyShade();
-    if (n == "sky_stars") return SkyStars();
-    if (n == "sky_clouds") return SkyClouds();
+    if (n == "sky_star") return SkyStar();
+    if (n == "sky_sparkle") return SkySparkle();
+    if (n == "sky_cloud") return SkyCloud();
     if (n == "settings_button") return Gear();
     if (n == "sound_on" || n == "sound_off") return Sound(n == "sound_on");
     if (n == "music_on" || n == "music_off") return Icon(Note, n == "music_off");
@@ -690,7 +677,8 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "video_icon") return VideoIcon();
     if (n == "continue_disc") return Disc(Paint::Hex(0x101838, 0.55f));
     if (n == "hud_pill") return Panel(Paint::Hex(0x0A1030, 0.42f), Paint::Hex(0x0A1030, 0.5f), 30);
-    if (n == "welcome_card") return Panel(Paint::Hex(0x0A1030, 0.45f), Paint::Hex(0x0A1030, 0.6f), 30);
+    // Opaque: the platforms behind it must not cross its texts.
+    if (n == "welcome_card") return Panel(Paint::Hex(0x141E48), Paint::Hex(0x0A1030), 30);
     if (n == "house_test_suite") return Panel(Paint::Hex(0x262B38, 0.96f), Paint::Hex(0x161A24, 0.96f), 16);
     if (n == "house_close") return CloseButton();
     if (n == "house_skip") return Panel(Paint{0, 0, 0, 0.6f}, Paint{0, 0, 0, 0.6f}, 30);

@@ -24,7 +24,7 @@ using TextPainter = std::function<Picture(std::string_view text, int pixelHeight
 // Every sprite name the game and the kit use; the first kFirstFrameSprites are
 // the ones the first frames show (the splash covers the rest of the game).
 inline constexpr const char* kGameSprites[] = {
-    "splash_background", "splash_logo", "sky_shade", "sky_stars", "sky_clouds", "ball", "platform_empty",
+    "splash_background", "splash_logo", "sky_star", "sky_sparkle", "sky_cloud", "ball", "platform_empty",
     "platform_full", "platform_ghost", "platform_moving", "platform_moving_full", "platform_cracked", "diamond",
     "diamond_icon", "trophy_icon", "settings_button", "hud_pill", "welcome_card", "tutorial_hand", "tutorial_line",
     "continue_disc", "video_icon",

@@ -67,8 +67,8 @@ std::string Window::rendererName() const {
 SDL_Rect Window::Viewport() const {
     int w = 0, h = 0;
     if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &w, &h);
-    if (w <= 0 || h <= 0 || Screen::width <= 0 || Screen::height <= 0) return {0, 0, std::max(w, 1), std::max(h, 1)};
-    double aspect = double(Screen::width) / double(Screen::height);
+    if (w <= 0 || h <= 0 || Screen::width() <= 0 || Screen::height() <= 0) return {0, 0, std::max(w, 1), std::max(h, 1)};
+    double aspect = double(Screen::width()) / double(Screen::height());
     int vw = w, vh = int(double(w) / aspect + 0.5);
     if (vh > h) {
         vh = h;
@@ -79,9 +79,9 @@ SDL_Rect Window::Viewport() const {
 
 Vec2 Window::OutputToScreen(Vec2 o) const {
     SDL_Rect vp = Viewport();
-    float k = float(vp.w) / float(std::max(1, Screen::width));
-    float x = (o.x - float(vp.x)) / k, y = float(Screen::height) - (o.y - float(vp.y)) / k;
-    return {Clamp(x, 0, float(Screen::width)), Clamp(y, 0, float(Screen::height))};
+    float k = float(vp.w) / float(std::max(1, Screen::width()));
+    float x = (o.x - float(vp.x)) / k, y = float(Screen::height()) - (o.y - float(vp.y)) / k;
+    return {Clamp(x, 0, float(Screen::width())), Clamp(y, 0, float(Screen::height()))};
 }
 
 Vec2 Window::WindowPointToScreen(float x, float y) const {

@@ -37,7 +37,7 @@ public:
     std::string rendererName() const;
     bool vsync() const { return m_vsync; }
 
-    // The logical screen (Screen::width x Screen::height) inside the output, in output pixels.
+    // The logical screen (Screen::width() x Screen::height()) inside the output, in output pixels.
     SDL_Rect Viewport() const;
     // Output pixels to logical screen pixels from the bottom-left (clamped to the screen).
     Vec2 OutputToScreen(Vec2 output) const;

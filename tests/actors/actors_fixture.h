@@ -70,7 +70,7 @@ protected:
         Log::SetConsole(false);
         Log::Capture(true);
         Log::ClearCaptured();
-        Time::fixedDeltaTime = kDt;
+        Time::fixedDeltaTime() = kDt;
         Random::InitState(7);
         GameConfiguration::SetInstance(TestConfiguration());
         config = GameConfiguration::Instance();

@@ -11,6 +11,7 @@
 #include "platform/desktop/ad_mediation.h"
 #include "platform/desktop/ad_overlay.h"
 #include "platform/desktop/ads_config.h"
+#include "platform/desktop/desktop_sdks.h"
 #include "platform/desktop/rewarded_video.h"
 #include "platform/runtime/runtime.h"
 
@@ -27,8 +28,8 @@ protected:
     void SetUp() override {
         engine::Runtime::Reset();
         engine::Input::Reset();
-        engine::Screen::width = 1080;
-        engine::Screen::height = 1920;
+        engine::Screen::width() = 1080;
+        engine::Screen::height() = 1920;
         engine::Log::SetConsole(false);
         engine::Log::Capture(true);
         engine::Log::ClearCaptured();
@@ -99,8 +100,8 @@ protected:
     }
 
     engine::sdk::AdsSettings settings;
-    engine::sdk::AdMediationSdk mediation;
-    engine::sdk::RewardedVideoSdk video;
+    engine::sdk::AdMediationSdk mediation{engine::sdk::DesktopSdks::Current().houseAds};
+    engine::sdk::RewardedVideoSdk video{engine::sdk::DesktopSdks::Current().houseAds};
     std::vector<std::string> events;
 };
 

@@ -257,7 +257,7 @@ TEST_F(IncentivizedVideo, FinishesAfterTheFiveSecondCountdownOrEndsWhenSkipIsTap
         mediation.FetchIncentivized();
         Run(1.1);
         TakeEvents();
-        Time::timeScale = c.timeScale;
+        Time::timeScale() = c.timeScale;
         mediation.ShowIncentivized();
         EXPECT_THAT(TakeEvents(), ElementsAre("network house show", "video show default"));
         HouseAdOverlay* ad = mediation.ShownAd();
@@ -282,7 +282,7 @@ TEST_F(IncentivizedVideo, FinishesAfterTheFiveSecondCountdownOrEndsWhenSkipIsTap
         }
         EXPECT_THAT(TakeEvents(), ElementsAre(c.result, "video hide default"));
         EXPECT_EQ(mediation.ShownAd(), nullptr);
-        Time::timeScale = 1;
+        Time::timeScale() = 1;
     }
 }
 

@@ -75,17 +75,17 @@ TEST_F(RewardedVideo, FinishedAfterTheCountdown) {
 }
 
 TEST_F(RewardedVideo, GameTimeStandsStillWhileTheVideoIsOnScreen) {
-    Time::timeScale = 0.5f;
+    Time::timeScale() = 0.5f;
     Ready();
-    const double before = Time::time;
+    const double before = Time::time();
     Show();
     Run(2);
-    EXPECT_EQ(Time::timeScale, 0.f);
-    EXPECT_NEAR(Time::time, before, 1e-9) << "no countdown of the game runs behind the ad";
+    EXPECT_EQ(Time::timeScale(), 0.f);
+    EXPECT_NEAR(Time::time(), before, 1e-9) << "no countdown of the game runs behind the ad";
     Run(3.1);
     EXPECT_EQ(result, ShowResult::Finished);
-    EXPECT_EQ(Time::timeScale, 0.5f) << "the game's own time scale comes back";
-    Time::timeScale = 1;
+    EXPECT_EQ(Time::timeScale(), 0.5f) << "the game's own time scale comes back";
+    Time::timeScale() = 1;
 }
 
 TEST_F(RewardedVideo, SkippedWhenSkipIsTapped) {

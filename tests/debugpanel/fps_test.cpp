@@ -35,8 +35,8 @@ protected:
         fps->textColor = engine::Color::RGBA8(255, 255, 0);
     }
     void TearDown() override {
-        engine::Time::timeScale = 1;
-        engine::GUI::depth = 0;
+        engine::Time::timeScale() = 1;
+        engine::GUI::depth() = 0;
         engine::Runtime::Reset();
     }
     static void Run(double seconds, float dt = 1.f / 60.f) {
@@ -73,13 +73,13 @@ TEST_F(FpsOverlay, ShowsTheLastFrameRateInTheTopLeftCornerAndRefreshesIt) {
 TEST_F(FpsOverlay, ReadsPauseWhileTheTimeScaleIsNotOneRefreshedEveryHalfSecondOfGameTime) {
     Run(0.2);
     ASSERT_EQ(Label().text, "FPS :60");
-    engine::Time::timeScale = 0.5f;
+    engine::Time::timeScale() = 0.5f;
     // Game time when the label next reads "Pause", one frame at a time.
     auto nextPause = [this] {
         fps->label = "stale";
         for (int i = 0; i < 600; ++i) {
             engine::Engine::Get().Step(1.f / 60.f);
-            if (Label().text == "Pause") return engine::Time::time;
+            if (Label().text == "Pause") return engine::Time::time();
         }
         ADD_FAILURE() << "never paused";
         return 0.0;
@@ -90,7 +90,7 @@ TEST_F(FpsOverlay, ReadsPauseWhileTheTimeScaleIsNotOneRefreshedEveryHalfSecondOf
     EXPECT_NEAR(second - first, 0.5, 1e-4);
     EXPECT_NEAR(third - second, 0.5, 1e-4);
 
-    engine::Time::timeScale = 1;
+    engine::Time::timeScale() = 1;
     Run(0.7);
     EXPECT_EQ(Label().text, "FPS :60");
 }

@@ -19,7 +19,7 @@ class PanelTest : public kitadstest::AdsTest {
 protected:
     void TearDown() override {
         engine::Input::Reset();
-        engine::GUI::depth = 0;
+        engine::GUI::depth() = 0;
         AdsTest::TearDown();
     }
 

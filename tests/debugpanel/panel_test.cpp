@@ -104,7 +104,7 @@ TEST_F(PanelTest, EveryButtonReachesTheAdsService) {
 TEST_F(PanelTest, RewardVideoInTheEditorFinishesAtOnce) {
     Launch({});
     RevealButtons();
-    engine::Application::isEditor = true;
+    engine::Application::isEditor() = true;
     TapOn("ShowRewardVideoButton");
     EXPECT_TRUE(Logged("Log: AdsManager-ShowRewardVideo(): Showing a reward video..."));
     EXPECT_TRUE(Logged("Error: DebugButton: RewardVideo finished"));

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         engine::Runtime::Reset();
         Log::SetConsole(false);
-        Time::fixedDeltaTime = 0.02f;
+        Time::fixedDeltaTime() = 0.02f;
         g_calls.clear();
     }
     void TearDown() override { Engine::Get().Reset();

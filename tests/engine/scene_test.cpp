@@ -65,7 +65,7 @@ TEST_F(SceneTest, SceneLoadRunsCreationThenEnableThenStartBeforeFirstFrame) {
     // Fields are wired inside the construction scope; the steps run after it, in creation order.
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
     g_calls.clear();
-    Time::fixedDeltaTime = 0.02f;
+    Time::fixedDeltaTime() = 0.02f;
     Engine::Get().Step(0.02f);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Start", "b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update",
                                                  "b.Update", "a.LateUpdate", "b.LateUpdate"}));
@@ -138,7 +138,7 @@ TEST_F(SceneTest, InvokeRunsOnceOnGameTimeAndCanBeCancelled) {
     c->Invoke("Never", 0.5f, [&] { fired += 100; });
     EXPECT_TRUE(c->IsInvoking("Later"));
     c->CancelInvoke("Never");
-    Time::timeScale = 0.5f;  // delayed calls follow scaled game time
+    Time::timeScale() = 0.5f;  // delayed calls follow scaled game time
     for (int i = 0; i < 59; ++i) Frame();
     EXPECT_EQ(fired, 0);
     for (int i = 0; i < 2; ++i) Frame();
@@ -146,7 +146,7 @@ TEST_F(SceneTest, InvokeRunsOnceOnGameTimeAndCanBeCancelled) {
     EXPECT_FALSE(c->IsInvoking("Later"));
     for (int i = 0; i < 60; ++i) Frame();
     EXPECT_EQ(fired, 1);
-    Time::timeScale = 1;
+    Time::timeScale() = 1;
 }
 
 TEST_F(SceneTest, AsyncSceneLoadAtFrameBoundaryKeepsPersistentObjects) {

@@ -75,13 +75,13 @@ protected:
             pilot.BeforeFrame();
             if (pilot.decisions() != before) trace.decisions.push_back(pilot.lastDecision());
             auto* splash = PelmoraSDKSlim::Managers::Instance()->SplashScreen.get();
-            if (trace.splashDone < 0 && (!splash || splash->IsFinished)) trace.splashDone = engine::Time::unscaledTime;
-            if (trace.firstPress < 0 && engine::Input::GetMouseButton(0)) trace.firstPress = engine::Time::unscaledTime;
+            if (trace.splashDone < 0 && (!splash || splash->IsFinished)) trace.splashDone = engine::Time::unscaledTime();
+            if (trace.firstPress < 0 && engine::Input::GetMouseButton(0)) trace.firstPress = engine::Time::unscaledTime();
             const engine::Vec2 p = engine::Input::mousePosition();
             trace.pointer += std::to_string(engine::Input::GetMouseButton(0)) + std::to_string(int(p.x)) + ",";
             engine::Engine::Get().Step(kFrame);
             auto* body = Controller()->thePlayer->GetComponent<engine::Rigidbody2D>();
-            if (vy <= 0 && body->velocity().y > 0) trace.bounces.push_back(engine::Time::unscaledTime);
+            if (vy <= 0 && body->velocity().y > 0) trace.bounces.push_back(engine::Time::unscaledTime());
             vy = body->velocity().y;
         }
         return trace;

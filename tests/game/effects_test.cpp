@@ -45,7 +45,7 @@ TEST_F(EffectsTest, LevelLineLabelStaysOutOfTheHudBand) {
     auto* label = line->GetComponentInChildren<engine::Text>();
     ASSERT_NE(label, nullptr);
     engine::Camera* cam = engine::Camera::main();
-    const float band = float(engine::Screen::height) - skybounce::GameController::k_TopDeadZone;
+    const float band = float(engine::Screen::height()) - skybounce::GameController::k_TopDeadZone;
     // The line placed at screen heights from the middle to the top edge.
     struct Case {
         float screenY;

@@ -53,9 +53,9 @@ protected:
         engine::Log::SetConsole(false);
         engine::Log::Capture(true);
         engine::Resources::SetAssetsDir(SKYBOUNCE_ASSETS_DIR);
-        engine::Application::isEditor = false;
-        engine::Screen::width = 1080;
-        engine::Screen::height = 1920;
+        engine::Application::isEditor() = false;
+        engine::Screen::width() = 1080;
+        engine::Screen::height() = 1920;
         engine::Random::InitState(1);
         GameConfiguration::SetInstance(nullptr);
         FreshEngine();

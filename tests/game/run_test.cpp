@@ -79,6 +79,12 @@ TEST_F(GameRunTest, AnUntouchedRunWaitsForThePlayer) {
     std::ifstream shipped(fs::path(SKYBOUNCE_ASSETS_DIR) / "GameConfiguration.json");
     EXPECT_EQ(s["movement"], nlohmann::json::parse(shipped)["MovementXData"]["Movement"]);  // the authored variant
     EXPECT_EQ(s["platforms"], 20);
+    // The view shows part of them, all plain at level 0, and no level line yet.
+    EXPECT_GE(s["inView"]["plain"], 4);
+    EXPECT_LT(s["inView"]["plain"], 20);
+    EXPECT_EQ(s["inView"]["moving"], 0);
+    EXPECT_EQ(s["inView"]["cracked"], 0);
+    EXPECT_TRUE(s["inView"]["levelLines"].empty());
     EXPECT_FALSE(s["prefs"].contains("BestDistance"));
     EXPECT_EQ(s["prefs"]["sound on"], 1);
     EXPECT_EQ(s["prefs"]["player prefs initialized"], 1);

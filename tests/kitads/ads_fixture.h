@@ -61,7 +61,7 @@ protected:
         engine::sdk::RemoteSettingsService::Main().Configure({});
         RemoteSettingsManager::s_WasLastUpdatedFromServer = false;
         Mediator::ResetForTests();
-        engine::Application::isEditor = false;
+        engine::Application::isEditor() = false;
         engine::sdk::AnalyticsBackends::Shared().Journal().Capture(false);
         KitTest::TearDown();
     }

@@ -114,7 +114,7 @@ TEST_F(MediationAdapter, NothingIsAvailableOrShownBeforeInit) {
     EXPECT_FALSE(Mediation().IsStarted());
 
     // In the editor the SDK is never started, yet everything reads as available.
-    engine::Application::isEditor = true;
+    engine::Application::isEditor() = true;
     Ready();
     EXPECT_TRUE(adapter.IsInit());
     EXPECT_FALSE(Mediation().IsStarted());

@@ -20,14 +20,14 @@ TEST_F(MediatorTest, ChosenOncePerProcessAndOnADeviceAlwaysTheSdkOne) {
     EXPECT_TRUE(Mediator::IsMediatorSDKEnabled());
 
     engine::Log::ClearCaptured();
-    engine::Application::isEditor = true;
+    engine::Application::isEditor() = true;
     EXPECT_EQ(Mediator::Instance(), first) << "the setting is read, the choice stays";
     EXPECT_FALSE(Mediator::IsMediatorSDKEnabled());
     EXPECT_THAT(engine::Log::Captured(), IsEmpty());
 }
 
 TEST_F(MediatorTest, ProjectMediatorInTheEditorOnlyLogsAndHandsTheRewardBack) {
-    engine::Application::isEditor = true;
+    engine::Application::isEditor() = true;
     Start();
     GameSettings::Instance().General.IsMediatorSDKEnabled = false;
     IMediator* mediator = Mediator::Instance();
@@ -90,7 +90,7 @@ TEST_F(MediatorTest, SdkMediatorForwardsToTheServices) {
 TEST_F(MediatorTest, RestartLevelKillsTweensWithoutCompletingThemAndReloads) {
     for (bool editor : {false, true}) {
         Mediator::ResetForTests();
-        engine::Application::isEditor = editor;
+        engine::Application::isEditor() = editor;
         GameSettings::Instance().General.IsMediatorSDKEnabled = false;
         Start();
         const int loads = engine::Engine::Get().sceneLoads();

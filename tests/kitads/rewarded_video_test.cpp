@@ -169,7 +169,7 @@ TEST_F(RewardedVideo, RefusalsCallNothing) {
 }
 
 TEST_F(RewardedVideo, InTheEditorEveryCallbackRunsAtOnceWithNone) {
-    engine::Application::isEditor = true;
+    engine::Application::isEditor() = true;
     Start();
     Storage()->SetRemovedAds(true);  // not consulted in the editor
     engine::AudioSource* music = Sound("music");

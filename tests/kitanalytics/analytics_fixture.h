@@ -27,7 +27,7 @@ protected:
 
     void SetUp() override {
         KitTest::SetUp();
-        engine::Application::persistentDataPath = m_dir.string();
+        engine::Application::persistentDataPath() = m_dir.string();
         engine::Dispatcher::Main().Drain();
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::Dispatcher::Main().SetLatency(kLatency);
@@ -38,7 +38,7 @@ protected:
         KitTest::TearDown();
         engine::Dispatcher::Main().SetLatency(0.1);
         engine::sdk::AnalyticsBackends::Shared().Reset();
-        engine::Application::persistentDataPath.clear();
+        engine::Application::persistentDataPath().clear();
     }
 
     // A launch with fresh back-ends; `before` runs on the analytics service

@@ -136,8 +136,8 @@ TEST_F(AnalyticsTest, DependencyCheckHandsOverOnTheMainThreadThroughTheQueue) {
     LaunchApp();
     // The answer arrives in the frame's hand-over; the event waits for the queue.
     while (!Analytics().IsFirebaseInitialized()) {
-        ASSERT_LT(engine::Time::time, 1.0);
-        engine::Dispatcher::Main().Pump(engine::Time::time + 1.f / 60.f);
+        ASSERT_LT(engine::Time::time(), 1.0);
+        engine::Dispatcher::Main().Pump(engine::Time::time() + 1.f / 60.f);
         if (!Analytics().IsFirebaseInitialized()) Frame();
     }
     EXPECT_TRUE(Logged("Log: Firebase-Init: Available"));

@@ -78,7 +78,7 @@ TEST_F(SettingsTest, MissingDeveloperKeyLeavesAttributionUnstarted) {
 }
 
 TEST_F(SettingsTest, WithoutADataDirectoryNothingIsWrittenAndEventsStillFlow) {
-    engine::Application::persistentDataPath.clear();
+    engine::Application::persistentDataPath().clear();
     AnalyticsBackends::Shared().Journal().Capture(true);
     LaunchApp();
     Frame();

@@ -36,7 +36,7 @@ protected:
         engine::Log::SetConsole(false);
         engine::Log::Capture(true);
         engine::Resources::SetAssetsDir(SKYBOUNCE_ASSETS_DIR);
-        engine::Application::isEditor = false;
+        engine::Application::isEditor() = false;
         PelmoraSDKSlim::GameSettings::Unload();
         FreshEngine();
         PelmoraSDKSlim::RegisterKitTemplates();

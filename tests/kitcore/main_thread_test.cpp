@@ -32,7 +32,7 @@ TEST_F(MainThreadQueueTest, TasksFromWorkerThreadsRunOnTheMainThreadInTheNextFra
                 DoOnMainThread::QueueOnMainThread([&, w, i] {
                     allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
                     seen[size_t(w)].push_back(i);
-                    frames.push_back(engine::Time::frameCount);
+                    frames.push_back(engine::Time::frameCount());
                 });
                 ++queued;
             }
@@ -57,12 +57,12 @@ TEST_F(MainThreadQueueTest, TasksFromWorkerThreadsRunOnTheMainThreadInTheNextFra
     std::thread worker([&] {
         DoOnMainThread::QueueOnMainThread([&] {
             ran = true;
-            ranIn = engine::Time::frameCount;
+            ranIn = engine::Time::frameCount();
         });
     });
     worker.join();
     EXPECT_FALSE(ran);
-    const uint64_t next = engine::Time::frameCount + 1;
+    const uint64_t next = engine::Time::frameCount() + 1;
     Frame();
     EXPECT_TRUE(ran);
     EXPECT_EQ(ranIn, next);

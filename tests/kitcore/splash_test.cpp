@@ -19,7 +19,7 @@ protected:
     static SplashScreenManager& Splash() { return *SplashScreenManager::Instance(); }
     // Frames until game time reaches `t` seconds.
     static void RunTo(double t) {
-        while (engine::Time::time + 1e-6 < t) Frame();
+        while (engine::Time::time() + 1e-6 < t) Frame();
     }
 };
 
@@ -36,7 +36,7 @@ TEST_F(SplashTest, TimetableHoldsWithDefaultAndWithALongerBackgroundDelay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings ? c.settings : "shipped settings");
         if (c.settings) SplashSettings(c.settings);
-        const int collections = engine::Application::garbageCollections;
+        const int collections = engine::Application::garbageCollections();
         Launch();
         SplashScreenManager& splash = Splash();
         ASSERT_TRUE(splash.SplashCanvas() && splash.SplashBackground() && splash.SplashLogo());
@@ -50,10 +50,10 @@ TEST_F(SplashTest, TimetableHoldsWithDefaultAndWithALongerBackgroundDelay) {
         RunTo(2.0);
         EXPECT_GT(splash.SplashLogo()->alpha(), 0.f);
         EXPECT_LT(splash.SplashLogo()->alpha(), 1.f);
-        EXPECT_EQ(engine::Application::garbageCollections, collections);
+        EXPECT_EQ(engine::Application::garbageCollections(), collections);
         RunTo(2.77);
         EXPECT_EQ(splash.SplashLogo()->alpha(), 0.f);
-        EXPECT_EQ(engine::Application::garbageCollections, collections + 1);
+        EXPECT_EQ(engine::Application::garbageCollections(), collections + 1);
 
         RunTo(c.before);
         EXPECT_FALSE(splash.IsFinished);
@@ -91,13 +91,13 @@ TEST_F(SplashTest, ShowsOnlyWhenEnabledForWhereItRuns) {
         SCOPED_TRACE(testing::Message() << "editor " << c.editor << " device " << c.onDevice << " editor flag "
                                         << c.onEditor);
         SplashSettings(nlohmann::json{{"ShowSplash", c.onDevice}, {"ShowSplashOnEditor", c.onEditor}}.dump());
-        engine::Application::isEditor = c.editor;
+        engine::Application::isEditor() = c.editor;
         Launch();
         EXPECT_EQ(Splash().IsFinished, !c.shown);
         EXPECT_EQ(Splash().SplashBackground()->gameObject()->activeInHierarchy(), c.shown);
         EXPECT_EQ(engine::Tween::ActiveCount(), c.shown ? 1 : 0);
     }
-    engine::Application::isEditor = false;
+    engine::Application::isEditor() = false;
 }
 
 TEST_F(SplashTest, BadSettingsFileIsLoggedWithItsNameAndLeavesTheSplashOff) {

@@ -230,8 +230,8 @@ TEST_F(UtilsTest, MoneyRoundsToCentsHalvesAwayFromZero) {
 }
 
 TEST_F(UtilsTest, UISpaceConversionsMapThroughTheCameraAndTheCanvas) {
-    engine::Screen::width = 1080;
-    engine::Screen::height = 1920;
+    engine::Screen::width() = 1080;
+    engine::Screen::height() = 1920;
     GameObject* cameraObject = GameObject::Create("Main Camera");
     cameraObject->SetTag("MainCamera");
     cameraObject->AddComponent<engine::Camera>()->orthographicSize = 5;

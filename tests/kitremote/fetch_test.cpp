@@ -33,7 +33,7 @@ protected:
             results->push_back(ok);
             RemoteSettingsManager::OnFirebaseRemoteFetchedCompleted(ok);
         });
-        RunUntil(engine::Time::time + 0.2);
+        RunUntil(engine::Time::time() + 0.2);
         return *results;
     }
     static std::vector<std::string> FetchLines() {

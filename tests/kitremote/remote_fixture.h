@@ -121,7 +121,7 @@ protected:
     static void Frame() { engine::Engine::Get().Step(1.f / 60.f); }
     // Frames until game time reaches `seconds` (or the app quits).
     static void RunUntil(double seconds) {
-        while (engine::Time::time < seconds - 1e-9 && !engine::Engine::Get().QuitRequested()) Frame();
+        while (engine::Time::time() < seconds - 1e-9 && !engine::Engine::Get().QuitRequested()) Frame();
     }
 
     static size_t CountLogged(const std::string& line) {

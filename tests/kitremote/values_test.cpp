@@ -17,12 +17,12 @@ protected:
     void Answer(const std::string& body) {
         settingsServer.Answer(body);
         engine::sdk::RemoteSettingsService::Main().ForceUpdate();
-        RunUntil(engine::Time::time + 0.2);
+        RunUntil(engine::Time::time() + 0.2);
     }
     void Fail() {
         settingsServer.SetMode(Mode::Status500);
         engine::sdk::RemoteSettingsService::Main().ForceUpdate();
-        RunUntil(engine::Time::time + 0.2);
+        RunUntil(engine::Time::time() + 0.2);
     }
     const GameRemoteSettings& Values() { return Service()->GameRemoteSettings; }
 };

@@ -38,7 +38,7 @@ TEST_F(PhysicsTest, ContinuousForceActsOverExactlyOneStepAndImpulseAtOnce) {
     Steps(1);
     rb->AddForce({0, 100});
     Steps(1);
-    EXPECT_NEAR(rb->velocity().y, 100 / 2.f * Time::fixedDeltaTime, 1e-5f);
+    EXPECT_NEAR(rb->velocity().y, 100 / 2.f * Time::fixedDeltaTime(), 1e-5f);
     Steps(3);
     EXPECT_NEAR(rb->velocity().y, 1.0f, 1e-5f) << "the force is not applied again";
 

@@ -225,7 +225,7 @@ void ExpectDeliveryStops() {
     GameObject* floor = GameObject::Create("Floor");
     floor->AddComponent<BoxCollider2D>()->SetSize({2, 0.2f});
     floor->AddComponent<Listener>();
-    for (int i = 0; i < 100; ++i) Engine::Get().Step(Time::fixedDeltaTime);
+    for (int i = 0; i < 100; ++i) Engine::Get().Step(Time::fixedDeltaTime());
     EXPECT_TRUE(Heard().empty());
 }
 

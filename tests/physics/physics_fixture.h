@@ -43,7 +43,7 @@ protected:
         Log::SetConsole(false);
         Log::Capture(true);
         Log::ClearCaptured();
-        Time::fixedDeltaTime = 0.02f;
+        Time::fixedDeltaTime() = 0.02f;
     }
     void TearDown() override {
         Physics2D::SetGravity({0, -9.81f});
@@ -54,7 +54,7 @@ protected:
 
     // One frame that owes exactly one physics step.
     static void Steps(int n) {
-        for (int i = 0; i < n; ++i) Engine::Get().Step(Time::fixedDeltaTime);
+        for (int i = 0; i < n; ++i) Engine::Get().Step(Time::fixedDeltaTime());
     }
 
     static GameObject* Object(const char* name, Vec2 position, GameObject* parent = nullptr) {

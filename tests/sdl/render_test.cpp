@@ -26,8 +26,8 @@ protected:
     void SetUp() override {
         engine::Runtime::Reset();
         Input::Reset();
-        Screen::width = W;
-        Screen::height = H;
+        Screen::width() = W;
+        Screen::height() = H;
         Log::SetConsole(false);
         Log::Capture(true);
         Log::ClearCaptured();
@@ -45,8 +45,8 @@ protected:
         texts.reset();
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
-        Screen::width = 1080;
-        Screen::height = 1920;
+        Screen::width() = 1080;
+        Screen::height() = 1920;
         engine::Runtime::Reset();
     }
     void Draw() {
@@ -130,6 +130,26 @@ TEST_F(RenderTest, CameraBackgroundSpritesInSortingOrderAndCullingMask) {
     Draw();
     EXPECT_TRUE(Near(At(W / 2 + W * 2 / 10, H / 2), 49, 77, 121)) << "outside the smaller square";
     EXPECT_TRUE(Near(At(W / 2 + W / 20, H / 2), 255, 0, 0));
+}
+
+TEST_F(RenderTest, BackgroundShadeCoversTheViewAndMixesBetweenItsStops) {
+    Camera* cam = MakeCamera(Color::RGBA8(40, 80, 120));
+    // Black from the top to a quarter down, fading out by the middle; white at half strength at the bottom.
+    cam->backgroundShade = {{0.25f, {0, 0, 0, 1}}, {0.5f, {0, 0, 0, 0}}, {1, {1, 1, 1, 0.5f}}};
+    GameObject* go = GameObject::Create("half");
+    auto* r = go->AddComponent<SpriteRenderer>();
+    r->color = {1, 0, 0, 0.5f};
+    r->size = {1, 1};
+    Draw();
+    EXPECT_TRUE(Near(At(2, 1), 0, 0, 0)) << "the first stop reaches up to the top";
+    EXPECT_TRUE(Near(At(2, H / 4), 0, 0, 0));
+    EXPECT_TRUE(Near(At(2, H * 3 / 8), 20, 40, 60)) << "half way between two stops";
+    EXPECT_TRUE(Near(At(2, H / 2), 40, 80, 120)) << "the colour itself where the shade is clear";
+    EXPECT_TRUE(Near(At(2, H - 1), 148, 168, 188)) << "the last stop at the bottom";
+    EXPECT_TRUE(Near(At(W / 2, H / 2), (255 + 40) / 2, 80 / 2, 120 / 2, 8)) << "sprites still blend over it";
+    cam->backgroundShade.clear();
+    Draw();
+    EXPECT_TRUE(Near(At(2, 1), 40, 80, 120)) << "no shade: a flat colour";
 }
 
 TEST_F(RenderTest, ImageFillsHorizontalAndRadial) {

@@ -350,8 +350,8 @@ struct PauseProbe : engine::Component {
 
 TEST_F(WindowedChild, PointerAndPause) {
     engine::Engine::Get().Reset();
-    engine::Screen::width = 1080;
-    engine::Screen::height = 1920;
+    engine::Screen::width() = 1080;
+    engine::Screen::height() = 1920;
     PauseProbe* probe = nullptr;
     engine::Engine::Get().RegisterScene("Probe", [&] { probe = engine::GameObject::Create("probe")->AddComponent<PauseProbe>(); });
     ASSERT_TRUE(engine::Engine::Get().LoadSceneNow("Probe"));
@@ -366,7 +366,7 @@ TEST_F(WindowedChild, PointerAndPause) {
     EXPECT_EQ(probe->updates, 20) << "Esc ends the session";
     EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false})) << "paused on focus loss, resumed on focus";
     EXPECT_GT(wall, 0.3) << "the pause lasted until the focus came back";
-    EXPECT_LT(engine::Time::time, wall - 0.2) << "no game time passes while paused";
+    EXPECT_LT(engine::Time::time(), wall - 0.2) << "no game time passes while paused";
     // Window point (135, 720) of 540 x 960 is a quarter across, a quarter up.
     EXPECT_TRUE(probe->sawPress);
     EXPECT_NEAR(probe->pressAt.x, 270, 1);

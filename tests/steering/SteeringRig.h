@@ -52,8 +52,8 @@ protected:
     void SetUp() override {
         engine::Runtime::Reset();
         engine::Input::Reset();
-        engine::Screen::width = 1000;
-        engine::Screen::height = 2000;
+        engine::Screen::width() = 1000;
+        engine::Screen::height() = 2000;
         UseData(BaseData(MovementXData::TypeMovement::Simple));
         engine::Engine::Get().RegisterScene(k_RunScene, [this] { BuildRun(); });
         ASSERT_TRUE(engine::Engine::Get().LoadSceneNow(k_RunScene));
@@ -61,8 +61,8 @@ protected:
 
     void TearDown() override {
         engine::Input::Reset();
-        engine::Screen::width = 1080;
-        engine::Screen::height = 1920;
+        engine::Screen::width() = 1080;
+        engine::Screen::height() = 1920;
         GameConfiguration::SetInstance(nullptr);
         engine::Runtime::Reset();
     }
@@ -106,7 +106,7 @@ protected:
     // The first accepted touch of a run.
     void FirstTouch() { player->MovementIsOn(); }
 
-    void Frame(Act act = {}, float dt = engine::Time::fixedDeltaTime) {
+    void Frame(Act act = {}, float dt = engine::Time::fixedDeltaTime()) {
         engine::Input::BeginFrame();
         switch (act.kind) {
             case Act::Down: engine::Input::PointerDown({act.px, 100}); break;

@@ -41,8 +41,8 @@ class ShippedTuning : public SteeringRig {
 protected:
     void SetUp() override {
         SteeringRig::SetUp();
-        engine::Screen::width = 1080;
-        engine::Screen::height = 1920;
+        engine::Screen::width() = 1080;
+        engine::Screen::height() = 1920;
         orthoSize = 6;
         fromTemplate = true;
         shipped = ShippedData();

@@ -187,7 +187,7 @@ TEST_F(TweenTest, SequenceInsertAtAbsoluteTimeAndAppendCallbackAtTheEnd) {
     std::vector<std::string> events;
     Sequence seq = Sequence::Create(dial);
     seq.Insert(0.5f, FloatOf(dial, 4.f, 1.f).SetEase(Ease::Linear))
-        .AppendCallback([&] { events.push_back("end " + std::to_string(Time::time)); })
+        .AppendCallback([&] { events.push_back("end " + std::to_string(Time::time())); })
         .InsertCallback(0.f, [&] { events.push_back("start"); });
     Run(0.125f);
     EXPECT_EQ(events, std::vector<std::string>{"start"});
@@ -366,10 +366,10 @@ TEST_F(TweenTest, TweenStartedDuringAFrameCountsFromThatMoment) {
 
 TEST_F(TweenTest, RunsOnScaledGameTime) {
     FloatOf(dial, 1.f, 1.f).SetEase(Ease::Linear);
-    Time::timeScale = 0.5f;
+    Time::timeScale() = 0.5f;
     Run(1.f);
     EXPECT_FLOAT_EQ(dial->value, 0.5f);
-    Time::timeScale = 0;
+    Time::timeScale() = 0;
     Run(1.f);
     EXPECT_FLOAT_EQ(dial->value, 0.5f);
 }

@@ -52,7 +52,7 @@ TEST_F(AudioTest, MuteKeepsPlayingAndTimeScaleDoesNotStretchSound) {
     AudioSource* music = MakeSource("music", AudioClip::Create("theme", 1));
     music->Play();
     music->mute = true;
-    Time::timeScale = 0.25f;
+    Time::timeScale() = 0.25f;
     Run(0.9f);
     EXPECT_TRUE(music->isPlaying());
     Run(0.1f);

@@ -14,7 +14,7 @@ struct Overlay : Component {
     void Start() override {
         style.normal.textColor = Color::RGBA8(255, 255, 0);
         style.fontSize = 38;
-        GUI::depth = 2;
+        GUI::depth() = 2;
     }
     void OnGUI() override {
         ++frames;
@@ -49,7 +49,7 @@ TEST_F(GuiTest, LabelsAreCollectedPerFrameAndTheListIsReused) {
     Frame();
     Frame();
     EXPECT_TRUE(GUI::labels().empty());
-    GUI::depth = 0;
+    GUI::depth() = 0;
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ protected:
         engine::Runtime::Reset();
     }
     static void SetScreen(int w, int h) {
-        engine::Screen::width = w;
-        engine::Screen::height = h;
+        engine::Screen::width() = w;
+        engine::Screen::height() = h;
     }
     static void Frame(float dt = 1.f / 60.f) {
         engine::Input::BeginFrame();

@@ -1,0 +1,101 @@
+// A step syncs only the bodies and colliders that changed since the last one:
+// every kind of change must still reach the world, however it was made.
+#include <functional>
+
+#include "tests/physics/physics_fixture.h"
+
+namespace physics_test {
+namespace {
+
+Vec2 ShapeCentre(const Collider2D* c) {
+    b2Vec2 p = static_cast<const b2PolygonShape*>(c->fixture()->GetShape())->m_centroid;
+    return {p.x, p.y};
+}
+
+Vec2 BodyPlace(const Collider2D* c) {
+    b2Vec2 p = c->fixture()->GetBody()->GetPosition();
+    return {p.x, p.y};
+}
+
+// A moving body's write-back leaves the poses below it unread; a change above
+// such a pose must still be heard.
+TEST_F(PhysicsTest, ChangesAboveTransformsNobodyReadReachTheirColliders) {
+    Physics2D::SetGravity({0, 0});
+    GameObject* cart = Object("Cart", {0, 0});
+    Body(cart)->SetVelocity({1, 0});
+    GameObject* arm = Object("Arm", {2, 0}, cart);
+    BoxCollider2D* tip = Box(Object("Tip", {1, 0}, arm), {0.5f, 0.5f});
+    GameObject* rack = Object("Rack", {0, 5});
+    BoxCollider2D* shelf = Box(Object("Shelf", {1, 0}, rack), {1, 0.2f});
+    Steps(3);
+
+    arm->transform()->SetLocalPosition({3, 0});
+    Steps(1);
+    EXPECT_NEAR(ShapeCentre(tip).x, 4, 1e-5f);
+
+    shelf->transform()->SetLocalPosition({2, 0});
+    rack->transform()->SetLocalPosition({0, 6});
+    Steps(1);
+    rack->transform()->SetLocalPosition({0, 7});
+    Steps(1);
+    EXPECT_EQ(BodyPlace(shelf), (Vec2{2, 7}));
+}
+
+struct QuietChange {
+    const char* what;
+    std::function<void(Rigidbody2D* ball, BoxCollider2D* floor)> change;
+    std::function<bool(Rigidbody2D* ball, BoxCollider2D* floor)> heard;
+};
+
+// Changes that move no transform: each is seen at the next step.
+TEST_F(PhysicsTest, ChangesThatMoveNoTransformReachTheWorldAtTheNextStep) {
+    const QuietChange cases[] = {
+        {"a layer the ball ignores",
+         [](Rigidbody2D*, BoxCollider2D* floor) {
+             Physics2D::IgnoreLayerCollision(0, 7);
+             floor->gameObject()->SetLayer(7);
+         },
+         [](Rigidbody2D* ball, BoxCollider2D*) { return ball->position().y < -1; }},
+        {"a floor grown wider",
+         [](Rigidbody2D*, BoxCollider2D* floor) { floor->SetSize({6, 0.2f}); },
+         [](Rigidbody2D*, BoxCollider2D* floor) { return floor->fixture()->GetAABB(0).upperBound.x > 2.9f; }},
+        {"a force on a resting ball",
+         [](Rigidbody2D* ball, BoxCollider2D*) { ball->AddForce({0, 2000}); },
+         [](Rigidbody2D* ball, BoxCollider2D*) { return ball->position().y > 1; }},
+    };
+    for (const QuietChange& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Runtime::Reset();
+        BoxCollider2D* floor = Platform("Floor", {0, 0});
+        Rigidbody2D* ball = Ball({0, 0.4f});
+        Steps(60);
+        ASSERT_FALSE(ball->IsAwake()) << "the ball comes to rest on the floor";
+        c.change(ball, floor);
+        Steps(30);
+        EXPECT_TRUE(c.heard(ball, floor));
+    }
+}
+
+TEST_F(PhysicsTest, ComponentsDestroyedAfterTheirTransformMovedLeaveTheRestInStep) {
+    Physics2D::SetGravity({0, 0});
+    GameObject* crate = Object("Crate", {0, 0});
+    Rigidbody2D* rb = Body(crate);
+    BoxCollider2D* lid = Box(crate, {1, 1});
+    BoxCollider2D* wall = Box(Object("Wall", {5, 0}), {1, 1});
+    Steps(2);
+
+    crate->transform()->SetPosition({1, 0});
+    Engine::Get().Destroy(lid);
+    wall->transform()->SetPosition({6, 0});
+    Engine::Get().Destroy(wall->gameObject());
+    Steps(2);
+    EXPECT_EQ(rb->position(), (Vec2{1, 0}));
+    EXPECT_EQ(crate->GetComponent<BoxCollider2D>(), nullptr);
+
+    crate->transform()->SetPosition({2, 0});
+    Steps(1);
+    EXPECT_EQ(rb->position(), (Vec2{2, 0}));
+}
+
+}  // namespace
+}  // namespace physics_test
