@@ -42,6 +42,18 @@ void Guarded(const std::string& service, const char* operation, const char* back
     }
 }
 
+// The back-ends store the calls of one event together (one write of the journal).
+class EventScope {
+public:
+    explicit EventScope(engine::sdk::IAnalyticsBackends& i_Sdk) : m_Sdk(i_Sdk) { m_Sdk.BeginEvent(); }
+    ~EventScope() { m_Sdk.EndEvent(); }
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+
+private:
+    engine::sdk::IAnalyticsBackends& m_Sdk;
+};
+
 // The parameter record at `index`, reusing the texts that are already there.
 void SetParameter(engine::sdk::Parameters& list, size_t index, std::string_view name, std::string_view value) {
     if (list.size() <= index) list.resize(index + 1);
@@ -261,6 +273,7 @@ void AnalyticsManager::LogLevelEvent(const char* i_Category, ProgressionStatus i
     const StorageManager* storage = StorageData();
     const std::string level = std::to_string(storage ? storage->CurrentLevel : 0);
     SetStandardParameters(m_EventParameters);
+    EventScope event(engine::sdk::Sdks().Analytics());
     LogEvent(i_Category, "LevelId", level, 0, m_EventParameters);
     engine::sdk::Sdks().Analytics().GameAnalytics().AddProgressionEvent(i_Status, level);
 }
@@ -283,6 +296,7 @@ void AnalyticsManager::LevelFailed() {
     parameters.emplace_back("SessionAttempts", storage->SessionAttempts);
     parameters.emplace_back("TotalAttempts", storage->TotalAttempts());
     const std::string level = std::to_string(storage->CurrentLevel);
+    EventScope event(engine::sdk::Sdks().Analytics());
     LogEvent("LevelFailed", "LevelId", level, 0, parameters);
     engine::sdk::Sdks().Analytics().GameAnalytics().AddProgressionEvent(ProgressionStatus::Fail, level);
 }
@@ -344,6 +358,7 @@ void AnalyticsManager::LogEvent(const std::string& i_Category, const std::string
 
     engine::sdk::IAnalyticsBackends& sdk = engine::sdk::Sdks().Analytics();
     const std::string& service = ServiceName();
+    EventScope event(sdk);
 
     if (IsFirebaseAnalyticsEnabled() && IsFirebaseInitialized()) {
         Guarded(service, "LogEvent", "Firebase", [&] {

@@ -201,6 +201,9 @@ public:
     // Fresh back-ends (nothing initialised, last settings) on the same journal; for tests.
     void Reset();
 
+    void BeginEvent() override { m_journal.Hold(); }
+    void EndEvent() override { m_journal.Release(); }
+
     EventJournal& Journal() { return m_journal; }
     EventCollector* Collector() { return m_collector.get(); }
     AppAnalyticsSdk& AppAnalytics() override { return *m_appAnalytics; }

@@ -74,7 +74,9 @@ bool EventJournal::OpenFile(const std::string& path) {
     std::string error;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd >= 0 && !m_held.empty()) WriteOut(m_held);
         if (m_fd >= 0) ::close(m_fd);
+        m_held.clear();
         m_path = path;
         std::error_code ec;
         struct stat st {};
@@ -92,8 +94,10 @@ bool EventJournal::OpenFile(const std::string& path) {
 
 void EventJournal::Close() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd >= 0 && !m_held.empty()) WriteOut(m_held);  // a failure here has nobody left to tell
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_held.clear();
 }
 
 bool EventJournal::IsOpen() const {
@@ -149,15 +153,41 @@ bool EventJournal::EndLine() {
     if (m_capture) m_captured.push_back(m_line);
     if (m_listener) m_listener(m_line);
     if (m_fd < 0) return true;
-    errno = 0;
     m_line += '\n';
-    // One write per line (O_APPEND), so lines of processes sharing the journal never mix.
-    if (WriteAll(m_fd, m_line)) return true;
+    if (m_holds > 0) {
+        m_held += m_line;
+        return true;
+    }
+    return WriteOut(m_line);
+}
+
+// One write (O_APPEND) per line or held group, so lines of processes sharing
+// the journal never mix.
+bool EventJournal::WriteOut(std::string& text) {
+    errno = 0;
+    const bool written = WriteAll(m_fd, text);
+    text.clear();
+    if (written) return true;
     m_failure = "EventJournal: cannot write " + m_path + ": " + (errno ? std::strerror(errno) : "write failed") +
                 "; analytics events are no longer journaled";
     ::close(m_fd);
     m_fd = -1;
     return false;
+}
+
+void EventJournal::Hold() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_holds;
+}
+
+void EventJournal::Release() {
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_holds == 0 || --m_holds > 0 || m_held.empty()) return;
+        failed = m_fd >= 0 ? !WriteOut(m_held) : (m_held.clear(), false);
+    }
+    if (failed) ReportWriteFailure();
 }
 
 void EventJournal::ReportWriteFailure() {

@@ -62,6 +62,11 @@ public:
         if (failed) ReportWriteFailure();
     }
 
+    // Lines recorded while held are written together, in one write, when the
+    // last hold is released (or the journal is closed).
+    void Hold();
+    void Release();
+
     // Every line passes to the listener too (e.g. the collector); empty = none.
     void SetListener(std::function<void(const std::string& line)> listener);
 
@@ -75,6 +80,7 @@ private:
     // Under the lock.
     bool BeginLine(std::string_view backend, std::string_view call);
     bool EndLine();
+    bool WriteOut(std::string& text);
     void ReportWriteFailure();
 
     mutable std::mutex m_mutex;
@@ -85,6 +91,8 @@ private:
     std::vector<std::string> m_captured;
     std::function<void(const std::string&)> m_listener;
     std::string m_line;       // the line being written
+    std::string m_held;       // lines waiting for the last Release
+    int m_holds = 0;
     std::string m_failure;    // why the last write failed
 };
 

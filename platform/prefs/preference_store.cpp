@@ -469,9 +469,17 @@ void PreferenceStore::Sync() {
     if (!m_db || m_path.empty()) return;
     // Syncs the log, copies it into the file and syncs that. Passive: a reader
     // in another process is never waited for.
-    int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+    int logFrames = 0, folded = 0;
+    int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
         Log::Error("PreferenceStore: cannot sync " + Quoted(m_path) + " (" + sqlite3_errmsg(m_db) + ")");
+        return;
+    }
+    // With the whole log folded in, the next commit starts the log afresh, and
+    // that syncs its header: a commit here (the header's unchanged version
+    // number) pays for it, not the next write in play.
+    if (rc == SQLITE_OK && logFrames > 0 && folded == logFrames)
+        sqlite3_exec(m_db, "PRAGMA user_version=0", nullptr, nullptr, nullptr);
 }
 
 bool PreferenceStore::Lookup(sqlite3_stmt* s, std::string_view key) const {

@@ -108,6 +108,11 @@ public:
     // dataDir, or nowhere when it is empty.
     virtual void Start(const std::string& dataDir, Clock clock, const AnalyticsSdkSettings& settings) = 0;
 
+    // The calls between these (one event's fan-out) are stored together once
+    // the outermost EndEvent is reached; they may nest.
+    virtual void BeginEvent() {}
+    virtual void EndEvent() {}
+
     virtual IAppAnalytics& AppAnalytics() = 0;
     // Null while the tracker is missing.
     virtual IWebTracker* Tracker() = 0;

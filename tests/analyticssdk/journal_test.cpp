@@ -42,6 +42,31 @@ TEST_F(JournalTest, EachLineIsOnDiskOnceRecordedAndEachLaunchAppends) {
                             R"({"time":10.3,"backend":"UnityAnalytics","call":"CustomEvent","event":"b"})"));
 }
 
+// An event's fan-out is one write: none of its lines is on disk before the
+// last hold is released, all of them after it; closing writes what is held.
+TEST_F(JournalTest, HeldLinesReachTheDiskTogetherAtTheLastRelease) {
+    EventJournal journal;
+    journal.SetClock(Clock());
+    ASSERT_TRUE(journal.OpenInDataDir(dataDir.string()));
+    journal.Hold();
+    journal.Record("Firebase", "LogEvent", {{"event", "a"}});
+    journal.Hold();
+    journal.Record("GoogleAnalytics", "LogEvent", {{"event", "a"}});
+    journal.Release();
+    EXPECT_THAT(JournalLines(), IsEmpty());
+    journal.Release();
+    EXPECT_THAT(JournalLines(), SizeIs(2));
+    journal.Release();  // one too many changes nothing
+    journal.Record("UnityAnalytics", "CustomEvent", {{"event", "b"}});
+    EXPECT_THAT(JournalLines(), SizeIs(3));
+    journal.Hold();
+    journal.Record("UnityAnalytics", "CustomEvent", {{"event", "c"}});
+    journal.Close();
+    EXPECT_THAT(JournalLines(),
+                ElementsAre(HasSubstr(R"("backend":"Firebase")"), HasSubstr(R"("backend":"GoogleAnalytics")"),
+                            HasSubstr(R"("event":"b")"), HasSubstr(R"("event":"c")")));
+}
+
 TEST_F(JournalTest, AJournalPastItsSizeIsMovedAsideOnce) {
     const fs::path path = EventJournal::PathIn(dataDir.string());
     fs::create_directories(path.parent_path());
