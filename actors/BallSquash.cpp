@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/guard.h"
 #include "platform/physics/physics2d.h"
 
 namespace skybounce {
 
 void BallSquash::LateUpdate() {
-    if (!body || !look) return;
+    SB_GUARD(body && look);
     const float vy = body->velocity().y;
     // A landing turns a fall into a climb between two frames.
     if (m_lastVy <= 0.5f && vy - m_lastVy > 3) m_squashLeft = k_SquashTime;

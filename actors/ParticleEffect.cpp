@@ -58,7 +58,8 @@ void ParticleEffect::OnDisable() { Clear(); }
 
 void ParticleEffect::Emit(int count) {
     if (count <= 0) return;
-    Vec2 at = transform()->position().xy() + settings.emitOffset;
+    const Frame frame = CurrentFrame();
+    Vec2 at = frame.origin.xy() + settings.emitOffset;
     for (Particle& p : m_particles) {
         if (count == 0) break;
         if (p.alive) continue;
@@ -74,7 +75,7 @@ void ParticleEffect::Emit(int count) {
         p.rotation = m_jitter.Range(0.f, 360.f);
         p.spin = m_jitter.Range(settings.spinMin, settings.spinMax);
         p.renderer->SetEnabled(true);
-        Draw(p, 0);
+        Draw(p, 0, frame);
     }
 }
 
@@ -89,9 +90,22 @@ void ParticleEffect::Clear() {
     for (Particle& p : m_particles) Kill(p);
 }
 
-void ParticleEffect::Draw(Particle& p, float t) {
-    p.transform->SetPosition({p.position.x, p.position.y, 0});
-    p.transform->SetRotation(p.rotation);
+ParticleEffect::Frame ParticleEffect::CurrentFrame() const {
+    const engine::WorldPose& pose = transform()->worldPose();
+    Frame f{pose.position, pose.scale, pose.rotation};
+    if (pose.rotation != 0) {
+        f.cos = std::cos(-pose.rotation * engine::kDeg2Rad);
+        f.sin = std::sin(-pose.rotation * engine::kDeg2Rad);
+    }
+    return f;
+}
+
+void ParticleEffect::Draw(Particle& p, float t, const Frame& frame) {
+    float dx = p.position.x - frame.origin.x, dy = p.position.y - frame.origin.y;
+    Vec2 v = frame.rotation == 0 ? Vec2{dx, dy} : Vec2{dx * frame.cos - dy * frame.sin, dx * frame.sin + dy * frame.cos};
+    const engine::Vec3& s = frame.scale;
+    p.transform->SetLocalPose({s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? (0 - frame.origin.z) / s.z : 0},
+                              p.rotation - frame.rotation);
     float size = engine::Lerp(settings.sizeStart, settings.sizeEnd, t);
     p.renderer->size = {size, size};
     p.renderer->color = engine::Lerp(settings.colorStart, settings.colorEnd, t);
@@ -106,6 +120,7 @@ void ParticleEffect::Update() {
         Emit(due);
     }
     if (m_alive > 0) {
+        const Frame frame = CurrentFrame();
         float damping = std::max(0.f, 1 - settings.drag * dt);
         for (Particle& p : m_particles) {
             if (!p.alive) continue;
@@ -117,7 +132,7 @@ void ParticleEffect::Update() {
             p.velocity = (p.velocity + settings.acceleration * dt) * damping;
             p.position += p.velocity * dt;
             p.rotation += p.spin * dt;
-            Draw(p, p.age / p.lifetime);
+            Draw(p, p.age / p.lifetime, frame);
         }
     }
     if (settings.returnToPool && settings.rate <= 0 && m_alive == 0) engine::Pools::Return(gameObject());

@@ -3,7 +3,8 @@
 // diamond's burst and spark. Every particle is a child object with a sprite
 // renderer, built once when the effect is created; emitting and simulating
 // allocate nothing. Particles move in world space, so a trail stays behind a
-// moving emitter.
+// moving emitter; each update reads the emitter's pose once and places its
+// particles relative to it.
 #include <cstdint>
 #include <vector>
 
@@ -80,8 +81,15 @@ private:
         float age = 0, lifetime = 0, rotation = 0, spin = 0;
         bool alive = false;
     };
+    // World to the emitter's local space, as Transform::InverseTransformPoint.
+    struct Frame {
+        engine::Vec3 origin, scale;
+        float rotation = 0;
+        float cos = 1, sin = 0;
+    };
+    Frame CurrentFrame() const;
     void Kill(Particle& p);
-    void Draw(Particle& p, float t);
+    void Draw(Particle& p, float t, const Frame& frame);
 
     std::vector<Particle> m_particles;
     VisualJitter m_jitter;

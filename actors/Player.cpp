@@ -31,7 +31,7 @@ bool SoundOn() {
     return gc && gc->soundOn;
 }
 void PlayOn(engine::AudioSource* source, engine::AudioClip clip) {
-    if (!source) return;
+    SB_GUARD(source);
     source->clip = clip;
     source->Play();
 }

@@ -8,13 +8,15 @@
 #include "actors/Platform.h"
 #include "actors/Player.h"
 #include "game/Autopilot.h"
-#include "game/HumanAutopilot.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/GameplayScene.h"
+#include "game/HumanAutopilot.h"
 #include "game/LevelLine.h"
 #include "kit/core/KitTemplates.h"
 #include "kit/core/Managers.h"
+#include "kit/core/SplashScreenManager.h"
+#include "kit/remote/RemoteSettingsManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/render.h"
@@ -100,34 +102,34 @@ RunTimeline& TheRuns() {
     return runs;
 }
 
-// Platforms wholly in the main camera's view, by kind, the diamonds there,
-// and the level lines as fractions of the view's height from its top.
+// What the main camera shows: for the platforms wholly in view (by kind), the
+// diamonds and the level lines there, their heights as fractions of the view
+// from its top.
 nlohmann::json WhatTheCameraSees() {
-    int plain = 0, moving = 0, cracked = 0, diamonds = 0;
-    nlohmann::json lines = nlohmann::json::array();
-    if (engine::Camera* cam = engine::Camera::main()) {
-        const engine::Rect view = cam->WorldViewRect();
-        auto inView = [&](const engine::GameObject* go) {
-            engine::Vec2 p = go->transform()->position().xy(), half{0, 0};
-            if (const auto* box = go->GetComponent<engine::BoxCollider2D>()) half = box->size() * 0.5f;
-            return p.x - half.x >= view.x && p.x + half.x <= view.x + view.width && p.y - half.y >= view.y &&
-                   p.y + half.y <= view.y + view.height;
-        };
-        auto& eng = engine::Engine::Get();
-        for (engine::GameObject* go : eng.FindGameObjectsWithTag(k_PlatformTag))
-            if (const Platform* platform = go->GetComponent<Platform>(); platform && inView(go))
-                ++(platform->isMovingPlatform ? moving : plain);
-        // The pieces of a broken one share the tag, not the name.
-        for (engine::GameObject* go : eng.FindGameObjectsWithTag(k_CrackedPlatformTag))
-            if (go->name().find(k_CrackedPlatformTag) != std::string::npos && inView(go)) ++cracked;
-        for (engine::GameObject* go : eng.FindGameObjectsWithTag(Diamond::k_Tag))
-            if (inView(go)) ++diamonds;
-        for (engine::GameObject* go : eng.FindGameObjectsWithTag(LevelLine::k_Tag)) {
-            float y = go->transform()->position().y;
-            if (y >= view.y && y <= view.y + view.height) lines.push_back((view.y + view.height - y) / view.height);
-        }
-    }
-    return {{"plain", plain}, {"moving", moving}, {"cracked", cracked}, {"diamonds", diamonds}, {"levelLines", lines}};
+    nlohmann::json seen;
+    for (const char* kind : {"plain", "moving", "cracked", "diamonds", "levelLines"}) seen[kind] = nlohmann::json::array();
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return seen;
+    const engine::Rect view = cam->WorldViewRect();
+    // Platforms count when their collider is wholly in view, diamonds by their
+    // centre, level lines (wider than the view) by their height.
+    enum class Fit { Whole, Centre, Height };
+    auto add = [&](const char* kind, const engine::GameObject* go, Fit fit) {
+        engine::Vec2 p = go->transform()->position().xy(), half{0, 0};
+        if (const auto* box = go->GetComponent<engine::BoxCollider2D>(); box && fit == Fit::Whole) half = box->size() * 0.5f;
+        const bool across = fit == Fit::Height || (p.x - half.x >= view.x && p.x + half.x <= view.x + view.width);
+        if (across && p.y - half.y >= view.y && p.y + half.y <= view.y + view.height)
+            seen[kind].push_back((view.y + view.height - p.y) / view.height);
+    };
+    auto& eng = engine::Engine::Get();
+    for (engine::GameObject* go : eng.FindGameObjectsWithTag(k_PlatformTag))
+        if (const Platform* platform = go->GetComponent<Platform>()) add(platform->isMovingPlatform ? "moving" : "plain", go, Fit::Whole);
+    // The pieces of a broken one share the tag, not the name.
+    for (engine::GameObject* go : eng.FindGameObjectsWithTag(k_CrackedPlatformTag))
+        if (go->name().find(k_CrackedPlatformTag) != std::string::npos) add("cracked", go, Fit::Whole);
+    for (engine::GameObject* go : eng.FindGameObjectsWithTag(Diamond::k_Tag)) add("diamonds", go, Fit::Centre);
+    for (engine::GameObject* go : eng.FindGameObjectsWithTag(LevelLine::k_Tag)) add("levelLines", go, Fit::Height);
+    return seen;
 }
 
 void AddGameSummaryFields() {

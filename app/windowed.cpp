@@ -92,6 +92,7 @@ struct WindowedSession {
     std::unique_ptr<FrameDriver> driver;
     Clock::time_point last;
     bool first = true;  // the next frame takes kFirstFrame, not the time since the last one
+    engine::web::BrowserLoop browser;
 };
 
 std::unique_ptr<WindowedSession> g_session;
@@ -170,7 +171,7 @@ bool Frame(WindowedSession& s) {
     s.window.PollEvents(s.events);
     if (s.window.quitRequested() && !engine::web::kInBrowser) return false;
     bool paused = s.window.paused();
-    if constexpr (engine::web::kInBrowser) paused = engine::web::PageHidden();
+    if constexpr (engine::web::kInBrowser) paused = s.browser.hidden;
     if (paused != eng.Paused()) {
         eng.SetPaused(paused);
         s.first = true;  // the time away is not game time
@@ -262,7 +263,8 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         for (const engine::AudioSource* src : engine::AudioSource::All()) s.mixer.Prepare(src->clip);
     if constexpr (engine::web::kInBrowser) {
         // The browser calls the loop at its own frame rate; this never returns.
-        engine::web::RunMainLoop([] { Frame(*g_session); });
+        s.browser.frame = [] { Frame(*g_session); };
+        engine::web::RunMainLoop(s.browser);
         return 0;
     }
     while (Frame(s)) {

@@ -10,6 +10,8 @@
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/KitTemplates.h"
 #include "kit/core/Managers.h"
+#include "kit/core/SplashScreenManager.h"
+#include "kit/core/StorageManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/prefs/preference_store.h"

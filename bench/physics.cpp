@@ -89,9 +89,31 @@ constexpr int kSteps = 250;                                          // five sec
 constexpr int kWarmSteps = 5;
 constexpr int kRepeats = 7;
 
+// Collects the begins, and lets bodies pass up through one-way platforms as
+// a game on bare Box2D would: a contact counts only while the other side is
+// not rising through the platform and its lowest point is not below the top
+// (the game's platforms are level).
 struct Collect final : b2ContactListener {
+    static constexpr uintptr_t kOneWay = 1;
     std::vector<b2Contact*> begins;
     void BeginContact(b2Contact* c) override { begins.push_back(c); }
+    void PreSolve(b2Contact* c, const b2Manifold*) override {
+        b2Fixture* a = c->GetFixtureA();
+        b2Fixture* b = c->GetFixtureB();
+        if ((a->GetUserData().pointer == kOneWay && !Allows(a, b)) || (b->GetUserData().pointer == kOneWay && !Allows(b, a)))
+            c->SetEnabled(false);
+    }
+    static b2AABB Bounds(const b2Fixture* f) {
+        b2AABB box;
+        f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
+        return box;
+    }
+    static bool Allows(const b2Fixture* platform, const b2Fixture* other) {
+        float rise = other->GetBody()->GetLinearVelocity().y - platform->GetBody()->GetLinearVelocity().y;
+        if (rise > 0.05f) return false;
+        float tolerance = 3 * b2_linearSlop + std::max(0.f, -rise) * engine::Time::fixedDeltaTime();
+        return Bounds(other).lowerBound.y >= Bounds(platform).upperBound.y - tolerance;
+    }
 };
 
 // A bare world holding copies of every body and fixture, created in the same
@@ -134,6 +156,8 @@ std::unique_ptr<b2World> Copy(b2World& from) {
             fd.restitutionThreshold = f->GetRestitutionThreshold();
             fd.isSensor = f->IsSensor();
             fd.filter = f->GetFilterData();
+            if (auto* c = reinterpret_cast<const engine::Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer); c && c->oneWay())
+                fd.userData.pointer = Collect::kOneWay;
             toOurs[copy->CreateFixture(&fd)] = f;
         }
         if (d.type == b2_dynamicBody) {

@@ -9,6 +9,7 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "kit/core/Managers.h"
+#include "kit/core/SplashScreenManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/render.h"

@@ -11,6 +11,7 @@
 #include "game/CameraController.h"
 #include "game/GameConfiguration.h"
 #include "game/Services.h"
+#include "kit/core/SplashScreenManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/guard.h"
 #include "platform/engine/input.h"
@@ -59,7 +60,7 @@ engine::Button* GameController::settingsButton() const {
 }
 
 void GameController::PlayClip(engine::AudioClip clip) {
-    if (!SFX) return;
+    SB_GUARD(SFX);
     SFX->clip = clip;
     SFX->Play();
 }
@@ -315,7 +316,7 @@ void GameController::ContinueGame() {
 }
 
 void GameController::PlaceBallAtStart() {
-    if (!thePlayer) return;
+    SB_GUARD(thePlayer);
     // With nothing to land on the ball falls from where the scene put it.
     engine::GameObject* first = FindLowestPlatform();
     if (!first) return;

@@ -3,7 +3,11 @@
 #include <functional>
 #include <string>
 
+#include "kit/ads/AdsManager.h"
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/Managers.h"
+#include "kit/core/StorageManager.h"
+#include "kit/remote/RemoteSettingsManager.h"
 
 namespace skybounce {
 

@@ -83,15 +83,18 @@ shot play 330 "${none[@]}" --input "$inputs/early-play.txt"
 streak=$(first_frame 360 6000 3 "s['turboCharges'] >= 3" "${play[@]}")
 shot streak $((streak + 6)) "${play[@]}"
 
+# Half a second after the first level: the new colour has settled, the confetti is out.
 up=$(log_frame "LevelCompleted LevelId 1 " "${play[@]}")
-shot level-up $((up + 14)) "${play[@]}"
+shot level-up $((up + 30)) "${play[@]}"
 # The first level line just inside the HUD band, where its label is held back.
-line=$(first_frame 600 "$up" 2 "s['level'] == 0 and any(0.04 <= y <= 0.1 for y in v['levelLines'])" "${play[@]}")
+line=$(first_frame 600 "$up" 1 "s['level'] == 0 and any(0.03 <= y <= 0.12 for y in v['levelLines'])" "${play[@]}")
 shot level-line-hud "$line" "${play[@]}"
-# Level 6 or later with a moving and a cracked platform wholly in view.
+# Level 6 or later with a moving and a cracked platform wholly in view, below
+# the HUD band (the top 18 %) and above the bottom edge.
 six=$(log_frame "LevelCompleted LevelId 6 " "${play[@]}")
+clear="lambda ys: any(0.22 <= y <= 0.9 for y in ys)"
 six=$(first_frame $((six + 30)) $((six + 3600)) 5 \
-  "s['level'] >= 6 and s['ballActive'] and v['moving'] >= 1 and v['cracked'] >= 1" "${play[@]}")
+  "s['level'] >= 6 and s['ballActive'] and ($clear)(v['moving']) and ($clear)(v['cracked'])" "${play[@]}")
 shot level-6 "$six" "${play[@]}"
 
 shot continue 300 "${ads[@]}" --input "$inputs/drag-off.txt"

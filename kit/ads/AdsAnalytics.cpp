@@ -1,6 +1,8 @@
 #include "kit/ads/AdsAnalytics.h"
 
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/Managers.h"
+#include "kit/core/StorageManager.h"
 #include "platform/engine/log.h"
 
 namespace PelmoraSDKSlim {

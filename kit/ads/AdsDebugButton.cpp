@@ -2,10 +2,12 @@
 
 #include <iterator>
 
+#include "kit/ads/AdsManager.h"
 #include "kit/ads/Fps.h"
 #include "kit/ads/TestingButtons.h"
 #include "kit/core/Managers.h"
 #include "kit/core/Utils.h"
+#include "kit/remote/RemoteSettingsManager.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
 

@@ -6,15 +6,16 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/engine/float_chars.h"
 #include "kit/analytics/AppsFlyerLogger.h"
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/GameSettings.h"
 #include "kit/core/Managers.h"
 #include "kit/core/SettingsReader.h"
+#include "kit/core/StorageManager.h"
 #include "kit/core/Utils.h"
-#include "platform/engine/math.h"
 #include "platform/engine/application.h"
+#include "platform/engine/float_chars.h"
+#include "platform/engine/math.h"
 #include "platform/engine/resources.h"
 #include "platform/sdk/sdk_set.h"
 

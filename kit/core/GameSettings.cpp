@@ -1,8 +1,10 @@
 #include "kit/core/GameSettings.h"
 
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/Managers.h"
 #include "kit/core/SettingsReader.h"
 #include "kit/core/Utils.h"
+#include "kit/remote/RemoteSettingsManager.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/sdk/sdk_set.h"

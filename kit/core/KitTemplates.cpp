@@ -1,7 +1,12 @@
 #include "kit/core/KitTemplates.h"
 
+#include "kit/ads/AdsManager.h"
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/Managers.h"
+#include "kit/core/SplashScreenManager.h"
+#include "kit/core/StorageManager.h"
+#include "kit/remote/RemoteSettingsManager.h"
 #include "platform/engine/resources.h"
 
 namespace PelmoraSDKSlim {

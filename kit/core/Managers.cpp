@@ -1,6 +1,11 @@
 #include "kit/core/Managers.h"
 
+#include "kit/ads/AdsManager.h"
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/Mediator.h"
+#include "kit/core/SplashScreenManager.h"
+#include "kit/core/StorageManager.h"
+#include "kit/remote/RemoteSettingsManager.h"
 #include "platform/engine/math.h"
 #include "platform/engine/resources.h"
 

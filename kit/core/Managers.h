@@ -5,14 +5,18 @@
 //
 // Reach a service at the moment of use and keep no reference of your own:
 //   Managers::Instance()->Storage->SetDiamonds(...);
-#include "kit/ads/AdsManager.h"
-#include "kit/analytics/AnalyticsManager.h"
+//
+// The services are declared here only: include the header of each service
+// where it is used.
 #include "kit/core/Singleton.h"
-#include "kit/core/SplashScreenManager.h"
-#include "kit/core/StorageManager.h"
-#include "kit/remote/RemoteSettingsManager.h"
 
 namespace PelmoraSDKSlim {
+
+class SplashScreenManager;
+class AdsManager;
+class AnalyticsManager;
+class RemoteSettingsManager;
+class StorageManager;
 
 class Managers : public Singleton<Managers> {
 public:

@@ -1,5 +1,7 @@
 #include "kit/core/Mediator.h"
 
+#include "kit/ads/AdsManager.h"
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/GameSettings.h"
 #include "kit/core/Managers.h"
 #include "kit/core/Utils.h"

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/Managers.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"

@@ -6,17 +6,15 @@
 //
 //   SB_GUARD(config);             // void function
 //   SB_GUARD(myBody, nullptr);    // function returning a pointer
-#include <utility>
-
 namespace engine {
+// Logs the first failure at each place; the log keeps the places.
 void GuardFailed(const char* condition, const char* file, int line);
 }
 
-#define SB_GUARD(condition, ...)                                                            \
-    do {                                                                                    \
-        if (!(condition)) [[unlikely]] {                                                    \
-            static bool sb_guard_logged = false;                                            \
-            if (!std::exchange(sb_guard_logged, true)) ::engine::GuardFailed(#condition, __FILE__, __LINE__); \
-            return __VA_ARGS__;                                                             \
-        }                                                                                   \
+#define SB_GUARD(condition, ...)                                        \
+    do {                                                                \
+        if (!(condition)) [[unlikely]] {                                \
+            ::engine::GuardFailed(#condition, __FILE__, __LINE__);      \
+            return __VA_ARGS__;                                         \
+        }                                                               \
     } while (false)

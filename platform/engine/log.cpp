@@ -1,5 +1,6 @@
 #include "platform/engine/log.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,11 @@ struct LogState : ModuleState {
     // Kept from line to line, so that logging allocates nothing once warm.
     std::string line, message, trace;
     std::vector<std::pair<int, std::shared_ptr<LogHook>>> calling;
+    struct Place {
+        const char* file;
+        int line;
+    };
+    std::vector<Place> failedGuards;
 };
 
 thread_local std::vector<const char*> t_context;
@@ -209,6 +215,12 @@ void Log::ClearCaptured() {
 }
 
 void GuardFailed(const char* condition, const char* file, int line) {
+    if (LogState* s = Current()) {
+        std::lock_guard<std::recursive_mutex> lock(s->mutex);
+        for (const LogState::Place& p : s->failedGuards)
+            if (p.line == line && std::strcmp(p.file, file) == 0) return;
+        s->failedGuards.push_back({file, line});
+    }
     Log::Error(std::string("Guard failed at ") + file + ":" + std::to_string(line) + ": " + condition);
 }
 

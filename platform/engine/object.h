@@ -148,6 +148,11 @@ public:
     void SetLocalRotation(float deg) { m_localRotation = deg; Touch(); }
     Vec3 localScale() const { return m_localScale; }
     void SetLocalScale(Vec3 s) { m_localScale = s; Touch(); }
+    void SetLocalPose(Vec3 p, float deg) {
+        m_localPosition = p;
+        m_localRotation = deg;
+        Touch();
+    }
 
     Vec3 position() const;
     void SetPosition(Vec3 world);

@@ -5,12 +5,14 @@
 // Each fixed step (after every component's FixedUpdate) the physics system:
 //  1. creates the bodies and colliders enabled since the last step, and
 //     re-hosts colliders whose body came, went or changed;
-//  2. brings transform changes to the bodies: a dynamic or static body jumps
-//     to its transform; a kinematic body is driven there by a velocity that
-//     covers the move in this step, so what stands on it is carried;
+//  2. brings changes to the bodies and colliders that had any (their transform
+//     or one above it, a shape, a layer, a force, a move target): a dynamic or
+//     static body jumps to its transform; a kinematic body is driven there by
+//     a velocity that covers the move in this step, so what stands on it is
+//     carried;
 //  3. steps the world (Time::fixedDeltaTime(), fixed iteration counts);
-//  4. writes the motion of dynamic bodies and of kinematic bodies moving by
-//     their own velocity back to their transforms;
+//  4. writes the motion of awake dynamic bodies and of kinematic bodies moving
+//     by their own velocity back to their transforms;
 //  5. delivers the step's notifications (OnCollisionEnter2D for a solid
 //     contact's begin, OnTriggerEnter2D for a trigger's entry).
 //

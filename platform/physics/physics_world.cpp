@@ -374,6 +374,7 @@ void PhysicsWorld::ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g) {
 void PhysicsWorld::Reconcile() {
     m_dirty = false;
     EnsureWorld();
+    Unlink();
     for (Rigidbody2D* rb : m_bodies) {
         if (!rb->gameObject()) continue;
         bool live = rb->isActiveAndEnabled();
@@ -384,14 +385,16 @@ void PhysicsWorld::Reconcile() {
             if (live) rb->m_jumpNext = true;
         }
     }
+    m_liveBodies.clear();
+    for (Rigidbody2D* rb : m_bodies)
+        if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
+    LinkBodies();
     for (Collider2D* c : m_colliders) {
         if (!c->gameObject()) continue;
         bool live = c->isActiveAndEnabled();
         Rigidbody2D* rb = nullptr;
         if (live)
-            for (Transform* t = c->transform(); t && !rb; t = t->parent())
-                if (auto* found = t->gameObject()->GetComponent<Rigidbody2D>(); found && found->m_body && found->isActiveAndEnabled())
-                    rb = found;
+            for (Transform* t = c->transform(); t && !rb; t = t->parent()) rb = t->m_rigidbody;
         bool wantOwn = c->m_isTrigger || !rb;
         bool fits = c->m_fixture && !c->m_rebuild && c->m_fixture->IsSensor() == c->m_isTrigger &&
                     (wantOwn ? c->m_ownBody != nullptr : (!c->m_ownBody && c->m_attached == rb));
@@ -407,14 +410,10 @@ void PhysicsWorld::Reconcile() {
         c->m_rebuild = false;
         if (live) Attach(c, rb);
     }
-    Unlink();
-    m_liveBodies.clear();
-    for (Rigidbody2D* rb : m_bodies)
-        if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
     m_liveColliders.clear();
     for (Collider2D* c : m_colliders)
         if (c->m_fixture) m_liveColliders.push_back(c);
-    Link();
+    LinkColliders();
 }
 
 void PhysicsWorld::Unlink() {
@@ -443,14 +442,20 @@ void PhysicsWorld::Unwatch(Transform* t) {
     }
 }
 
-void PhysicsWorld::Link() {
+void PhysicsWorld::LinkBodies() {
     for (size_t i = 0; i < m_liveBodies.size(); ++i) {
         Rigidbody2D* rb = m_liveBodies[i];
         rb->m_liveIndex = int(i);
         Transform* t = rb->transform();
-        t->m_rigidbody = rb;
+        if (!t->m_rigidbody) t->m_rigidbody = rb;
         t->m_changes = &m_changed;
     }
+    m_nested = false;
+    for (Rigidbody2D* rb : m_liveBodies) m_nested = m_nested || HasBodyAbove(rb);
+    m_bodyBits.assign((m_liveBodies.size() + 63) / 64, 0);
+}
+
+void PhysicsWorld::LinkColliders() {
     for (size_t i = 0; i < m_liveColliders.size(); ++i) {
         Collider2D* c = m_liveColliders[i];
         c->m_liveIndex = int(i);
@@ -459,9 +464,6 @@ void PhysicsWorld::Link() {
         t->m_colliders = c;
         t->m_changes = &m_changed;
     }
-    m_nested = false;
-    for (Rigidbody2D* rb : m_liveBodies) m_nested = m_nested || HasBodyAbove(rb);
-    m_bodyBits.assign((m_liveBodies.size() + 63) / 64, 0);
     m_colliderBits.assign((m_liveColliders.size() + 63) / 64, 0);
     m_syncAll = true;
 }

@@ -82,7 +82,8 @@ private:
     void EnsureWorld();
     void DropWorldIfEmpty();
     void Reconcile();
-    void Link();
+    void LinkBodies();
+    void LinkColliders();
     void Unlink();
     void Unwatch(Transform* t);
     void SyncAll(float dt);

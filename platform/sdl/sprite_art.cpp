@@ -540,7 +540,7 @@ SpriteArt Video() {
     Picture p(270, 480);
     p.Shade(VerticalGradient(Paint::Hex(0x0E1436), Paint::Hex(0x3B2A6E), 0, 330));
     p.Fill([&](Vec2 q) { return 330 - q.y; }, VerticalGradient(Paint::Hex(0x2A2260), Paint::Hex(0x0B0F2A), 330, 480), 1);
-    const Vec3 lanterns[] = {{70, 150, 16}, {150, 110, 22}, {210, 190, 14}, {110, 240, 12}, {190, 270, 10}, {40, 260, 9}};
+    const Vec3 lanterns[] = {{70, 150, 16}, {150, 135, 22}, {210, 190, 14}, {110, 240, 12}, {190, 270, 10}, {40, 260, 9}};
     for (const Vec3& l : lanterns) {
         Vec2 c{l.x, l.y};
         p.Fill([&](Vec2 q) { return SdCircle(q, c, l.z * 2.6f); }, Paint::Hex(0xFFB347, 0.16f), l.z * 2);

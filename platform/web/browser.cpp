@@ -5,7 +5,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <utility>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -13,41 +12,32 @@
 namespace engine::web {
 namespace {
 
-std::function<void()>& Frame() {
-    static std::function<void()> frame;
-    return frame;
-}
-
-bool g_hidden = false;
-
-void OneFrame() {
-    static bool first = true;
-    Frame()();
-    if (first) {
-        first = false;
+void OneFrame(void* arg) {
+    BrowserLoop& loop = *static_cast<BrowserLoop*>(arg);
+    loop.frame();
+    if (loop.first) {
+        loop.first = false;
         EM_ASM(if (Module["onFirstFrame"]) Module["onFirstFrame"](););
     }
 }
 
-EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    g_hidden = e->hidden != 0;
-    if (g_hidden && !Engine::Get().Paused()) Engine::Get().SetPaused(true);
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
+    BrowserLoop& loop = *static_cast<BrowserLoop*>(arg);
+    loop.hidden = e->hidden != 0;
+    if (loop.hidden && !Engine::Get().Paused()) Engine::Get().SetPaused(true);
     return EM_FALSE;
 }
 
 }  // namespace
 
-void RunMainLoop(std::function<void()> frame) {
-    Frame() = std::move(frame);
+void RunMainLoop(BrowserLoop& loop) {
     EmscriptenVisibilityChangeEvent state{};
-    if (emscripten_get_visibility_status(&state) == EMSCRIPTEN_RESULT_SUCCESS) g_hidden = state.hidden != 0;
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    if (emscripten_get_visibility_status(&state) == EMSCRIPTEN_RESULT_SUCCESS) loop.hidden = state.hidden != 0;
+    emscripten_set_visibilitychange_callback(&loop, EM_FALSE, OnVisibility);
     Log::Info("Browser: main loop on animation frames");
-    emscripten_set_main_loop(OneFrame, 0, 1);
+    emscripten_set_main_loop_arg(OneFrame, &loop, 0, 1);
     __builtin_unreachable();
 }
-
-bool PageHidden() { return g_hidden; }
 
 }  // namespace engine::web
 

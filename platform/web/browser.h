@@ -11,12 +11,18 @@ inline constexpr bool kInBrowser = true;
 inline constexpr bool kInBrowser = false;
 #endif
 
-// Hands the frame to the browser's animation frames and returns to the page;
-// the calling function never continues.
-[[noreturn]] void RunMainLoop(std::function<void()> frame);
+// The page's main loop: the frame it runs and whether the tab is hidden. Its
+// owner keeps it for as long as the page runs (the windowed session does).
+struct BrowserLoop {
+    std::function<void()> frame;
+    // True while the page's tab is hidden. Hiding pauses the engine at once (the
+    // browser stops animation frames then); the frame after it shows again resumes.
+    bool hidden = false;
+    bool first = true;
+};
 
-// True while the page's tab is hidden. Hiding pauses the engine at once (the
-// browser stops animation frames then); the frame after it shows again resumes.
-bool PageHidden();
+// Hands the loop's frame to the browser's animation frames and returns to the
+// page; the calling function never continues.
+[[noreturn]] void RunMainLoop(BrowserLoop& loop);
 
 }  // namespace engine::web

@@ -198,6 +198,40 @@ TEST_F(PickupTest, EffectsLeaveTheGameRandomSequenceAlone) {
     EXPECT_EQ(Random::Next(), expected);
 }
 
+// A still particle keeps its place in the world and its turn while its emitter
+// moves and turns under a parent, whatever the parent's turn and scale.
+TEST_F(PickupTest, StillParticleKeepsItsWorldPlaceWhileItsEmitterMovesAndTurns) {
+    struct Case {
+        float rotation;
+        Vec3 scale;
+    };
+    for (const Case& c : {Case{0, {1, 1, 1}}, Case{90, {2, 0.5f, 1}}, Case{-30, {-1, 1.5f, 1}}}) {
+        SCOPED_TRACE(c.rotation);
+        GameObject* holder = GameObject::Create("Holder");
+        holder->transform()->SetLocalPosition({1, 2, 0});
+        holder->transform()->SetLocalRotation(c.rotation);
+        holder->transform()->SetLocalScale(c.scale);
+        GameObject* emitter = GameObject::Create("Emitter");
+        emitter->transform()->SetParent(holder->transform(), false);
+        auto* fx = emitter->AddComponent<skybounce::ParticleEffect>();
+        fx->settings.lifetimeMin = fx->settings.lifetimeMax = 10;
+        fx->settings.emitOffset = {0.5f, 0.25f};
+        fx->Build();
+        fx->Emit(1);
+        const Transform* particle = emitter->transform()->GetChild(0);
+        const Vec3 at = particle->position();
+        const float turn = particle->rotation();
+        holder->transform()->SetLocalPosition({4, -3, 0});
+        holder->transform()->SetLocalRotation(c.rotation + 45);
+        emitter->transform()->SetLocalPosition({0.5f, 1, 0});
+        Frames(3);
+        EXPECT_NEAR(particle->position().x, at.x, 1e-4f);
+        EXPECT_NEAR(particle->position().y, at.y, 1e-4f);
+        EXPECT_NEAR(particle->position().z, 0, 1e-6f);
+        EXPECT_NEAR(particle->rotation(), turn, 1e-3f);
+    }
+}
+
 TEST_F(PickupTest, TrailStaysBehindTheRisingBallAndVanishesWithTheReset) {
     SpawnBall({0, 0, 0});
     ball->myBody->SetGravityScale(0);

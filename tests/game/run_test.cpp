@@ -80,14 +80,31 @@ TEST_F(GameRunTest, AnUntouchedRunWaitsForThePlayer) {
     EXPECT_EQ(s["movement"], nlohmann::json::parse(shipped)["MovementXData"]["Movement"]);  // the authored variant
     EXPECT_EQ(s["platforms"], 20);
     // The view shows part of them, all plain at level 0, and no level line yet.
-    EXPECT_GE(s["inView"]["plain"], 4);
-    EXPECT_LT(s["inView"]["plain"], 20);
-    EXPECT_EQ(s["inView"]["moving"], 0);
-    EXPECT_EQ(s["inView"]["cracked"], 0);
-    EXPECT_TRUE(s["inView"]["levelLines"].empty());
+    const auto& seen = s["inView"];
+    EXPECT_GE(seen["plain"].size(), 4u);
+    EXPECT_LT(seen["plain"].size(), 20u);
+    for (float y : seen["plain"]) EXPECT_TRUE(y >= 0 && y <= 1) << y;
+    EXPECT_TRUE(seen["moving"].empty());
+    EXPECT_TRUE(seen["cracked"].empty());
+    EXPECT_TRUE(seen["levelLines"].empty());
     EXPECT_FALSE(s["prefs"].contains("BestDistance"));
     EXPECT_EQ(s["prefs"]["sound on"], 1);
     EXPECT_EQ(s["prefs"]["player prefs initialized"], 1);
+}
+
+TEST_F(GameRunTest, TheSummaryShowsTheFirstLevelLineInViewJustBeforeTheBallCrossesIt) {
+    Launched whole = Launch("--autoplay --frames 3000");
+    ASSERT_EQ(whole.status, 0) << whole.log;
+    const auto& levelAt = whole.summary["runs"][0]["levelAt"];
+    ASSERT_FALSE(levelAt.empty()) << "the autopilot completes a level in 50 s";
+    fs::remove_all(m_dir / "data");
+    fs::create_directories(m_dir / "data");
+    Launched before = Launch("--autoplay --frames " + std::to_string(int(levelAt[0].get<double>() * 60) - 10));
+    ASSERT_EQ(before.status, 0) << before.log;
+    const auto& lines = before.summary["inView"]["levelLines"];
+    ASSERT_EQ(lines.size(), 1u) << before.summary["inView"];
+    EXPECT_GT(lines[0], 0);
+    EXPECT_LT(lines[0], 1);
 }
 
 TEST_F(GameRunTest, ARunLostByDraggingOffReloadsAndTheNextRunWaits) {

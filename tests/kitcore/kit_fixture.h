@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "kit/ads/AdsManager.h"
+#include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/DontDestroyOnLoad.h"
 #include "kit/core/GameSettings.h"
 #include "kit/core/KitTemplates.h"
 #include "kit/core/Managers.h"
+#include "kit/core/SplashScreenManager.h"
+#include "kit/core/StorageManager.h"
+#include "kit/remote/RemoteSettingsManager.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

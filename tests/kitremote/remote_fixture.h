@@ -10,20 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "kit/ads/AdsManager.h"
 #include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/DoOnMainThread.h"
 #include "kit/core/KitTemplates.h"
 #include "kit/core/Managers.h"
+#include "kit/core/SplashScreenManager.h"
+#include "kit/core/StorageManager.h"
 #include "kit/remote/RemoteSettingsManager.h"
+#include "platform/desktop/calendar.h"
+#include "platform/desktop/remote_config.h"
+#include "platform/desktop/remote_settings_service.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
-#include "platform/desktop/calendar.h"
-#include "platform/desktop/remote_config.h"
-#include "platform/desktop/remote_settings_service.h"
-#include "tests/remotesdk/loopback_server.h"
 #include "platform/runtime/runtime.h"
+#include "tests/remotesdk/loopback_server.h"
 
 namespace kitremote_test {
 
