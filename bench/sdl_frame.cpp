@@ -8,7 +8,8 @@
 // 99th percentile; presenting the picture is done but not counted there.
 // Beside it, the whole process's processor time per frame, presenting
 // included (a software GL driver draws on threads of its own), and the
-// sprites drawn per frame (median and maximum).
+// sprites drawn per frame (median and maximum). Beside it, the bare window
+// cleared and presented.
 #include <benchmark/benchmark.h>
 
 #ifdef SKYBOUNCE_HAVE_SDL
@@ -52,20 +53,24 @@ double Percentile(std::vector<double> v, double p) {
     return v[at];
 }
 
-void BM_GameFrameDrawn(benchmark::State& state) {
-    engine::Log::SetConsole(false);
-    engine::Screen::width() = 1080;
-    engine::Screen::height() = 1920;
-    engine::sdl::Window window;
+// A 1080 x 1920 window without vsync; false (and the benchmark skipped) without a display.
+bool OpenWindow(engine::sdl::Window& window, benchmark::State& state) {
     engine::sdl::Window::Options options;
     options.width = 1080;
     options.height = 1920;
     options.vsync = false;
     std::string error;
-    if (!window.Open(options, &error)) {
-        state.SkipWithError(("no display: " + error).c_str());
-        return;
-    }
+    if (window.Open(options, &error)) return true;
+    state.SkipWithError(("no display: " + error).c_str());
+    return false;
+}
+
+void BM_GameFrameDrawn(benchmark::State& state) {
+    engine::Log::SetConsole(false);
+    engine::Screen::width() = 1080;
+    engine::Screen::height() = 1920;
+    engine::sdl::Window window;
+    if (!OpenWindow(window, state)) return;
     engine::sdl::TextRenderer texts(window.renderer());
     engine::sdl::SpriteTextures sprites(window.renderer(), [&](std::string_view t, int px) { return texts.Paint(t, px); });
     engine::sdl::SceneRenderer scene(window.renderer(), sprites, texts);
@@ -151,6 +156,25 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_GameFrameDrawn)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// The bare renderer beside it: the same window cleared and presented, nothing
+// drawn; the floor of the process's processor time per frame.
+void BM_BareClearAndPresent(benchmark::State& state) {
+    engine::sdl::Window window;
+    if (!OpenWindow(window, state)) return;
+    std::vector<double> process;
+    process.reserve(1 << 16);
+    for (auto _ : state) {
+        double p0 = ProcessCpuMs();
+        window.BeginDraw();
+        SDL_RenderFlush(window.renderer());
+        window.Present();
+        process.push_back(ProcessCpuMs() - p0);
+    }
+    state.counters["process_cpu_p50_ms"] = Percentile(process, 0.5);
+    state.SetLabel(window.rendererName());
+}
+BENCHMARK(BM_BareClearAndPresent)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
