@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -30,12 +33,17 @@ RunResult RunGame(const fs::path& dir, const std::string& extra) {
     return {status, ReadFile(dir / "log.txt"), ReadFile(dir / "summary.json")};
 }
 
-fs::path Scratch(const char* name) { return fs::temp_directory_path() / ("skybounce_runner_" + std::string(name)); }
+// Per process: test runs of other checkouts on the same machine use the same temp folder.
+fs::path Scratch(const char* name) {
+    return fs::temp_directory_path() / ("skybounce_runner_" + std::string(name) + "_" + std::to_string(::getpid()));
+}
 
 TEST(Runner, SameSeedScriptAndDataGiveByteIdenticalLogAndSummary) {
     std::string extra = "--frames 900 --seed 7 --input " + std::string(SKYBOUNCE_TEST_DATA) + "/tap_drag.txt";
     RunResult a = RunGame(Scratch("a"), extra);
     RunResult b = RunGame(Scratch("b"), extra);
+    fs::remove_all(Scratch("a"));
+    fs::remove_all(Scratch("b"));
     ASSERT_EQ(a.status, 0);
     ASSERT_EQ(b.status, 0);
     EXPECT_FALSE(a.summary.empty());
@@ -68,6 +76,7 @@ TEST(Runner, BadCommandLinesAndScriptsAreClearErrors) {
         EXPECT_NE(ReadFile(dir / "out.txt").find(c.message), std::string::npos) << c.args << "\n"
                                                                                << ReadFile(dir / "out.txt");
     }
+    fs::remove_all(dir);
 }
 
 TEST(Runner, ParsesEveryOption) {
