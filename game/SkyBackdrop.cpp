@@ -9,10 +9,16 @@ namespace {
 // Half the widest view (3:4 at the widest zoom): stars farther out never show.
 constexpr float k_MaxHalfWidth = 5.4f;
 
-engine::SpriteRenderer* AddPiece(engine::GameObject* owner, const char* name, const char* sprite, int order,
-                                 engine::Vec2 size) {
+engine::Transform* AddHolder(engine::GameObject* owner, const char* name) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetParent(owner->transform(), false);
+    return go->transform();
+}
+
+engine::SpriteRenderer* AddPiece(engine::Transform* holder, const char* name, const char* sprite, int order,
+                                 engine::Vec2 size) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->transform()->SetParent(holder, false);
     auto* r = go->AddComponent<engine::SpriteRenderer>();
     r->sprite = engine::Sprite::Named(sprite);
     r->sortingLayer = SkyBackdrop::k_SortingLayer;
@@ -38,6 +44,7 @@ void SkyBackdrop::Awake() {
     constexpr float kx = 12.f / 256.f, ky = 16.f / 512.f;
     auto sheet = [&](float x, float y) { return engine::Vec2{(x - 128) * kx, 8 - y * ky}; };
 
+    m_stars.holder = AddHolder(owner, "SkyStars");
     m_stars.drift = 0.15f;
     m_stars.period = 16;
     Scatter rng{7};
@@ -46,17 +53,18 @@ void SkyBackdrop::Awake() {
         engine::Vec2 at = sheet(x, 12 + rng.Next() * 488);
         float r = 0.5f + rng.Next() * 0.9f, a = 0.3f + rng.Next() * 0.6f;
         if (std::abs(at.x) > k_MaxHalfWidth) continue;
-        auto* star = AddPiece(owner, "SkyStar", "sky_star", 1, {8 * r * kx, 8 * r * ky});
+        auto* star = AddPiece(m_stars.holder, "SkyStar", "sky_star", 1, {8 * r * kx, 8 * r * ky});
         star->color = {1, 1, 1, a * 0.8f};
         m_stars.pieces.push_back({star, at});
     }
     for (engine::Vec2 at : {sheet(60, 140), sheet(200, 380)}) {
-        auto* sparkle = AddPiece(owner, "SkySparkle", "sky_sparkle", 2, {11.4f * kx, 11.4f * ky});
+        auto* sparkle = AddPiece(m_stars.holder, "SkySparkle", "sky_sparkle", 2, {11.4f * kx, 11.4f * ky});
         sparkle->color = {1, 1, 1, 0.6f};
         m_stars.pieces.push_back({sparkle, at});
     }
 
     // Three banks a sheet, the next sheet mirrored.
+    m_clouds.holder = AddHolder(owner, "SkyClouds");
     m_clouds.drift = 0.4f;
     m_clouds.period = 32;
     struct Bank {
@@ -66,7 +74,7 @@ void SkyBackdrop::Awake() {
         for (Bank b : {Bank{70, 112, 70}, Bank{196, 322, 56}, Bank{40, 442, 40}}) {
             engine::Vec2 at = sheet(b.x, b.y);
             if (sheetIndex == 1) at = {-at.x, at.y + 16};
-            auto* cloud = AddPiece(owner, "SkyCloud", "sky_cloud", 3, {(2 * b.w + 12) * kx, 76 * ky});
+            auto* cloud = AddPiece(m_clouds.holder, "SkyCloud", "sky_cloud", 3, {(2 * b.w + 12) * kx, 76 * ky});
             cloud->flipX = sheetIndex == 1;
             m_clouds.pieces.push_back({cloud, at});
         }
@@ -89,13 +97,17 @@ void SkyBackdrop::Start() {
 }
 
 void SkyBackdrop::Place(Layer& layer, float cameraY) {
-    // Each piece scrolls down the view at `drift` of the camera's speed and
-    // comes back at the top once it has left the bottom.
+    // The layer scrolls down the view at `drift` of the camera's speed; its
+    // holder moves each frame and a piece is moved only when it wraps round
+    // from the bottom of the period to its top.
     const float shift = cameraY * layer.drift, half = layer.period / 2;
+    const float offset = layer.period * std::floor(shift / layer.period) - shift;
+    layer.holder->SetLocalPosition({0, offset, 0});
     for (Piece& p : layer.pieces) {
-        float y = p.home.y - shift;
-        y -= layer.period * std::floor((y + half) / layer.period);
-        p.renderer->transform()->SetLocalPosition({p.home.x, y, 10});
+        const float y = p.localY + offset;
+        if (y >= -half && y < half) continue;
+        p.localY = p.home.y - layer.period * std::floor((p.home.y + offset + half) / layer.period);
+        p.renderer->transform()->SetLocalPosition({p.home.x, p.localY, 10});
     }
 }
 

@@ -6,6 +6,7 @@
 // background colour each frame, so the level's colour tween drives the whole
 // sky. Each star and cloud is a sprite of its own size, so the layers cover
 // only the pixels they show. Drawing only.
+#include <cmath>
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -27,8 +28,10 @@ private:
     struct Piece {
         engine::SpriteRenderer* renderer = nullptr;
         engine::Vec2 home;  // position in the layer, relative to the camera
+        float localY = INFINITY;  // place in the holder; not placed yet
     };
     struct Layer {
+        engine::Transform* holder = nullptr;
         std::vector<Piece> pieces;
         float drift = 0;   // fraction of the camera's motion the layer shows
         float period = 0;  // world units after which the layer repeats; taller than any view
