@@ -1,5 +1,6 @@
 #include "game/SkyBackdrop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -103,12 +104,21 @@ void SkyBackdrop::Place(Layer& layer, float cameraY) {
     const float shift = cameraY * layer.drift, half = layer.period / 2;
     const float offset = layer.period * std::floor(shift / layer.period) - shift;
     layer.holder->SetLocalPosition({0, offset, 0});
+    if (offset >= layer.calmLow && offset < layer.calmHigh) return;
+    float low = -INFINITY, high = INFINITY;
     for (Piece& p : layer.pieces) {
         const float y = p.localY + offset;
-        if (y >= -half && y < half) continue;
-        p.localY = p.home.y - layer.period * std::floor((p.home.y + offset + half) / layer.period);
-        p.renderer->transform()->SetLocalPosition({p.home.x, p.localY, 10});
+        if (!(y >= -half && y < half)) {
+            p.localY = p.home.y - layer.period * std::floor((p.home.y + offset + half) / layer.period);
+            p.renderer->transform()->SetLocalPosition({p.home.x, p.localY, 10});
+        }
+        low = std::max(low, -half - p.localY);
+        high = std::min(high, half - p.localY);
     }
+    // Kept clear of the edges by far more than the rounding of the sums above.
+    constexpr float kMargin = 1e-3f;
+    layer.calmLow = low + kMargin;
+    layer.calmHigh = high - kMargin;
 }
 
 void SkyBackdrop::LateUpdate() {
@@ -118,6 +128,8 @@ void SkyBackdrop::LateUpdate() {
     Place(m_clouds, y);
     const engine::Color bg = thisCam->backgroundColor;
     const engine::Color tint{bg.r + (1 - bg.r) * 0.35f, bg.g + (1 - bg.g) * 0.35f, bg.b + (1 - bg.b) * 0.35f, 0.35f};
+    if (tint == m_cloudTint) return;
+    m_cloudTint = tint;
     for (Piece& p : m_clouds.pieces) p.renderer->color = tint;
 }
 

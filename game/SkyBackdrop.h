@@ -35,10 +35,13 @@ private:
         std::vector<Piece> pieces;
         float drift = 0;   // fraction of the camera's motion the layer shows
         float period = 0;  // world units after which the layer repeats; taller than any view
+        // Holder offsets at which no piece wraps, as of the last wrap.
+        float calmLow = INFINITY, calmHigh = -INFINITY;
     };
     static void Place(Layer& layer, float cameraY);
 
     Layer m_stars, m_clouds;
+    engine::Color m_cloudTint{-1, -1, -1, -1};  // last written to the clouds
 };
 
 }  // namespace skybounce

@@ -16,6 +16,25 @@ float HalfViewWidth(const engine::Camera* cam) {
     return cam->orthographicSize * float(cam->pixelWidth()) / float(cam->pixelHeight());
 }
 
+// Wraps past a wall on a step beyond portalMove, else stops at the clamp; true when it wrapped.
+bool WallRule(float& x, float s, bool mayWrap, float portalMove, float left, float right, float leftClamp,
+              float rightClamp) {
+    if (x < left) {
+        if (mayWrap && s < -portalMove) {
+            x = right + (x - left);
+            return true;
+        }
+        x = leftClamp;
+    } else if (x > right) {
+        if (mayWrap && s > portalMove) {
+            x = left + (x - right);
+            return true;
+        }
+        x = rightClamp;
+    }
+    return false;
+}
+
 }  // namespace
 
 float MovementXBase::LeftWall() const { return -HalfViewWidth(m_CameraBase.get()) - m_Offset; }
@@ -63,29 +82,20 @@ const MovementXData* MovementXBase::ActingData(MovementXData::TypeMovement type)
 
 engine::Vec2 MovementXBase::ReadBody() const { return m_Rigidbody->position(); }
 
-bool MovementXBase::ApplyWallRule(float& x, float s, bool mayWrap, float leftClamp, float rightClamp) const {
+float MovementXBase::PortalMove() {
     const MovementXData* data = Data();
-    const float portalMove = data ? data->PortalMove : 0.f;
-    const float left = LeftWall();
-    const float right = RightWall();
-    if (x < left) {
-        if (mayWrap && s < -portalMove) {
-            x = right + (x - left);
-            return true;
-        }
-        x = leftClamp;
-    } else if (x > right) {
-        if (mayWrap && s > portalMove) {
-            x = left + (x - right);
-            return true;
-        }
-        x = rightClamp;
-    }
-    return false;
+    return data ? data->PortalMove : 0.f;
+}
+
+bool MovementXBase::ApplyWallRule(float& x, float s, bool mayWrap, float leftClamp, float rightClamp) const {
+    const float half = HalfViewWidth(m_CameraBase.get());
+    return WallRule(x, s, mayWrap, PortalMove(), -half - m_Offset, half + m_Offset, leftClamp, rightClamp);
 }
 
 bool MovementXBase::ApplyWallRule(float& x, float s, bool mayWrap) const {
-    return ApplyWallRule(x, s, mayWrap, LeftWall(), RightWall());
+    const float half = HalfViewWidth(m_CameraBase.get());
+    const float left = -half - m_Offset, right = half + m_Offset;
+    return WallRule(x, s, mayWrap, PortalMove(), left, right, left, right);
 }
 
 void MovementXBase::WriteObjectPosition() {

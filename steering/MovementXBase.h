@@ -70,6 +70,8 @@ protected:
     engine::Vec2 m_BodyPosition;
 
 private:
+    static float PortalMove();
+
     engine::Ref<engine::Camera> m_CameraBase;
     float m_Offset = 0;
 };

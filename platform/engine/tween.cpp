@@ -334,16 +334,20 @@ public:
         r.elapsed = t;
         float position = float(loopsPlayed);
         if (r.loops != 1) {
-            double whole = std::floor(loopsPlayed);
+            // A started tween has played a time >= 0, where truncation is floor.
+            const bool small = loopsPlayed >= 0 && loopsPlayed < 0x1p52;
+            const int64_t loop = small ? int64_t(loopsPlayed) : int64_t(std::floor(loopsPlayed));
+            const double whole = small ? double(loop) : std::floor(loopsPlayed);
             position = float(loopsPlayed - whole);
-            if (r.loopType == LoopType::Yoyo && (int64_t(whole) & 1)) position = 1 - position;
+            if (r.loopType == LoopType::Yoyo && (loop & 1)) position = 1 - position;
         }
         float e = EvaluateInline(r.ease, position);
         float value[4];
         if (r.components == 1) {
             value[0] = r.from[0] * (1 - e) + r.to[0] * e;
         } else {
-            for (int c = 0; c < r.components; ++c) value[c] = r.from[c] * (1 - e) + r.to[c] * e;
+            // All four at once; the unused ones are never read.
+            for (int c = 0; c < 4; ++c) value[c] = r.from[c] * (1 - e) + r.to[c] * e;
         }
         Guarded(i, "OnTweenUpdate", [&] { r.set(value); });
         return true;
