@@ -168,8 +168,14 @@ constexpr int k_WalFramesMax = 8192;
 // page). A commit that grows the file makes the system find blocks and record
 // the new size while the frame waits; one that writes over room already made
 // only copies into pages the system holds. The room is zeros, which no frame
-// of the log reads as valid, so the log stays as it was.
+// of the log reads as valid, so the log stays as it was. In the browser the
+// files live in memory and each changed one is copied whole to IndexedDB, so
+// there room would only cost.
+#ifdef __EMSCRIPTEN__
+constexpr sqlite3_int64 k_LogRoomBytes = 0;
+#else
 constexpr sqlite3_int64 k_LogRoomBytes = 512 << 10;
+#endif
 
 Failure Configure(sqlite3* db) {
     std::string mode;
@@ -522,7 +528,7 @@ bool PreferenceStore::FoldLog() {
 
 void PreferenceStore::MakeLogRoom() {
     // Under the write lock, so that no one appends to the log meanwhile.
-    if (!Run(k_BeginWrite)) return;
+    if (k_LogRoomBytes == 0 || !Run(k_BeginWrite)) return;
     sqlite3_file* log = nullptr;
     sqlite3_int64 size = 0;
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
