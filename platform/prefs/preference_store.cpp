@@ -527,8 +527,13 @@ bool PreferenceStore::FoldLog() {
 }
 
 void PreferenceStore::MakeLogRoom() {
-    // Under the write lock, so that no one appends to the log meanwhile.
-    if (k_LogRoomBytes == 0 || !Run(k_BeginWrite)) return;
+    // Under the write lock, so that no one appends to the log meanwhile; it is
+    // not worth waiting for when another process holds it.
+    if (k_LogRoomBytes == 0) return;
+    sqlite3_busy_timeout(m_db, 0);
+    const bool locked = Run(k_BeginWrite);
+    sqlite3_busy_timeout(m_db, k_BusyTimeoutMs);
+    if (!locked) return;
     sqlite3_file* log = nullptr;
     sqlite3_int64 size = 0;
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
