@@ -76,7 +76,8 @@ public:
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
 
-    // Waits until every committed write is on the disk.
+    // Waits until every committed write is on the disk, then makes room in the
+    // log's file for the writes that follow (they then do not grow it).
     void Sync();
 
     // While one lives, the store's reads share one read transaction: they see
