@@ -31,6 +31,7 @@ struct RenderState : ModuleState {
     NamedTable<NoInfo> spriteNames;
     std::vector<Camera*> cameras;
     std::vector<SpriteRenderer*> sprites;
+    std::vector<SpriteListRenderer*> spriteLists;
     std::vector<Light2D*> lights;
     VisibilityScratch scratch;
     RenderSystemImpl system;
@@ -44,6 +45,7 @@ template <class T>
 std::vector<T*>& Registry() {
     if constexpr (std::is_same_v<T, Camera>) return State().cameras;
     else if constexpr (std::is_same_v<T, SpriteRenderer>) return State().sprites;
+    else if constexpr (std::is_same_v<T, SpriteListRenderer>) return State().spriteLists;
     else return State().lights;
 }
 
@@ -164,12 +166,8 @@ bool SpriteRenderer::SeenNow() const {
 }
 const std::vector<SpriteRenderer*>& SpriteRenderer::All() { return Registry<SpriteRenderer>(); }
 
-Rect SpriteRenderer::WorldBounds() const {
-    const WorldPose pose = transform()->worldPose();
-    const Vec3& c = pose.position;
-    const Vec3& s = pose.scale;
-    float hw = std::abs(size.x * s.x) * 0.5f, hh = std::abs(size.y * s.y) * 0.5f;
-    float deg = pose.rotation;
+Rect QuadBounds(Vec2 c, Vec2 half, float deg) {
+    float hw = half.x, hh = half.y;
     if (deg != 0) {
         float cs = std::abs(std::cos(deg * kDeg2Rad)), sn = std::abs(std::sin(deg * kDeg2Rad));
         float w = hw * cs + hh * sn, h = hw * sn + hh * cs;
@@ -177,6 +175,27 @@ Rect SpriteRenderer::WorldBounds() const {
         hh = h;
     }
     return {c.x - hw, c.y - hh, hw * 2, hh * 2};
+}
+
+Rect SpriteRenderer::WorldBounds() const {
+    const WorldPose pose = transform()->worldPose();
+    const Vec3& s = pose.scale;
+    return QuadBounds(pose.position.xy(), {std::abs(size.x * s.x) * 0.5f, std::abs(size.y * s.y) * 0.5f}, pose.rotation);
+}
+
+// ---------------------------------------------------------------- sprite lists
+
+SpriteListRenderer::SpriteListRenderer() {
+    Registry<SpriteListRenderer>().push_back(this);
+    RenderSystem::Install();
+}
+SpriteListRenderer::~SpriteListRenderer() { Unregister(this); }
+const std::vector<SpriteListRenderer*>& SpriteListRenderer::All() { return Registry<SpriteListRenderer>(); }
+
+void SpriteListRenderer::ReserveSlots(int slots) {
+    if (m_slots > 0 || slots <= 0) return;
+    m_slots = slots;
+    m_firstRank = Engine::Get().ReserveCreationOrders(slots);
 }
 
 // ---------------------------------------------------------------- light
@@ -202,15 +221,32 @@ void CollectWorldDrawList(const Camera& camera, std::vector<WorldDrawItem>& out)
     for (SpriteRenderer* r : Registry<SpriteRenderer>()) {
         if (!r->gameObject() || !r->isActiveAndEnabled() || !camera.DrawsLayer(r->gameObject()->layer())) continue;
         if (!Overlaps(view, r->WorldBounds())) continue;
-        out.push_back({r, nullptr, r->sortingLayer, r->sortingOrder});
+        out.push_back({.sprite = r, .sortingLayer = r->sortingLayer, .sortingOrder = r->sortingOrder});
+    }
+    for (const SpriteListRenderer* list : Registry<SpriteListRenderer>()) {
+        if (!list->gameObject() || !list->isActiveAndEnabled() || !camera.DrawsLayer(list->gameObject()->layer())) continue;
+        WorldDrawItem item;
+        item.list = list;
+        item.sortingLayer = list->sortingLayer;
+        item.sortingOrder = list->sortingOrder;
+        for (int slot = 0; slot < list->slotCount(); ++slot) {
+            if (!list->Instance(slot, item.instance)) continue;
+            const Vec2 size = item.instance.size;
+            if (!Overlaps(view, QuadBounds(item.instance.position, {std::abs(size.x) * 0.5f, std::abs(size.y) * 0.5f},
+                                           item.instance.rotation)))
+                continue;
+            item.slot = slot;
+            out.push_back(item);
+        }
     }
     // World texts are few and small; they are not culled by bounds.
     for (Text* t : Text::All()) {
         if (!t->gameObject() || !t->isActiveAndEnabled() || t->canvas()) continue;
         if (!camera.DrawsLayer(t->gameObject()->layer())) continue;
-        out.push_back({nullptr, t, 0, t->sortingOrder});
+        out.push_back({.text = t, .sortingOrder = t->sortingOrder});
     }
     auto creation = [](const WorldDrawItem& i) {
+        if (i.list) return i.list->firstRank() + uint64_t(i.slot);
         return i.sprite ? i.sprite->gameObject()->creationOrder() : i.text->gameObject()->creationOrder();
     };
     std::sort(out.begin(), out.end(), [&](const WorldDrawItem& a, const WorldDrawItem& b) {
