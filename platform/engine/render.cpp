@@ -221,39 +221,31 @@ void CollectWorldDrawList(const Camera& camera, std::vector<WorldDrawItem>& out)
     for (SpriteRenderer* r : Registry<SpriteRenderer>()) {
         if (!r->gameObject() || !r->isActiveAndEnabled() || !camera.DrawsLayer(r->gameObject()->layer())) continue;
         if (!Overlaps(view, r->WorldBounds())) continue;
-        out.push_back({.sprite = r, .sortingLayer = r->sortingLayer, .sortingOrder = r->sortingOrder});
+        out.push_back({.sprite = r, .sortingLayer = r->sortingLayer, .sortingOrder = r->sortingOrder,
+                       .creation = r->gameObject()->creationOrder()});
     }
+    SpriteInstance copy;
     for (const SpriteListRenderer* list : Registry<SpriteListRenderer>()) {
         if (!list->gameObject() || !list->isActiveAndEnabled() || !camera.DrawsLayer(list->gameObject()->layer())) continue;
-        WorldDrawItem item;
-        item.list = list;
-        item.sortingLayer = list->sortingLayer;
-        item.sortingOrder = list->sortingOrder;
         for (int slot = 0; slot < list->slotCount(); ++slot) {
-            if (!list->Instance(slot, item.instance)) continue;
-            const Vec2 size = item.instance.size;
-            if (!Overlaps(view, QuadBounds(item.instance.position, {std::abs(size.x) * 0.5f, std::abs(size.y) * 0.5f},
-                                           item.instance.rotation)))
+            if (!list->Instance(slot, copy)) continue;
+            if (!Overlaps(view, QuadBounds(copy.position, {std::abs(copy.size.x) * 0.5f, std::abs(copy.size.y) * 0.5f},
+                                           copy.rotation)))
                 continue;
-            item.slot = slot;
-            out.push_back(item);
+            out.push_back({.list = list, .slot = slot, .instance = copy, .sortingLayer = list->sortingLayer,
+                           .sortingOrder = list->sortingOrder, .creation = list->firstRank() + uint64_t(slot)});
         }
     }
     // World texts are few and small; they are not culled by bounds.
     for (Text* t : Text::All()) {
         if (!t->gameObject() || !t->isActiveAndEnabled() || t->canvas()) continue;
         if (!camera.DrawsLayer(t->gameObject()->layer())) continue;
-        out.push_back({.text = t, .sortingOrder = t->sortingOrder});
+        out.push_back({.text = t, .sortingOrder = t->sortingOrder, .creation = t->gameObject()->creationOrder()});
     }
-    auto creation = [](const WorldDrawItem& i) {
-        if (i.list) return i.list->firstRank() + uint64_t(i.slot);
-        return i.sprite ? i.sprite->gameObject()->creationOrder() : i.text->gameObject()->creationOrder();
-    };
-    std::sort(out.begin(), out.end(), [&](const WorldDrawItem& a, const WorldDrawItem& b) {
+    std::sort(out.begin(), out.end(), [](const WorldDrawItem& a, const WorldDrawItem& b) {
         if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-        uint64_t ca = creation(a), cb = creation(b);
-        if (ca != cb) return ca < cb;
+        if (a.creation != b.creation) return a.creation < b.creation;
         return a.sprite != nullptr && b.sprite == nullptr;
     });
 }

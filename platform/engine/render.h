@@ -165,10 +165,11 @@ struct WorldDrawItem {
     SpriteRenderer* sprite = nullptr;  // exactly one of sprite, text and list is set
     Text* text = nullptr;
     const SpriteListRenderer* list = nullptr;
-    int slot = 0;              // of the list
-    SpriteInstance instance{};  // the list's copy in that slot
+    int slot = 0;                // the list's copy
+    SpriteInstance instance{};  // and how it is drawn
     int sortingLayer = 0;
     int sortingOrder = 0;
+    uint64_t creation = 0;  // the creation order it sorts by
 };
 
 // Sprites, copies of sprite lists and world-space texts the camera draws
