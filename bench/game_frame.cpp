@@ -4,8 +4,9 @@
 // second from the thread's processor time over all of them (robust on a busy
 // machine), heap allocations per frame outside scene loads, the frames that
 // wrote a preference (how many, their median and their worst wall time; the
-// frames that completed a level, which also write, apart), and the physics
-// system's share of the same frames.
+// frames that completed a level, which also write, apart; and of those
+// frames the median time spent inside SQLite, i.e. the store's own share),
+// and the physics system's share of the same frames.
 //
 // Then the same start replayed to the same frame, and from there the physics
 // system alone (Physics2D::Simulate) steps the same bodies with the fixed-step
@@ -15,6 +16,8 @@
 // physics is cheaper than in play; frame/physics is the same ratio against the
 // physics system's own time inside the game frames.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <numeric>
@@ -28,6 +31,23 @@
 #include "platform/physics/physics2d.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
+
+namespace {
+double g_sqliteNs = 0;  // wall time inside sqlite3_step
+}  // namespace
+
+// Every statement of the store (reads, writes, their commits) runs in
+// sqlite3_step: this one, which times the library's.
+extern "C" int sqlite3_step(sqlite3_stmt* statement) {
+    using Step = int (*)(sqlite3_stmt*);
+    static const Step step = reinterpret_cast<Step>(dlsym(RTLD_NEXT, "sqlite3_step"));
+    static int depth = 0;  // the library's own calls are inside the outer one
+    const double t0 = depth == 0 ? bench::NowNs() : 0;
+    ++depth;
+    const int rc = step(statement);
+    if (--depth == 0) g_sqliteNs += bench::NowNs() - t0;
+    return rc;
+}
 
 namespace {
 
@@ -106,9 +126,8 @@ void BM_GameFrame(benchmark::State& state) {
     auto& eng = engine::Engine::Get();
     size_t allocs = 0, objectsMax = 0;
     // Frames that wrote a preference: those that completed a level apart.
-    std::vector<double> writeFrameNs, levelFrameNs;
-    writeFrameNs.reserve(4096);
-    levelFrameNs.reserve(4096);
+    std::vector<double> writeFrameNs, levelFrameNs, writeSqliteNs, levelSqliteNs;
+    for (auto* v : {&writeFrameNs, &levelFrameNs, &writeSqliteNs, &levelSqliteNs}) v->reserve(4096);
     int lastLevel = skybounce::GameController::instance ? skybounce::GameController::instance->level : 0;
     int loadFrames = 0, allocatingFrames = 0;
     const int loads0 = eng.sceneLoads();
@@ -119,6 +138,7 @@ void BM_GameFrame(benchmark::State& state) {
         clock.frameSteps = 0;
         const size_t a0 = g_allocations;
         const uint64_t w0 = engine::Prefs().writes();
+        const double sqlite0 = g_sqliteNs;
         const double t0 = bench::NowNs();
         app.Frame();
         const double t1 = bench::NowNs();
@@ -127,6 +147,7 @@ void BM_GameFrame(benchmark::State& state) {
             const auto* c = skybounce::GameController::instance.get();
             const int level = c ? c->level : 0;
             (level != lastLevel ? levelFrameNs : writeFrameNs).push_back(t1 - t0);
+            (level != lastLevel ? levelSqliteNs : writeSqliteNs).push_back(g_sqliteNs - sqlite0);
             lastLevel = level;
         }
         if (eng.sceneLoads() != loads) ++loadFrames;
@@ -154,6 +175,8 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["level_frames"] = double(levelFrameNs.size());
     state.counters["level_p50_us"] = Percentile(levelFrameNs, 0.5) / 1e3;
     state.counters["level_max_us"] = maxUs(levelFrameNs);
+    state.counters["write_sqlite_p50_us"] = Percentile(writeSqliteNs, 0.5) / 1e3;
+    state.counters["level_sqlite_p50_us"] = Percentile(levelSqliteNs, 0.5) / 1e3;
     state.counters["physics_share"] = Mean(physicsNs) / mean;
     state.counters["frame/physics"] = mean / Mean(physicsNs);
     state.counters["allocs/frame"] = double(allocs) / double(kFrames - loadFrames);

@@ -2,8 +2,10 @@
 // directory, and beside them the same statements on bare SQLite with the same
 // settings (write-ahead log, synchronous=NORMAL, the same table), so that the
 // gap is what the store adds. Reports the median, 99th percentile and worst
-// single call, and how often SQLite allocates per call. Sync is the full sync
-// the app does at a pause, a quit and a scene load, after one write.
+// single call, and how often SQLite allocates per call. Add is a counter raised
+// in one transaction (the diamonds); ReadFour the four values an analytics
+// event reports, one by one and in one shared read. Sync is the full sync the
+// app does at a pause, a quit and a scene load, after one write.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -95,6 +97,30 @@ BENCHMARK_CAPTURE(BM_Set, String, [](engine::PreferenceStore& s, int i) { s.SetS
     ->Iterations(5000)
     ->Unit(benchmark::kMicrosecond);
 
+void BM_Add(benchmark::State& state) {
+    TempStore t;
+    Measure(state, [&] { benchmark::DoNotOptimize(t.store.AddInt("Diamonds", 1)); });
+}
+BENCHMARK(BM_Add)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+template <class Read>
+void BM_ReadFour(benchmark::State& state, Read read) {
+    TempStore t;
+    t.store.SetInt("GameLaunchCount", 3);
+    t.store.SetInt("Diamonds", 40);
+    Measure(state, [&] { benchmark::DoNotOptimize(read(t.store)); });
+}
+int ReadFour(const engine::PreferenceStore& s) {
+    return s.GetInt("GameLaunchCount") + int(s.GetFloat("BestDistance")) + s.GetInt("BestLevel") + s.GetInt("Diamonds");
+}
+BENCHMARK_CAPTURE(BM_ReadFour, OneByOne, [](const engine::PreferenceStore& s) { return ReadFour(s); })
+    ->Iterations(20000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReadFour, Together, [](const engine::PreferenceStore& s) {
+    const engine::PreferenceStore::ReadTogether reads(s);
+    return ReadFour(s);
+})->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
 void BM_Sync(benchmark::State& state) {
     TempStore t;
     int i = 0;
@@ -120,6 +146,8 @@ struct RawStore {
     sqlite3* db = nullptr;
     sqlite3_stmt* set = nullptr;
     sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* beginWrite = nullptr;
+    sqlite3_stmt* commit = nullptr;
     RawStore() {
         char templ[] = "/tmp/prefs-bench-raw-XXXXXX";
         dir = mkdtemp(templ);
@@ -135,12 +163,13 @@ struct RawStore {
                            SQLITE_PREPARE_PERSISTENT, &set, nullptr);
         sqlite3_prepare_v3(db, "SELECT type, value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &get,
                            nullptr);
+        beginWrite = Prepare("BEGIN IMMEDIATE");
+        commit = Prepare("COMMIT");
         for (int i = 0; i < 200; ++i) SetInt(("filler" + std::to_string(i)).c_str(), i);
         SetInt("BestLevel", 7);
     }
     ~RawStore() {
-        sqlite3_finalize(set);
-        sqlite3_finalize(get);
+        for (sqlite3_stmt* s : {set, get, beginWrite, commit}) sqlite3_finalize(s);
         sqlite3_close_v2(db);
         std::filesystem::remove_all(dir);
     }
@@ -157,6 +186,23 @@ struct RawStore {
         sqlite3_reset(get);
         return v;
     }
+    // As the store raises a counter: read and write under the write lock.
+    int AddInt(const char* key, int delta) {
+        Run(beginWrite);
+        const int v = GetInt(key) + delta;
+        SetInt(key, v);
+        Run(commit);
+        return v;
+    }
+    static void Run(sqlite3_stmt* s) {
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_stmt* Prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        return s;
+    }
 };
 
 void BM_RawSetInt(benchmark::State& state) {
@@ -165,6 +211,12 @@ void BM_RawSetInt(benchmark::State& state) {
     Measure(state, [&] { raw.SetInt("Diamonds", ++i); });
 }
 BENCHMARK(BM_RawSetInt)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_RawAddInt(benchmark::State& state) {
+    RawStore raw;
+    Measure(state, [&] { benchmark::DoNotOptimize(raw.AddInt("Diamonds", 1)); });
+}
+BENCHMARK(BM_RawAddInt)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_RawGetInt(benchmark::State& state) {
     RawStore raw;

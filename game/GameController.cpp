@@ -205,7 +205,8 @@ void GameController::PlayLevelCompletedSound() {
 
 void GameController::AddDiamonds(int diamondsToAdd) {
     PelmoraSDKSlim::StorageManager* storage = Storage();
-    if (storage) storage->AddDiamonds(diamondsToAdd);
+    // The count just stored, read back under the same write lock.
+    const int diamonds = storage ? storage->AddDiamonds(diamondsToAdd) : 0;
     SB_GUARD(diamondText);
     if (engine::Transform* parent = diamondText->transform()->parent()) {
         if (auto* rect = parent->gameObject()->GetComponent<engine::RectTransform>())
@@ -213,7 +214,7 @@ void GameController::AddDiamonds(int diamondsToAdd) {
                 .SetEase(engine::Ease::Linear)
                 .SetLoops(2, engine::LoopType::Yoyo);
     }
-    diamondText->SetText(DiamondCount(storage ? storage->Diamonds() : 0));
+    diamondText->SetText(DiamondCount(diamonds));
 }
 
 // ---- the fall, the continue offer and the end of the run ----

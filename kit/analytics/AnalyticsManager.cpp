@@ -17,6 +17,7 @@
 #include "platform/engine/float_chars.h"
 #include "platform/engine/math.h"
 #include "platform/engine/resources.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/sdk/sdk_set.h"
 
 namespace PelmoraSDKSlim {
@@ -236,6 +237,7 @@ std::vector<kv> AnalyticsManager::StandardParameters() const {
 
 void AnalyticsManager::SetStandardParameters(std::vector<kv>& io_Parameters) const {
     const StorageManager* storage = StorageData();
+    const engine::PreferenceStore::ReadTogether reads(engine::Prefs());
     io_Parameters.resize(4);
     io_Parameters[0] = kv("GameLaunchCount", storage ? storage->GameLaunchCount() : 0);
     io_Parameters[1] = kv("BestDistance", storage ? storage->BestDistance() : 0.f);
@@ -292,9 +294,12 @@ void AnalyticsManager::LevelFailed() {
     storage->SessionAttempts = engine::SaturatingAdd(storage->SessionAttempts, 1);
     storage->AddTotalAttempts(1);
     std::vector<kv>& parameters = m_EventParameters;
-    SetStandardParameters(parameters);
-    parameters.emplace_back("SessionAttempts", storage->SessionAttempts);
-    parameters.emplace_back("TotalAttempts", storage->TotalAttempts());
+    {
+        const engine::PreferenceStore::ReadTogether reads(engine::Prefs());
+        SetStandardParameters(parameters);
+        parameters.emplace_back("SessionAttempts", storage->SessionAttempts);
+        parameters.emplace_back("TotalAttempts", storage->TotalAttempts());
+    }
     const std::string level = std::to_string(storage->CurrentLevel);
     EventScope event(engine::sdk::Sdks().Analytics());
     LogEvent("LevelFailed", "LevelId", level, 0, parameters);

@@ -60,7 +60,7 @@ Vec2 Rigidbody2D::position() const {
 void Rigidbody2D::SetPosition(Vec2 p) {
     if (Refuse("Rigidbody2D.SetPosition", Finite(p))) return;
     if (m_body) {
-        m_body->SetTransform({p.x, p.y}, m_body->GetAngle());
+        PhysicsWorld::Get().Place(m_body, {p.x, p.y}, m_body->GetAngle());
         if (m_type != RigidbodyType2D::Static) m_body->SetAwake(true);
     }
     m_hasMoveTarget = false;
@@ -76,7 +76,7 @@ float Rigidbody2D::rotation() const {
 void Rigidbody2D::SetRotation(float degrees) {
     if (Refuse("Rigidbody2D.SetRotation", Finite(degrees))) return;
     if (m_body) {
-        m_body->SetTransform(m_body->GetPosition(), degrees * kDeg2Rad);
+        PhysicsWorld::Get().Place(m_body, m_body->GetPosition(), degrees * kDeg2Rad);
         if (m_type != RigidbodyType2D::Static) m_body->SetAwake(true);
     }
     if (gameObject()) transform()->SetRotation(degrees);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "platform/engine/log.h"
@@ -233,6 +235,42 @@ void PhysicsWorld::CreateBody(Rigidbody2D* rb) {
     rb->m_jumpNext = false;
 }
 
+// b2Body::SetTransform re-inserts a moving shape into the broad phase's tree at
+// every call, even in place: the tree box of a shape that moved in the last
+// step is stretched along its motion, which looks too large for a shape at
+// rest. A body placed before each step (steered, or following its transform)
+// was re-inserted twice a step, here and in the step's own refresh. Place
+// writes what SetTransform writes to the body and to each fixture's bounds
+// through the references Box2D hands out for reading (both structs begin with
+// the member returned), and leaves a tree box that still holds its shape
+// alone. Such a box overlaps every box the shape's own would, so the contacts
+// that touch, and when they begin, stay the same.
+static_assert(std::is_standard_layout_v<b2Sweep> && offsetof(b2Sweep, localCenter) == 0);
+static_assert(std::is_standard_layout_v<b2FixtureProxy> && offsetof(b2FixtureProxy, aabb) == 0);
+
+void PhysicsWorld::Place(b2Body* b, b2Vec2 position, float angle) {
+    if (!b->IsEnabled() || m_world->IsLocked()) {
+        b->SetTransform(position, angle);
+        return;
+    }
+    auto& xf = const_cast<b2Transform&>(b->GetTransform());
+    auto& sweep = *reinterpret_cast<b2Sweep*>(const_cast<b2Vec2*>(&b->GetLocalCenter()));
+    xf.q.Set(angle);
+    xf.p = position;
+    sweep.c = b2Mul(xf, sweep.localCenter);
+    sweep.a = angle;
+    sweep.c0 = sweep.c;
+    sweep.a0 = angle;
+    b2BroadPhase& broadPhase = const_cast<b2ContactManager&>(m_world->GetContactManager()).m_broadPhase;
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+        for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            auto& proxy = *reinterpret_cast<b2FixtureProxy*>(const_cast<b2AABB*>(&f->GetAABB(i)));
+            f->GetShape()->ComputeAABB(&proxy.aabb, xf, i);
+            if (!broadPhase.GetFatAABB(proxy.proxyId).Contains(proxy.aabb))
+                broadPhase.MoveProxy(proxy.proxyId, proxy.aabb, b2Vec2_zero);
+        }
+}
+
 void PhysicsWorld::ApplyMass(Rigidbody2D* rb) {
     rb->m_massDirty = false;
     b2Body* b = rb->m_body;
@@ -364,7 +402,7 @@ void PhysicsWorld::ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g) {
     // that stays inside those needs none (a pulse that shrinks, then regrows).
     b2AABB now;
     shape->ComputeAABB(&now, b->GetTransform(), 0);
-    if (!c->m_fixture->GetAABB(0).Contains(now)) b->SetTransform(b->GetPosition(), b->GetAngle());
+    if (!c->m_fixture->GetAABB(0).Contains(now)) Place(b, b->GetPosition(), b->GetAngle());
     if (!c->m_ownBody && c->m_attached) {
         c->m_attached->m_massDirty = true;
         m_massPending = true;
@@ -527,7 +565,7 @@ void PhysicsWorld::SyncBody(Rigidbody2D* rb, float dt) {
                 rb->m_driven = true;
                 rb->m_driveWrites = writes;
             } else {
-                b->SetTransform(target, angle + da);
+                Place(b, target, angle + da);
                 if (b->GetType() != b2_staticBody) b->SetAwake(true);
             }
         }
@@ -564,7 +602,7 @@ void PhysicsWorld::SyncCollider(Collider2D* c) {
             b2Vec2 pos = c->m_ownBody->GetPosition();
             float angle = rot * kDeg2Rad;
             if (pos.x != p.x || pos.y != p.y || std::fabs(angle - c->m_ownBody->GetAngle()) >= kAngleEpsilon) {
-                c->m_ownBody->SetTransform({p.x, p.y}, angle);
+                Place(c->m_ownBody, {p.x, p.y}, angle);
                 Placed(c);
             }
         } else {

@@ -44,6 +44,10 @@ public:
     void Changed(const Rigidbody2D* rb) { Mark(m_bodyBits, rb->m_liveIndex); }
     void Changed(const Collider2D* c) { Mark(m_colliderBits, c->m_liveIndex); }
     void ApplyMass(Rigidbody2D* rb);
+    // Puts a body where b2Body::SetTransform does (the same transform and
+    // sweep); the broad phase is refreshed only for shapes that left their
+    // tree box.
+    void Place(b2Body* b, b2Vec2 position, float angle);
     // Colliders are numbered in the order they are made.
     uint64_t NextColliderOrder() { return ++m_colliderOrder; }
 

@@ -40,6 +40,10 @@ constexpr const char* k_Sql[] = {
     "DELETE FROM prefs WHERE key = ?1",
     "DELETE FROM prefs",
     "SELECT key, type, value FROM prefs ORDER BY key",
+    "BEGIN",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
 };
 
 // Keys and texts are bound without a copy; they only have to live until the
@@ -159,6 +163,19 @@ Failure CheckStore(sqlite3* db) {
 // WAL also lets another process read while one writes; writers wait on the
 // busy timeout.
 constexpr int k_WalFramesMax = 8192;
+
+// Room kept in the log's file ahead of the writes (about 120 commits of one
+// page). A commit that grows the file makes the system find blocks and record
+// the new size while the frame waits; one that writes over room already made
+// only copies into pages the system holds. The room is zeros, which no frame
+// of the log reads as valid, so the log stays as it was. In the browser the
+// files live in memory and each changed one is copied whole to IndexedDB, so
+// there room would only cost.
+#ifdef __EMSCRIPTEN__
+constexpr sqlite3_int64 k_LogRoomBytes = 0;
+#else
+constexpr sqlite3_int64 k_LogRoomBytes = 512 << 10;
+#endif
 
 Failure Configure(sqlite3* db) {
     std::string mode;
@@ -436,6 +453,7 @@ void PreferenceStore::OpenInMemory() {
 }
 
 void PreferenceStore::Release() {
+    m_reading = false;
     for (sqlite3_stmt*& s : m_statements) {
         sqlite3_finalize(s);
         s = nullptr;
@@ -445,13 +463,33 @@ void PreferenceStore::Release() {
 }
 
 void PreferenceStore::Close() {
-    Sync();
+    FoldLog();
     Release();
     m_path.clear();
     m_writes = 0;
 }
 
+bool PreferenceStore::Run(Statement which) const {
+    sqlite3_stmt* s = m_statements[which];
+    const bool ran = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    return ran;
+}
+
+void PreferenceStore::BeginRead() const {
+    // Not inside a transaction of the store's own (AddInt's).
+    if (m_readScopes == 0 || m_reading || !sqlite3_get_autocommit(m_db)) return;
+    m_reading = Run(k_BeginRead);
+}
+
+void PreferenceStore::EndRead() const {
+    if (!m_reading) return;
+    m_reading = false;
+    if (!Run(k_Commit)) Run(k_Rollback);
+}
+
 void PreferenceStore::Write(Statement which, std::string_view key, const char* what) {
+    EndRead();
     sqlite3_stmt* s = m_statements[which];
     ResetOnExit reset{s};
     if (which != k_DeleteAll) BindText(s, 1, key);
@@ -466,23 +504,52 @@ void PreferenceStore::Write(Statement which, std::string_view key, const char* w
 }
 
 void PreferenceStore::Sync() {
-    if (!m_db || m_path.empty()) return;
+    if (FoldLog()) MakeLogRoom();
+}
+
+bool PreferenceStore::FoldLog() {
+    if (!m_db || m_path.empty()) return false;
+    EndRead();
     // Syncs the log, copies it into the file and syncs that. Passive: a reader
     // in another process is never waited for.
     int logFrames = 0, folded = 0;
     int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
         Log::Error("PreferenceStore: cannot sync " + Quoted(m_path) + " (" + sqlite3_errmsg(m_db) + ")");
-        return;
+        return false;
     }
     // With the whole log folded in, the next commit starts the log afresh, and
     // that syncs its header: a commit here (the header's unchanged version
     // number) pays for it, not the next write in play.
     if (rc == SQLITE_OK && logFrames > 0 && folded == logFrames)
         sqlite3_exec(m_db, "PRAGMA user_version=0", nullptr, nullptr, nullptr);
+    return true;
+}
+
+void PreferenceStore::MakeLogRoom() {
+    // Under the write lock, so that no one appends to the log meanwhile; it is
+    // not worth waiting for when another process holds it.
+    if (k_LogRoomBytes == 0) return;
+    sqlite3_busy_timeout(m_db, 0);
+    const bool locked = Run(k_BeginWrite);
+    sqlite3_busy_timeout(m_db, k_BusyTimeoutMs);
+    if (!locked) return;
+    sqlite3_file* log = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+        log->pMethods && log->pMethods->xFileSize(log, &size) == SQLITE_OK) {
+        static const char zeros[64 << 10] = {};
+        while (size < k_LogRoomBytes) {
+            const int n = static_cast<int>(std::min<sqlite3_int64>(sizeof zeros, k_LogRoomBytes - size));
+            if (log->pMethods->xWrite(log, zeros, n, size) != SQLITE_OK) break;
+            size += n;
+        }
+    }
+    Run(k_Rollback);
 }
 
 bool PreferenceStore::Lookup(sqlite3_stmt* s, std::string_view key) const {
+    BeginRead();
     BindText(s, 1, key);
     int rc = sqlite3_step(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -577,15 +644,16 @@ int PreferenceStore::AddInt(std::string_view key, int delta) {
     }
     // IMMEDIATE takes the write lock before the read, so no other process
     // writes between them (it waits on the busy timeout).
-    const bool inTransaction = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    EndRead();
+    const bool inTransaction = Run(k_BeginWrite);
     if (!inTransaction)
         Log::Error("PreferenceStore: cannot begin a transaction for " + Quoted(key) + " (" + sqlite3_errmsg(m_db) +
                    ")");
     const int value = SaturatingAdd(GetInt(key, 0), delta);
     SetInt(key, value);
-    if (inTransaction && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (inTransaction && !Run(k_Commit)) {
         Log::Error("PreferenceStore: cannot store " + Quoted(key) + " (" + sqlite3_errmsg(m_db) + ")");
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Run(k_Rollback);
     }
     return value;
 }

@@ -76,8 +76,26 @@ public:
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
 
-    // Waits until every committed write is on the disk.
+    // Waits until every committed write is on the disk, then makes room in the
+    // log's file for the writes that follow (they then do not grow it).
     void Sync();
+
+    // While one lives, the store's reads share one read transaction: they see
+    // the store at one moment and take its locks once, not once each. A write
+    // in the meantime still commits before it returns (it ends the shared
+    // read; the next read starts another). Scopes nest. Main thread only.
+    class ReadTogether {
+    public:
+        explicit ReadTogether(const PreferenceStore& store) : m_store(store) { ++m_store.m_readScopes; }
+        ~ReadTogether() {
+            if (--m_store.m_readScopes == 0) m_store.EndRead();
+        }
+        ReadTogether(const ReadTogether&) = delete;
+        ReadTogether& operator=(const ReadTogether&) = delete;
+
+    private:
+        const PreferenceStore& m_store;
+    };
 
     bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);
@@ -90,7 +108,11 @@ public:
     std::vector<Entry> All() const;
 
 private:
-    enum Statement { k_Set, k_Get, k_Has, k_Delete, k_DeleteAll, k_All, k_StatementCount };
+    enum Statement {
+        k_Set, k_Get, k_Has, k_Delete, k_DeleteAll, k_All,
+        k_BeginRead, k_BeginWrite, k_Commit, k_Rollback,
+        k_StatementCount
+    };
 
     enum class OpenResult { Ok, Unreadable, Failed };
     OpenResult OpenFile(const std::string& path, std::string& error, bool create = true);
@@ -103,11 +125,22 @@ private:
     // As Lookup, and the row holds a value of `type`.
     bool Find(sqlite3_stmt* get, std::string_view key, Type type) const;
     void Write(Statement which, std::string_view key, const char* what);
+    // Steps a statement without rows (BEGIN, COMMIT ...): true when it ran.
+    bool Run(Statement which) const;
+    // The shared read of a ReadTogether, started at its first read.
+    void BeginRead() const;
+    void EndRead() const;
+    // Puts the log on the disk and folds it into the file; false when it cannot.
+    bool FoldLog();
+    // Grows the log's file ahead of the writes in play.
+    void MakeLogRoom();
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statements[k_StatementCount] = {};
     std::string m_path;
     uint64_t m_writes = 0;
+    mutable int m_readScopes = 0;
+    mutable bool m_reading = false;  // the shared read transaction is open
 };
 
 // The process-wide store. It starts in memory; the engine opens it on the

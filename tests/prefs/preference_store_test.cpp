@@ -378,6 +378,95 @@ TEST_F(PreferenceStoreTest, TwoProcessesWritingAtOnceStayConsistent) {
     EXPECT_TRUE(shared == "a" || shared == "b") << shared;
 }
 
+// Writes made while reads are shared are committed at once: another
+// connection sees each before the shared read ends, and so does the next read.
+TEST_F(PreferenceStoreTest, WritesAmidSharedReadsCommitAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(PreferenceStore&)> write;
+        int expected;  // "k" as another connection reads it; -1 = absent
+    };
+    const Case cases[] = {
+        {"set", [](PreferenceStore& s) { s.SetInt("k", 5); }, 5},
+        {"add", [](PreferenceStore& s) { EXPECT_EQ(s.AddInt("k", 2), 3); }, 3},
+        {"delete", [](PreferenceStore& s) { s.DeleteKey("k"); }, -1},
+        {"delete all", [](PreferenceStore& s) { s.DeleteAll(); }, -1},
+    };
+    ASSERT_TRUE(store.Open(dir));
+    PreferenceStore other;
+    ASSERT_TRUE(other.Open(dir));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.SetInt("k", 1);
+        store.SetInt("other", 7);
+        {
+            const PreferenceStore::ReadTogether reads(store);
+            EXPECT_EQ(store.GetInt("other"), 7);
+            EXPECT_EQ(store.GetInt("k"), 1);
+            c.write(store);
+            EXPECT_EQ(other.GetInt("k", -1), c.expected);
+            EXPECT_EQ(store.GetInt("k", -1), c.expected);
+        }
+        EXPECT_EQ(store.GetInt("k", -1), c.expected);
+    }
+    other.Close();
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Reads shared by one scope (nested ones included) see the store at one
+// moment; the next scope sees what others wrote meanwhile.
+TEST_F(PreferenceStoreTest, SharedReadsSeeOneMoment) {
+    ASSERT_TRUE(store.Open(dir));
+    store.SetInt("n", 1);
+    PreferenceStore other;
+    ASSERT_TRUE(other.Open(dir));
+    {
+        const PreferenceStore::ReadTogether reads(store);
+        EXPECT_EQ(store.GetInt("n"), 1);
+        other.SetInt("n", 2);
+        {
+            const PreferenceStore::ReadTogether inner(store);
+            EXPECT_EQ(store.GetInt("n"), 1);
+        }
+        EXPECT_EQ(store.GetInt("n"), 1);
+        EXPECT_FALSE(store.HasKey("m"));
+        other.SetInt("m", 3);
+        EXPECT_FALSE(store.HasKey("m"));
+    }
+    EXPECT_EQ(store.GetInt("n"), 2);
+    EXPECT_EQ(store.GetInt("m"), 3);
+    other.Close();
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A sync (at a pause, a scene load, a quit) folds every write into the file
+// itself and leaves room in the log, so that the writes after it do not grow
+// the log's file; a store left as a killed process leaves it reads them all.
+TEST_F(PreferenceStoreTest, SyncFoldsTheLogAndWritesAfterItFillItsRoom) {
+    ASSERT_TRUE(store.Open(dir));
+    for (int i = 0; i < 10; ++i) store.SetInt("before" + std::to_string(i), i);
+    store.Sync();
+    const fs::path folded = root / "folded", killed = root / "killed";
+    fs::create_directories(folded);
+    fs::copy_file(file, folded / PreferenceStore::k_FileName);
+    const auto logSize = fs::file_size(file + "-wal");
+    for (int i = 0; i < 40; ++i) store.SetInt("after" + std::to_string(i), i);
+    EXPECT_EQ(fs::file_size(file + "-wal"), logSize);
+    fs::create_directories(killed);
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(file + suffix, killed / (std::string(PreferenceStore::k_FileName) + suffix));
+
+    PreferenceStore copy;
+    ASSERT_TRUE(copy.Open(folded.string()));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(copy.GetInt("before" + std::to_string(i), -1), i);
+    EXPECT_FALSE(copy.HasKey("after0"));
+    ASSERT_TRUE(copy.Open(killed.string()));
+    EXPECT_EQ(copy.All().size(), 50u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(copy.GetInt("after" + std::to_string(i), -1), i);
+    copy.Close();
+    EXPECT_TRUE(Errors().empty());
+}
+
 // A writer killed at a random moment loses none of the writes it saw return.
 TEST_F(PreferenceStoreTest, WritesThatReturnedSurviveKill) {
     const unsigned seed = 20240611;
