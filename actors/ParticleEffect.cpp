@@ -30,18 +30,13 @@ int VisualJitter::Range(int lo, int hi) { return hi <= lo ? lo : lo + int(Next()
 
 void ParticleEffect::Build() {
     if (!m_particles.empty()) return;
-    m_particles.resize(size_t(std::max(settings.maxParticles, 0)));
-    for (Particle& p : m_particles) {
-        engine::GameObject* go = engine::GameObject::Create("particle");
-        go->SetLayer(gameObject()->layer());
-        go->transform()->SetParent(transform(), false);
-        p.transform = go->transform();
-        p.renderer = go->AddComponent<engine::SpriteRenderer>();
-        p.renderer->sprite = settings.sprite;
-        p.renderer->sortingLayer = settings.sortingLayer;
-        p.renderer->sortingOrder = settings.sortingOrder;
-        p.renderer->SetEnabled(false);
-    }
+    const int slots = std::max(settings.maxParticles, 0);
+    m_particles.resize(size_t(slots));
+    m_live.reserve(size_t(slots));
+    sprite = settings.sprite;
+    sortingLayer = settings.sortingLayer;
+    sortingOrder = settings.sortingOrder;
+    ReserveSlots(slots);
 }
 
 void ParticleEffect::Awake() {
@@ -57,15 +52,15 @@ void ParticleEffect::OnEnable() {
 void ParticleEffect::OnDisable() { Clear(); }
 
 void ParticleEffect::Emit(int count) {
-    if (count <= 0) return;
-    const Frame frame = CurrentFrame();
-    Vec2 at = frame.origin.xy() + settings.emitOffset;
-    for (Particle& p : m_particles) {
-        if (count == 0) break;
+    if (count <= 0 || m_live.size() == m_particles.size()) return;
+    m_pose = transform()->worldPose();
+    const Vec2 at = m_pose.position.xy() + settings.emitOffset;
+    for (size_t slot = 0; slot < m_particles.size() && count > 0; ++slot) {
+        Particle& p = m_particles[slot];
         if (p.alive) continue;
         --count;
         p.alive = true;
-        ++m_alive;
+        m_live.push_back(int(slot));
         p.age = 0;
         p.lifetime = std::max(m_jitter.Range(settings.lifetimeMin, settings.lifetimeMax), 1e-3f);
         p.position = {at.x + m_jitter.Range(-settings.emitBox.x, settings.emitBox.x),
@@ -74,68 +69,58 @@ void ParticleEffect::Emit(int count) {
                       m_jitter.Range(settings.velocityMin.y, settings.velocityMax.y)};
         p.rotation = m_jitter.Range(0.f, 360.f);
         p.spin = m_jitter.Range(settings.spinMin, settings.spinMax);
-        p.renderer->SetEnabled(true);
-        Draw(p, 0, frame);
     }
-}
-
-void ParticleEffect::Kill(Particle& p) {
-    if (!p.alive) return;
-    p.alive = false;
-    --m_alive;
-    p.renderer->SetEnabled(false);
 }
 
 void ParticleEffect::Clear() {
-    for (Particle& p : m_particles) Kill(p);
+    for (int slot : m_live) m_particles[size_t(slot)].alive = false;
+    m_live.clear();
 }
 
-ParticleEffect::Frame ParticleEffect::CurrentFrame() const {
-    const engine::WorldPose& pose = transform()->worldPose();
-    Frame f{pose.position, pose.scale, pose.rotation};
-    if (pose.rotation != 0) {
-        f.cos = std::cos(-pose.rotation * engine::kDeg2Rad);
-        f.sin = std::sin(-pose.rotation * engine::kDeg2Rad);
-    }
-    return f;
-}
-
-void ParticleEffect::Draw(Particle& p, float t, const Frame& frame) {
-    float dx = p.position.x - frame.origin.x, dy = p.position.y - frame.origin.y;
-    Vec2 v = frame.rotation == 0 ? Vec2{dx, dy} : Vec2{dx * frame.cos - dy * frame.sin, dx * frame.sin + dy * frame.cos};
-    const engine::Vec3& s = frame.scale;
-    p.transform->SetLocalPose({s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? (0 - frame.origin.z) / s.z : 0},
-                              p.rotation - frame.rotation);
-    float size = engine::Lerp(settings.sizeStart, settings.sizeEnd, t);
-    p.renderer->size = {size, size};
-    p.renderer->color = engine::Lerp(settings.colorStart, settings.colorEnd, t);
+bool ParticleEffect::Instance(int slot, engine::SpriteInstance& out) const {
+    if (slot < 0 || size_t(slot) >= m_particles.size()) return false;
+    const Particle& p = m_particles[size_t(slot)];
+    if (!p.alive) return false;
+    const engine::WorldPose& now = transform()->worldPose();
+    out.position = now.TransformPoint(m_pose.InverseTransformPoint(engine::Vec3(p.position))).xy();
+    out.rotation = now.rotation + (p.rotation - m_pose.rotation);
+    const float t = p.age / p.lifetime;
+    const float size = engine::Lerp(settings.sizeStart, settings.sizeEnd, t);
+    out.size = {size * now.scale.x, size * now.scale.y};
+    out.color = engine::Lerp(settings.colorStart, settings.colorEnd, t);
+    return true;
 }
 
 void ParticleEffect::Update() {
-    float dt = engine::Time::deltaTime();
+    const float dt = engine::Time::deltaTime();
     if (settings.rate > 0) {
         m_emitDebt += settings.rate * dt;
         int due = int(m_emitDebt);
         m_emitDebt -= float(due);
         Emit(due);
     }
-    if (m_alive > 0) {
-        const Frame frame = CurrentFrame();
-        float damping = std::max(0.f, 1 - settings.drag * dt);
-        for (Particle& p : m_particles) {
-            if (!p.alive) continue;
+    if (!m_live.empty()) {
+        m_pose = transform()->worldPose();
+        const Vec2 pull = settings.acceleration * dt;
+        const float damping = std::max(0.f, 1 - settings.drag * dt);
+        int* live = m_live.data();
+        size_t count = m_live.size();
+        for (size_t i = 0; i < count;) {
+            Particle& p = m_particles[size_t(live[i])];
             p.age += dt;
             if (p.age >= p.lifetime) {
-                Kill(p);
+                p.alive = false;
+                live[i] = live[--count];
                 continue;
             }
-            p.velocity = (p.velocity + settings.acceleration * dt) * damping;
+            p.velocity = (p.velocity + pull) * damping;
             p.position += p.velocity * dt;
             p.rotation += p.spin * dt;
-            Draw(p, p.age / p.lifetime, frame);
+            ++i;
         }
+        m_live.resize(count);
     }
-    if (settings.returnToPool && settings.rate <= 0 && m_alive == 0) engine::Pools::Return(gameObject());
+    if (settings.returnToPool && settings.rate <= 0 && m_live.empty()) engine::Pools::Return(gameObject());
 }
 
 // ---------------------------------------------------------------- Orbit

@@ -1,10 +1,10 @@
 #pragma once
 // Sprite particles for the ball's trails and weather, the bounce dust, the
-// diamond's burst and spark. Every particle is a child object with a sprite
-// renderer, built once when the effect is created; emitting and simulating
-// allocate nothing. Particles move in world space, so a trail stays behind a
-// moving emitter; each update reads the emitter's pose once and places its
-// particles relative to it.
+// diamond's burst and spark. An effect draws its particles itself, one sprite
+// each, with no object per particle; its slots are sized once when the effect
+// is created, so emitting and simulating allocate nothing. Particles move in
+// world space, so a trail stays behind a moving emitter; a particle's drawn
+// pose, size and colour are worked out when a frame is drawn.
 #include <cstdint>
 #include <vector>
 
@@ -55,18 +55,22 @@ struct ParticleSettings {
     bool returnToPool = false;
 };
 
-class ParticleEffect : public engine::Component {
+class ParticleEffect : public engine::SpriteListRenderer {
 public:
     ParticleSettings settings;
 
-    // Builds the particle objects (children of this object); the creation
-    // step does it when a template did not.
+    // Sizes the particle slots and takes their places in the drawing order;
+    // the creation step does it when a template did not.
     void Build();
-    int aliveCount() const { return m_alive; }
+    int aliveCount() const { return int(m_live.size()); }
     // Emits `count` particles now (as many as are free).
     void Emit(int count);
     // Kills every particle at once.
     void Clear();
+
+    // Drawn as a child of the emitter would be: where the last update left it
+    // relative to the emitter, placed by the emitter's pose now.
+    bool Instance(int slot, engine::SpriteInstance& out) const override;
 
     void Awake() override;
     void OnEnable() override;
@@ -75,25 +79,15 @@ public:
 
 private:
     struct Particle {
-        engine::Transform* transform = nullptr;
-        engine::SpriteRenderer* renderer = nullptr;
-        engine::Vec2 position, velocity;
+        engine::Vec2 position, velocity;  // world space
         float age = 0, lifetime = 0, rotation = 0, spin = 0;
         bool alive = false;
     };
-    // World to the emitter's local space, as Transform::InverseTransformPoint.
-    struct Frame {
-        engine::Vec3 origin, scale;
-        float rotation = 0;
-        float cos = 1, sin = 0;
-    };
-    Frame CurrentFrame() const;
-    void Kill(Particle& p);
-    void Draw(Particle& p, float t, const Frame& frame);
 
-    std::vector<Particle> m_particles;
+    std::vector<Particle> m_particles;  // slots, in drawing order
+    std::vector<int> m_live;            // slots of the live particles, in no order
+    engine::WorldPose m_pose;           // the emitter's, at the last update or emission
     VisualJitter m_jitter;
-    int m_alive = 0;
     float m_emitDebt = 0;
 };
 

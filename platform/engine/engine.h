@@ -96,6 +96,13 @@ public:
 
     // Objects.
     GameObject* CreateObject(std::string_view name);
+    // The next `count` creation orders, taken by things drawn as objects made
+    // now would be (a sprite list's copies); objects made later keep theirs.
+    uint64_t ReserveCreationOrders(int count) {
+        const uint64_t first = m_nextOrder;
+        m_nextOrder += uint64_t(count > 0 ? count : 0);
+        return first;
+    }
     // Deferred to the end of the frame; the object and its children.
     void Destroy(GameObject* go);
     void Destroy(Component* c);

@@ -148,14 +148,20 @@ namespace {
 
 Vec2 RotateUnlessZero(Vec2 v, float deg) { return deg == 0 ? v : Rotate(v, deg); }
 
-// A point local to a transform with world pose `pose`, in world space.
-Vec3 Place(const WorldPose& pose, Vec3 local) {
-    const Vec3& s = pose.scale;
-    Vec2 v = RotateUnlessZero({local.x * s.x, local.y * s.y}, pose.rotation);
-    return {pose.position.x + v.x, pose.position.y + v.y, pose.position.z + local.z * s.z};
+}  // namespace
+
+Vec3 WorldPose::TransformPoint(Vec3 local) const {
+    const Vec3& s = scale;
+    Vec2 v = RotateUnlessZero({local.x * s.x, local.y * s.y}, rotation);
+    return {position.x + v.x, position.y + v.y, position.z + local.z * s.z};
 }
 
-}  // namespace
+Vec3 WorldPose::InverseTransformPoint(Vec3 world) const {
+    const Vec3& p = position;
+    const Vec3& s = scale;
+    Vec2 v = RotateUnlessZero({world.x - p.x, world.y - p.y}, -rotation);
+    return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? (world.z - p.z) / s.z : 0};
+}
 
 const WorldPose& Transform::worldPose() const {
     if (m_poseValid) return m_pose;
@@ -163,22 +169,16 @@ const WorldPose& Transform::worldPose() const {
         m_pose = {m_localPosition, m_localRotation, m_localScale};
     } else {
         const WorldPose& parent = m_parent->worldPose();
-        m_pose = {Place(parent, m_localPosition), parent.rotation + m_localRotation,
+        m_pose = {parent.TransformPoint(m_localPosition), parent.rotation + m_localRotation,
                   Vec3::Scale(parent.scale, m_localScale)};
     }
     m_poseValid = true;
     return m_pose;
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const { return Place(worldPose(), local); }
+Vec3 Transform::TransformPoint(Vec3 local) const { return worldPose().TransformPoint(local); }
 
-Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    const WorldPose pose = worldPose();
-    const Vec3& p = pose.position;
-    const Vec3& s = pose.scale;
-    Vec2 v = RotateUnlessZero({world.x - p.x, world.y - p.y}, -pose.rotation);
-    return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? (world.z - p.z) / s.z : 0};
-}
+Vec3 Transform::InverseTransformPoint(Vec3 world) const { return worldPose().InverseTransformPoint(world); }
 
 Vec3 Transform::position() const { return m_parent ? worldPose().position : m_localPosition; }
 

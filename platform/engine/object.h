@@ -119,6 +119,10 @@ struct WorldPose {
     Vec3 position;
     float rotation = 0;  // degrees
     Vec3 scale{1, 1, 1};
+
+    // A point local to this pose, in world space, and back.
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
 };
 
 // Position, rotation about the view axis (degrees) and scale, local to the parent.

@@ -31,6 +31,7 @@ struct RenderState : ModuleState {
     NamedTable<NoInfo> spriteNames;
     std::vector<Camera*> cameras;
     std::vector<SpriteRenderer*> sprites;
+    std::vector<SpriteListRenderer*> spriteLists;
     std::vector<Light2D*> lights;
     VisibilityScratch scratch;
     RenderSystemImpl system;
@@ -44,6 +45,7 @@ template <class T>
 std::vector<T*>& Registry() {
     if constexpr (std::is_same_v<T, Camera>) return State().cameras;
     else if constexpr (std::is_same_v<T, SpriteRenderer>) return State().sprites;
+    else if constexpr (std::is_same_v<T, SpriteListRenderer>) return State().spriteLists;
     else return State().lights;
 }
 
@@ -164,12 +166,8 @@ bool SpriteRenderer::SeenNow() const {
 }
 const std::vector<SpriteRenderer*>& SpriteRenderer::All() { return Registry<SpriteRenderer>(); }
 
-Rect SpriteRenderer::WorldBounds() const {
-    const WorldPose pose = transform()->worldPose();
-    const Vec3& c = pose.position;
-    const Vec3& s = pose.scale;
-    float hw = std::abs(size.x * s.x) * 0.5f, hh = std::abs(size.y * s.y) * 0.5f;
-    float deg = pose.rotation;
+Rect QuadBounds(Vec2 c, Vec2 half, float deg) {
+    float hw = half.x, hh = half.y;
     if (deg != 0) {
         float cs = std::abs(std::cos(deg * kDeg2Rad)), sn = std::abs(std::sin(deg * kDeg2Rad));
         float w = hw * cs + hh * sn, h = hw * sn + hh * cs;
@@ -177,6 +175,27 @@ Rect SpriteRenderer::WorldBounds() const {
         hh = h;
     }
     return {c.x - hw, c.y - hh, hw * 2, hh * 2};
+}
+
+Rect SpriteRenderer::WorldBounds() const {
+    const WorldPose pose = transform()->worldPose();
+    const Vec3& s = pose.scale;
+    return QuadBounds(pose.position.xy(), {std::abs(size.x * s.x) * 0.5f, std::abs(size.y * s.y) * 0.5f}, pose.rotation);
+}
+
+// ---------------------------------------------------------------- sprite lists
+
+SpriteListRenderer::SpriteListRenderer() {
+    Registry<SpriteListRenderer>().push_back(this);
+    RenderSystem::Install();
+}
+SpriteListRenderer::~SpriteListRenderer() { Unregister(this); }
+const std::vector<SpriteListRenderer*>& SpriteListRenderer::All() { return Registry<SpriteListRenderer>(); }
+
+void SpriteListRenderer::ReserveSlots(int slots) {
+    if (m_slots > 0 || slots <= 0) return;
+    m_slots = slots;
+    m_firstRank = Engine::Get().ReserveCreationOrders(slots);
 }
 
 // ---------------------------------------------------------------- light
@@ -202,22 +221,31 @@ void CollectWorldDrawList(const Camera& camera, std::vector<WorldDrawItem>& out)
     for (SpriteRenderer* r : Registry<SpriteRenderer>()) {
         if (!r->gameObject() || !r->isActiveAndEnabled() || !camera.DrawsLayer(r->gameObject()->layer())) continue;
         if (!Overlaps(view, r->WorldBounds())) continue;
-        out.push_back({r, nullptr, r->sortingLayer, r->sortingOrder});
+        out.push_back({.sprite = r, .sortingLayer = r->sortingLayer, .sortingOrder = r->sortingOrder,
+                       .creation = r->gameObject()->creationOrder()});
+    }
+    SpriteInstance copy;
+    for (const SpriteListRenderer* list : Registry<SpriteListRenderer>()) {
+        if (!list->gameObject() || !list->isActiveAndEnabled() || !camera.DrawsLayer(list->gameObject()->layer())) continue;
+        for (int slot = 0; slot < list->slotCount(); ++slot) {
+            if (!list->Instance(slot, copy)) continue;
+            if (!Overlaps(view, QuadBounds(copy.position, {std::abs(copy.size.x) * 0.5f, std::abs(copy.size.y) * 0.5f},
+                                           copy.rotation)))
+                continue;
+            out.push_back({.list = list, .slot = slot, .instance = copy, .sortingLayer = list->sortingLayer,
+                           .sortingOrder = list->sortingOrder, .creation = list->firstRank() + uint64_t(slot)});
+        }
     }
     // World texts are few and small; they are not culled by bounds.
     for (Text* t : Text::All()) {
         if (!t->gameObject() || !t->isActiveAndEnabled() || t->canvas()) continue;
         if (!camera.DrawsLayer(t->gameObject()->layer())) continue;
-        out.push_back({nullptr, t, 0, t->sortingOrder});
+        out.push_back({.text = t, .sortingOrder = t->sortingOrder, .creation = t->gameObject()->creationOrder()});
     }
-    auto creation = [](const WorldDrawItem& i) {
-        return i.sprite ? i.sprite->gameObject()->creationOrder() : i.text->gameObject()->creationOrder();
-    };
-    std::sort(out.begin(), out.end(), [&](const WorldDrawItem& a, const WorldDrawItem& b) {
+    std::sort(out.begin(), out.end(), [](const WorldDrawItem& a, const WorldDrawItem& b) {
         if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-        uint64_t ca = creation(a), cb = creation(b);
-        if (ca != cb) return ca < cb;
+        if (a.creation != b.creation) return a.creation < b.creation;
         return a.sprite != nullptr && b.sprite == nullptr;
     });
 }

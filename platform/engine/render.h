@@ -108,6 +108,45 @@ private:
     bool m_watched = false;  // the visibility pass keeps m_visible
 };
 
+// Where and how one sprite of a sprite list is drawn, in world space.
+struct SpriteInstance {
+    Vec2 position;
+    float rotation = 0;  // degrees
+    Vec2 size;           // world units, scale included
+    Color color = Color::White();
+};
+
+// A component that draws many copies of one sprite (an effect's particles)
+// without an object for each. Copy `slot` sorts among the world's sprites as
+// an object made at creation order firstRank() + slot would; the owner takes
+// those orders when it sets the number of slots.
+class SpriteListRenderer : public Component {
+public:
+    SpriteListRenderer();
+    ~SpriteListRenderer() override;
+    static const std::vector<SpriteListRenderer*>& All();
+
+    Sprite sprite;
+    int sortingLayer = 0;
+    int sortingOrder = 0;
+
+    int slotCount() const { return m_slots; }
+    uint64_t firstRank() const { return m_firstRank; }
+    // The copy in `slot` as it is drawn now; false for a free slot.
+    virtual bool Instance(int slot, SpriteInstance& out) const = 0;
+
+protected:
+    // Takes creation orders for `slots` copies (once: later calls keep the first).
+    void ReserveSlots(int slots);
+
+private:
+    int m_slots = 0;
+    uint64_t m_firstRank = 0;
+};
+
+// Axis-aligned bounds of a sprite quad of half extents `half` turned by `deg` about `centre`.
+Rect QuadBounds(Vec2 centre, Vec2 half, float deg);
+
 // A round 2D light: full intensity inside innerRadius, fading to nothing at outerRadius.
 class Light2D : public Component {
 public:
@@ -123,14 +162,19 @@ public:
 
 // One world item to draw, in back-to-front order.
 struct WorldDrawItem {
-    SpriteRenderer* sprite = nullptr;  // exactly one of sprite and text is set
+    SpriteRenderer* sprite = nullptr;  // exactly one of sprite, text and list is set
     Text* text = nullptr;
+    const SpriteListRenderer* list = nullptr;
+    int slot = 0;                // the list's copy
+    SpriteInstance instance{};  // and how it is drawn
     int sortingLayer = 0;
     int sortingOrder = 0;
+    uint64_t creation = 0;  // the creation order it sorts by
 };
 
-// Sprites and world-space texts the camera draws (active, enabled, on a drawn
-// layer, overlapping the view), sorted by layer, order, then creation. `out` is
+// Sprites, copies of sprite lists and world-space texts the camera draws
+// (active, enabled, on a drawn layer, overlapping the view), sorted by layer,
+// order, then creation. `out` is
 // cleared and refilled, so a kept buffer stops allocating once warm.
 void CollectWorldDrawList(const Camera& camera, std::vector<WorldDrawItem>& out);
 // Active, enabled lights on a drawn layer whose reach overlaps the view.

@@ -217,18 +217,23 @@ void SceneRenderer::DrawWorldItem(const WorldDrawItem& item, Vec2 origin, Vec2 e
         return;
     }
     auto at = [&](Vec2 w) { return origin + ex * w.x + ey * w.y; };
-    SpriteRenderer& r = *item.sprite;
-    const Transform* t = r.transform();
-    Vec3 pos = t->position(), scale = t->lossyScale();
-    float hw = r.size.x * scale.x * 0.5f, hh = r.size.y * scale.y * 0.5f, rot = t->rotation();
-    auto corner = [&](float x, float y) { return at(pos.xy() + Rotate({x, y}, rot)); };
+    const SpriteRenderer* r = item.sprite;
+    SpriteInstance s = item.instance;
+    if (r) {
+        const Transform* t = r->transform();
+        const Vec3 scale = t->lossyScale();
+        s = {t->position().xy(), t->rotation(), {r->size.x * scale.x, r->size.y * scale.y}, r->color};
+    }
+    const bool flipX = r && r->flipX, flipY = r && r->flipY;
+    const float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f;
+    auto corner = [&](float x, float y) { return at(s.position + Rotate({x, y}, s.rotation)); };
     Vec2 tl = corner(-hw, hh);
     Quad q{tl, corner(hw, hh) - tl, corner(-hw, -hh) - tl};
-    const SpriteTexture& tex = m_sprites.Get(r.sprite);
-    SDL_Color color = ToSdl(r.color, r.color.a);
+    const SpriteTexture& tex = m_sprites.Get(r ? r->sprite : item.list->sprite);
+    SDL_Color color = ToSdl(s.color, s.color.a);
     if (color.a == 0 || !tex.texture) return;
-    if (tex.borderX > 0 || tex.borderY > 0) PushSliced(tex, q, r.flipX, r.flipY, color);
-    else Push(tex.texture, q, r.flipX ? 1.f : 0.f, r.flipY ? 1.f : 0.f, r.flipX ? 0.f : 1.f, r.flipY ? 0.f : 1.f, color);
+    if (tex.borderX > 0 || tex.borderY > 0) PushSliced(tex, q, flipX, flipY, color);
+    else Push(tex.texture, q, flipX ? 1.f : 0.f, flipY ? 1.f : 0.f, flipX ? 0.f : 1.f, flipY ? 0.f : 1.f, color);
     ++m_stats.sprites;
 }
 

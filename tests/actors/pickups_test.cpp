@@ -218,18 +218,62 @@ TEST_F(PickupTest, StillParticleKeepsItsWorldPlaceWhileItsEmitterMovesAndTurns) 
         fx->settings.emitOffset = {0.5f, 0.25f};
         fx->Build();
         fx->Emit(1);
-        const Transform* particle = emitter->transform()->GetChild(0);
-        const Vec3 at = particle->position();
-        const float turn = particle->rotation();
+        SpriteInstance at, later;
+        ASSERT_TRUE(fx->Instance(0, at));
         holder->transform()->SetLocalPosition({4, -3, 0});
         holder->transform()->SetLocalRotation(c.rotation + 45);
         emitter->transform()->SetLocalPosition({0.5f, 1, 0});
         Frames(3);
-        EXPECT_NEAR(particle->position().x, at.x, 1e-4f);
-        EXPECT_NEAR(particle->position().y, at.y, 1e-4f);
-        EXPECT_NEAR(particle->position().z, 0, 1e-6f);
-        EXPECT_NEAR(particle->rotation(), turn, 1e-3f);
+        ASSERT_TRUE(fx->Instance(0, later));
+        EXPECT_NEAR(later.position.x, at.position.x, 1e-4f);
+        EXPECT_NEAR(later.position.y, at.position.y, 1e-4f);
+        EXPECT_NEAR(later.rotation, at.rotation, 1e-3f);
     }
+}
+
+// Particles draw in slot order between the sprites made before and after their
+// effect, each as a child of its emitter would: carried by a move of the
+// emitter until the next update leaves it at its place in the world.
+TEST_F(PickupTest, ParticlesDrawInSlotOrderAndAreCarriedByTheEmitterUntilTheNextUpdate) {
+    GameObject* eye = GameObject::Create("Main Camera");
+    eye->SetTag("MainCamera");
+    eye->transform()->SetPosition({0, 0, -10});
+    auto* camera = eye->AddComponent<Camera>();
+    auto sprite = [](const char* name) {
+        auto* r = GameObject::Create(name)->AddComponent<SpriteRenderer>();
+        r->sortingOrder = 40;
+        return r;
+    };
+    SpriteRenderer* before = sprite("before");
+    GameObject* emitter = GameObject::Create("Emitter");
+    emitter->transform()->SetPosition({1, 2, 0});
+    auto* fx = emitter->AddComponent<skybounce::ParticleEffect>();
+    fx->sortingOrder = 40;
+    SpriteRenderer* after = sprite("after");
+    fx->Emit(3);
+
+    std::vector<WorldDrawItem> items, order;
+    CollectWorldDrawList(*camera, items);
+    for (const WorldDrawItem& item : items)
+        if (item.sortingOrder == 40) order.push_back(item);
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[0].sprite, before);
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_EQ(order[size_t(1 + slot)].list, fx);
+        EXPECT_EQ(order[size_t(1 + slot)].slot, slot);
+    }
+    EXPECT_EQ(order[4].sprite, after);
+
+    SpriteInstance drawn;
+    ASSERT_TRUE(fx->Instance(0, drawn));
+    const Vec2 at = drawn.position;
+    emitter->transform()->SetPosition({2, 2, 0});
+    ASSERT_TRUE(fx->Instance(0, drawn));
+    EXPECT_NEAR(drawn.position.x, at.x + 1, 1e-5f);
+    Frames(1);
+    ASSERT_TRUE(fx->Instance(0, drawn));
+    EXPECT_NEAR(drawn.position.x, at.x, 1e-5f);
+    EXPECT_NEAR(drawn.position.y, at.y, 1e-5f);
 }
 
 TEST_F(PickupTest, TrailStaysBehindTheRisingBallAndVanishesWithTheReset) {
@@ -242,11 +286,9 @@ TEST_F(PickupTest, TrailStaysBehindTheRisingBallAndVanishesWithTheReset) {
     ASSERT_GT(smoke->aliveCount(), 3);
     EXPECT_LE(smoke->aliveCount(), smoke->settings.maxParticles);
     int below = 0;
-    for (int i = 0; i < ball->smokeLight->transform()->childCount(); ++i) {
-        GameObject* particle = ball->smokeLight->transform()->GetChild(i)->gameObject();
-        if (particle->GetComponent<SpriteRenderer>()->enabled() &&
-            particle->transform()->position().y < ball->transform()->position().y - 0.5f)
-            ++below;
+    for (int slot = 0; slot < smoke->slotCount(); ++slot) {
+        SpriteInstance drawn;
+        if (smoke->Instance(slot, drawn) && drawn.position.y < ball->transform()->position().y - 0.5f) ++below;
     }
     EXPECT_GT(below, 2);
     ball->ZeroCharges();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "platform/engine/render.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -96,6 +99,52 @@ TEST_F(CameraTest, WorldDrawListCullsByViewAndMaskAndSortsByOrder) {
     cam->cullingMask = kEverythingMask;
     CollectWorldDrawList(*cam, list);
     EXPECT_EQ(list.size(), 4u);
+}
+
+// Copies of one sprite at fixed places; an empty place is a free slot.
+struct CopyList : SpriteListRenderer {
+    std::vector<std::optional<Vec2>> places;
+    void Place(std::vector<std::optional<Vec2>> at) {
+        places = std::move(at);
+        ReserveSlots(int(places.size()));
+    }
+    bool Instance(int slot, SpriteInstance& out) const override {
+        if (!places[size_t(slot)]) return false;
+        out.position = *places[size_t(slot)];
+        out.size = {1, 1};
+        return true;
+    }
+};
+
+TEST_F(CameraTest, SpriteListCopiesSortAsObjectsMadeWithTheListAndAreCulledOneByOne) {
+    Camera* cam = MakeCamera({0, 0, -10});
+    auto* before = MakeSprite("before", {0, 0, 0});
+    auto* top = MakeSprite("top", {0, 0, 0}, 1);
+    GameObject* go = GameObject::Create("copies");
+    auto* copies = go->AddComponent<CopyList>();
+    copies->Place({Vec2{0, 1}, std::nullopt, Vec2{0, 20}, Vec2{1, 0}});
+    auto* after = MakeSprite("after", {0, 0, 0});
+
+    std::vector<WorldDrawItem> list;
+    CollectWorldDrawList(*cam, list);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].sprite, before);
+    EXPECT_EQ(list[1].list, copies);
+    EXPECT_EQ(list[1].slot, 0);
+    EXPECT_EQ(list[1].instance.position, (Vec2{0, 1}));
+    EXPECT_EQ(list[2].list, copies);
+    EXPECT_EQ(list[2].slot, 3) << "the free slot and the copy out of view are left out";
+    EXPECT_EQ(list[3].sprite, after);
+    EXPECT_EQ(list[4].sprite, top);
+
+    go->SetLayer(3);
+    cam->cullingMask = ~LayerBit(3);
+    CollectWorldDrawList(*cam, list);
+    EXPECT_EQ(list.size(), 3u) << "no copies on a layer the camera leaves out";
+    go->SetLayer(0);
+    copies->SetEnabled(false);
+    CollectWorldDrawList(*cam, list);
+    EXPECT_EQ(list.size(), 3u) << "none from a disabled list";
 }
 
 struct VisibleCounter : Component {
