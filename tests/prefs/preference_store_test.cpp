@@ -467,6 +467,25 @@ TEST_F(PreferenceStoreTest, SyncFoldsTheLogAndWritesAfterItFillItsRoom) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// The sync's own commit (which starts the log afresh) leaves the file's header
+// version as another tool set it.
+TEST_F(PreferenceStoreTest, SyncKeepsTheFilesVersionNumber) {
+    ASSERT_TRUE(store.Open(dir));
+    store.SetInt("a", 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=7", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("b", 2);
+    store.Sync();
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &read, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(read, 0), 7);
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    EXPECT_EQ(store.GetInt("b", 0), 2);
+}
+
 // A writer killed at a random moment loses none of the writes it saw return.
 TEST_F(PreferenceStoreTest, WritesThatReturnedSurviveKill) {
     const unsigned seed = 20240611;
