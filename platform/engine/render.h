@@ -174,8 +174,8 @@ struct WorldDrawItem {
 
 // Sprites, copies of sprite lists and world-space texts the camera draws
 // (active, enabled, on a drawn layer, overlapping the view), sorted by layer,
-// order, then creation. `out` is
-// cleared and refilled, so a kept buffer stops allocating once warm.
+// order, then creation. `out` is cleared and refilled, so a kept buffer stops
+// allocating once warm.
 void CollectWorldDrawList(const Camera& camera, std::vector<WorldDrawItem>& out);
 // Active, enabled lights on a drawn layer whose reach overlaps the view.
 void CollectLights(const Camera& camera, std::vector<Light2D*>& out);
