@@ -37,9 +37,14 @@ bool WallRule(float& x, float s, bool mayWrap, float portalMove, float left, flo
 
 }  // namespace
 
-float MovementXBase::LeftWall() const { return -HalfViewWidth(m_CameraBase.get()) - m_Offset; }
+MovementXBase::Walls MovementXBase::CurrentWalls() const {
+    const float half = HalfViewWidth(m_CameraBase.get());
+    return {-half - m_Offset, half + m_Offset};
+}
 
-float MovementXBase::RightWall() const { return HalfViewWidth(m_CameraBase.get()) + m_Offset; }
+float MovementXBase::LeftWall() const { return CurrentWalls().left; }
+
+float MovementXBase::RightWall() const { return CurrentWalls().right; }
 
 void MovementXBase::start() {
     m_IsWork = false;
@@ -88,14 +93,13 @@ float MovementXBase::PortalMove() {
 }
 
 bool MovementXBase::ApplyWallRule(float& x, float s, bool mayWrap, float leftClamp, float rightClamp) const {
-    const float half = HalfViewWidth(m_CameraBase.get());
-    return WallRule(x, s, mayWrap, PortalMove(), -half - m_Offset, half + m_Offset, leftClamp, rightClamp);
+    const Walls w = CurrentWalls();
+    return WallRule(x, s, mayWrap, PortalMove(), w.left, w.right, leftClamp, rightClamp);
 }
 
 bool MovementXBase::ApplyWallRule(float& x, float s, bool mayWrap) const {
-    const float half = HalfViewWidth(m_CameraBase.get());
-    const float left = -half - m_Offset, right = half + m_Offset;
-    return WallRule(x, s, mayWrap, PortalMove(), left, right, left, right);
+    const Walls w = CurrentWalls();
+    return WallRule(x, s, mayWrap, PortalMove(), w.left, w.right, w.left, w.right);
 }
 
 void MovementXBase::WriteObjectPosition() {

@@ -70,6 +70,10 @@ protected:
     engine::Vec2 m_BodyPosition;
 
 private:
+    struct Walls {
+        float left, right;
+    };
+    Walls CurrentWalls() const;
     static float PortalMove();
 
     engine::Ref<engine::Camera> m_CameraBase;

@@ -335,11 +335,10 @@ public:
         float position = float(loopsPlayed);
         if (r.loops != 1) {
             // A started tween has played a time >= 0, where truncation is floor.
-            const bool small = loopsPlayed >= 0 && loopsPlayed < 0x1p52;
-            const int64_t loop = small ? int64_t(loopsPlayed) : int64_t(std::floor(loopsPlayed));
-            const double whole = small ? double(loop) : std::floor(loopsPlayed);
+            const double whole = loopsPlayed >= 0 && loopsPlayed < 0x1p52 ? double(int64_t(loopsPlayed))
+                                                                           : std::floor(loopsPlayed);
             position = float(loopsPlayed - whole);
-            if (r.loopType == LoopType::Yoyo && (loop & 1)) position = 1 - position;
+            if (r.loopType == LoopType::Yoyo && (int64_t(whole) & 1)) position = 1 - position;
         }
         float e = EvaluateInline(r.ease, position);
         float value[4];

@@ -521,19 +521,10 @@ bool PreferenceStore::FoldLog() {
     // With the whole log folded in, the next commit starts the log afresh, and
     // that syncs its header: a commit here (the header's version number written
     // back as it is) pays for it, not the next write in play.
-    if (rc == SQLITE_OK && logFrames > 0 && folded == logFrames) {
-        int version = 0;
-        sqlite3_stmt* read = nullptr;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
-            sqlite3_step(read) == SQLITE_ROW) {
-            version = sqlite3_column_int(read, 0);
-            sqlite3_finalize(read);
-            const std::string write = "PRAGMA user_version=" + std::to_string(version);
-            sqlite3_exec(m_db, write.c_str(), nullptr, nullptr, nullptr);
-        } else {
-            sqlite3_finalize(read);
-        }
-    }
+    std::string version;  // an integer, as SQLite prints it
+    if (rc == SQLITE_OK && logFrames > 0 && folded == logFrames && !QueryText(m_db, "PRAGMA user_version", version) &&
+        !version.empty())
+        sqlite3_exec(m_db, ("PRAGMA user_version=" + version).c_str(), nullptr, nullptr, nullptr);
     return true;
 }
 
