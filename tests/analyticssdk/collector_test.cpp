@@ -76,7 +76,7 @@ TEST_F(CollectorThreadTest, LinesArriveInBatchesInOrderAndStopSendsTheRest) {
     LoopbackCollector server;
     EventJournal journal;
     journal.SetClock(Clock());
-    EventCollector collector({.url = server.Url(), .batchSize = 2, .maxQueued = 100, .timeoutSeconds = 2});
+    EventCollector collector({.url = server.Url(), .batchSize = 2, .maxQueued = 100, .timeoutSeconds = 10});
     ASSERT_TRUE(collector.Start(journal));
     Send(journal, 0, 5);
     collector.Stop();
@@ -89,7 +89,7 @@ TEST_F(CollectorThreadTest, RefusedBatchIsRetriedWithTheNextBatchWithoutLossOrDu
     LoopbackCollector server({503});
     EventJournal journal;
     journal.SetClock(Clock());
-    EventCollector collector({.url = server.Url(), .batchSize = 2, .maxQueued = 100, .timeoutSeconds = 2});
+    EventCollector collector({.url = server.Url(), .batchSize = 2, .maxQueued = 100, .timeoutSeconds = 10});
     ASSERT_TRUE(collector.Start(journal));
     Send(journal, 0, 2);
     ASSERT_TRUE(WaitFor([&] { return collector.GetStats().failedPosts == 1; }));

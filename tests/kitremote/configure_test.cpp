@@ -24,8 +24,8 @@ protected:
         std::ofstream(m_dir / engine::sdk::RemoteSources::kDataFileName)
             << nlohmann::json{{"remoteSettings", settingsServer.Source().ToString()},
                               {"remoteConfig", configServer.Source().ToString()},
-                              {"connectTimeoutMs", 300},
-                              {"readTimeoutMs", 200}}
+                              {"connectTimeoutMs", settingsServer.Source().connectTimeout.count()},
+                              {"readTimeoutMs", settingsServer.Source().readTimeout.count()}}
                    .dump();
     }
 };

@@ -287,9 +287,7 @@ TEST_F(FetchTest, ThreadRealtimeFetchHandsOverToTheMainThread) {
 TEST_F(FetchTest, ThreadRealtimeHangingServerNeverBlocksTheMainThread) {
     engine::Dispatcher::Main().SetDeterministic(false);
     settingsServer.SetMode(Mode::Hang);
-    auto source = settingsServer.Source();
-    source.readTimeout = std::chrono::milliseconds(1500);
-    Configure(source, {});
+    Configure(settingsServer.HangingSource(std::chrono::milliseconds(1500)), {});
     Launch();
     Subscriber ready(RemoteSettingsManager::OnUnityRemotConfigUpdated);
     const auto start = std::chrono::steady_clock::now();

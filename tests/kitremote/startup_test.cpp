@@ -165,7 +165,7 @@ TEST_F(StartupTest, FailingServerIsAskedWithBackoffAndAtResume) {
 // the main thread at most the read timeout each time it is asked.
 TEST_F(StartupTest, HangingServerLeavesTheGameWaitingForTheRetry) {
     settingsServer.SetMode(Mode::Hang);
-    ConfigureLoopback();
+    Configure(settingsServer.HangingSource(), configServer.Source());
     Launch();
     Subscriber ready(RemoteSettingsManager::OnUnityRemotConfigUpdated);
     RunUntil(10.05);

@@ -51,11 +51,15 @@ public:
     int Requests() const { return m_requests.load(); }
     int Port() const { return m_port; }
 
-    // The server's address with short timeouts.
+    // The server's address with the shipped timeouts: a loaded machine
+    // (sanitizers, parallel tests) can take far longer than a phone to answer.
     engine::sdk::RemoteSource Source(const std::string& path = "/remote") const {
-        auto source = *engine::sdk::RemoteSource::Parse("http://127.0.0.1:" + std::to_string(m_port) + path);
-        source.connectTimeout = std::chrono::milliseconds(300);
-        source.readTimeout = std::chrono::milliseconds(200);
+        return *engine::sdk::RemoteSource::Parse("http://127.0.0.1:" + std::to_string(m_port) + path);
+    }
+    // For a server that is only ever asked while it hangs.
+    engine::sdk::RemoteSource HangingSource(std::chrono::milliseconds readTimeout = std::chrono::milliseconds(300)) const {
+        auto source = Source();
+        source.readTimeout = readTimeout;
         return source;
     }
 
