@@ -155,7 +155,8 @@ struct RawStore {
                         nullptr);
         sqlite3_exec(db,
                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL CHECK(type IN (0, 1, 2)),"
+                     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL"
+                     " CHECK(type = 0 OR type = 1 OR type = 2),"
                      " value) WITHOUT ROWID",
                      nullptr, nullptr, nullptr);
         sqlite3_wal_autocheckpoint(db, 8192);

@@ -25,12 +25,24 @@ namespace {
 
 constexpr int k_BusyTimeoutMs = 5000;
 
-constexpr const char* k_Schema =
-    "CREATE TABLE IF NOT EXISTS prefs("
-    " key TEXT PRIMARY KEY NOT NULL,"
-    " type INTEGER NOT NULL CHECK(type IN (0, 1, 2)),"
-    " value"
-    ") WITHOUT ROWID";
+// The type check is spelled without IN: for an IN list SQLite builds a
+// temporary table at every write.
+#define SB_PREFS_COLUMNS                                                \
+    "(key TEXT PRIMARY KEY NOT NULL,"                                   \
+    " type INTEGER NOT NULL CHECK(type = 0 OR type = 1 OR type = 2),"   \
+    " value"                                                            \
+    ") WITHOUT ROWID"
+constexpr const char* k_Schema = "CREATE TABLE IF NOT EXISTS prefs" SB_PREFS_COLUMNS;
+// Stores made with the check as an IN list are rebuilt once, in one
+// transaction: the same rows under the check above.
+constexpr const char* k_Rebuild =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE prefs_rebuilt" SB_PREFS_COLUMNS ";"
+    "INSERT INTO prefs_rebuilt SELECT key, type, value FROM prefs;"
+    "DROP TABLE prefs;"
+    "ALTER TABLE prefs_rebuilt RENAME TO prefs;"
+    "COMMIT";
+#undef SB_PREFS_COLUMNS
 
 // Indexed by PreferenceStore::Statement.
 constexpr const char* k_Sql[] = {
@@ -177,6 +189,22 @@ constexpr sqlite3_int64 k_LogRoomBytes = 0;
 constexpr sqlite3_int64 k_LogRoomBytes = 512 << 10;
 #endif
 
+// A store that cannot be rebuilt (another process writing, a full disk) works
+// as it is; the next launch tries again.
+void RebuildWithTheTypeCheck(sqlite3* db) {
+    std::string table;
+    if (QueryText(db, "SELECT sql FROM sqlite_schema WHERE name = 'prefs'", table) ||
+        table.find("type IN (") == std::string::npos)
+        return;
+    sqlite3_busy_timeout(db, 0);
+    const bool rebuilt = sqlite3_exec(db, k_Rebuild, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, k_BusyTimeoutMs);
+    if (rebuilt) return;
+    Log::Warning(std::string("PreferenceStore: cannot rebuild the store's table (") + sqlite3_errmsg(db) +
+                 "); it is kept as it is");
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 Failure Configure(sqlite3* db) {
     std::string mode;
     if (Failure f = QueryText(db, "PRAGMA journal_mode=WAL", mode)) return f;
@@ -184,6 +212,7 @@ Failure Configure(sqlite3* db) {
     if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
     if (sqlite3_exec(db, k_Schema, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
     sqlite3_wal_autocheckpoint(db, k_WalFramesMax);
+    RebuildWithTheTypeCheck(db);
     return {};
 }
 

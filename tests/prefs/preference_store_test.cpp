@@ -486,6 +486,63 @@ TEST_F(PreferenceStoreTest, SyncKeepsTheFilesVersionNumber) {
     EXPECT_EQ(store.GetInt("b", 0), 2);
 }
 
+// A store made with the type check as an IN list: the same rows come back
+// under the rebuilt table, whose check still refuses an unknown type; when
+// another process holds the write lock, the store is used as it is.
+TEST_F(PreferenceStoreTest, AStoreWithTheOlderTypeCheckIsRebuiltWithItsRows) {
+    auto schemaOf = [](sqlite3* db) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE name = 'prefs'", -1, &s, nullptr);
+        std::string sql = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+        sqlite3_finalize(s);
+        return sql;
+    };
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "busy" : "free");
+        store.Close();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL;"
+                               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL"
+                               " CHECK(type IN (0, 1, 2)), value) WITHOUT ROWID;"
+                               "INSERT INTO prefs VALUES('Diamonds', 0, 42), ('BestDistance', 1, 12.5),"
+                               " ('name', 2, 'Ann')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        if (busy) {
+            ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_busy_timeout(db, 5000);
+        pid_t child = Spawn([&] {
+            // Left open: closing syncs, which would wait for the lock held here.
+            PreferenceStore& other = *new PreferenceStore;
+            if (!other.Open(dir)) return 1;
+            return other.GetInt("Diamonds") == 42 && other.GetFloat("BestDistance") == 12.5f &&
+                           other.GetString("name") == "Ann"
+                       ? 0
+                       : 2;
+        });
+        if (busy) {
+            EXPECT_EQ(ExitCode(child), 0);
+            EXPECT_NE(schemaOf(db).find("type IN ("), std::string::npos) << "kept as it is";
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        } else {
+            EXPECT_EQ(ExitCode(child), 0);
+            EXPECT_EQ(schemaOf(db).find("type IN ("), std::string::npos) << schemaOf(db);
+            EXPECT_NE(sqlite3_exec(db, "INSERT INTO prefs VALUES('bad', 3, 1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(db);
+        ASSERT_TRUE(store.Open(dir));
+        EXPECT_EQ(store.GetInt("Diamonds"), 42);
+        EXPECT_EQ(store.GetString("name"), "Ann");
+        EXPECT_EQ(store.AddInt("Diamonds", 1), 43);
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
 // A writer killed at a random moment loses none of the writes it saw return.
 TEST_F(PreferenceStoreTest, WritesThatReturnedSurviveKill) {
     const unsigned seed = 20240611;
