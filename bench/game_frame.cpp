@@ -4,8 +4,9 @@
 // second from the thread's processor time over all of them (robust on a busy
 // machine), heap allocations per frame outside scene loads, the frames that
 // wrote a preference (how many, their median and their worst wall time; the
-// frames that completed a level, which also write, apart; and of those
-// frames the median time spent inside SQLite, i.e. the store's own share),
+// frames that completed a level, which also write, apart, with the run's
+// first completion beside the worst of the later ones; and of those frames
+// the median time spent inside SQLite, i.e. the store's own share),
 // and the physics system's share of the same frames.
 //
 // Then the same start replayed to the same frame, and from there the physics
@@ -175,6 +176,10 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["level_frames"] = double(levelFrameNs.size());
     state.counters["level_p50_us"] = Percentile(levelFrameNs, 0.5) / 1e3;
     state.counters["level_max_us"] = maxUs(levelFrameNs);
+    // The run's first completion runs its code paths for the first time.
+    state.counters["level_first_us"] = levelFrameNs.empty() ? 0 : levelFrameNs.front() / 1e3;
+    state.counters["level_later_max_us"] =
+        levelFrameNs.size() < 2 ? 0 : *std::max_element(levelFrameNs.begin() + 1, levelFrameNs.end()) / 1e3;
     state.counters["write_sqlite_p50_us"] = Percentile(writeSqliteNs, 0.5) / 1e3;
     state.counters["level_sqlite_p50_us"] = Percentile(levelSqliteNs, 0.5) / 1e3;
     state.counters["physics_share"] = Mean(physicsNs) / mean;
