@@ -73,16 +73,22 @@ JsonLine& JsonLine::Raw(std::string_view key, std::string_view json) {
 }
 
 void JsonLine::AppendString(std::string& out, std::string_view text) {
-    for (unsigned char c : text) {
+    static constexpr char k_Hex[] = "0123456789abcdef";
+    const size_t start = out.size();
+    out += '"';
+    // Runs of bytes that stand as they are go in whole.
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             // Not plain ASCII: the library checks the UTF-8 and replaces bad bytes.
+            out.resize(start);
             out += nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
             return;
         }
-    }
-    static constexpr char k_Hex[] = "0123456789abcdef";
-    out += '"';
-    for (unsigned char c : text) {
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -91,16 +97,13 @@ void JsonLine::AppendString(std::string& out, std::string_view text) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += k_Hex[c >> 4];
-                    out += k_Hex[c & 15];
-                } else {
-                    out += char(c);
-                }
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', k_Hex[c >> 4], k_Hex[c & 15]};
+                out.append(escaped, sizeof escaped);
+            }
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
 

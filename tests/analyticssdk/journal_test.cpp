@@ -117,7 +117,7 @@ TEST_F(JournalTest, UnwritableJournalIsOneErrorThenSilence) {
 // give the same bytes as a document of the same fields.
 TEST_F(JournalTest, LinesWrittenInPlaceMatchTheLibrarysDocumentByteForByte) {
     const std::string texts[] = {"", "LevelCompleted", "say \"hi\"\\", "tab\tnew\nline\r\b\f", std::string("nul\0x\x1f\x7f", 7),
-                                 "caf\xc3\xa9 \xe2\x82\xac", "bad \xff\xc3 end", "\xed\xa0\x80 surrogate"};
+                                 "caf\xc3\xa9 \xe2\x82\xac", "quote\" then caf\xc3\xa9", "bad \xff\xc3 end", "\xed\xa0\x80 surrogate"};
     const double numbers[] = {0.0, -0.0, 12.5, 0.016667, 329.333333, 1e20, 1e-7, 123456789012345.0, -3.0,
                               std::nan(""), INFINITY};
     for (const std::string& text : texts) {
