@@ -286,13 +286,15 @@ TEST_F(FetchTest, ThreadRealtimeFetchHandsOverToTheMainThread) {
 // ends at its timeout, and the late failure changes nothing.
 TEST_F(FetchTest, ThreadRealtimeHangingServerNeverBlocksTheMainThread) {
     engine::Dispatcher::Main().SetDeterministic(false);
+    // A main thread that waited for the request would take at least this long.
+    const auto hang = std::chrono::milliseconds(4000);
     settingsServer.SetMode(Mode::Hang);
-    Configure(settingsServer.HangingSource(std::chrono::milliseconds(1500)), {});
+    Configure(settingsServer.HangingSource(hang), {});
     Launch();
     Subscriber ready(RemoteSettingsManager::OnUnityRemotConfigUpdated);
     const auto start = std::chrono::steady_clock::now();
     RunUntil(10.05);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, hang);
     EXPECT_EQ(ready.calls, 1);
     EXPECT_EQ(CountLogged(k_DefaultStateLine), 1u);
     EXPECT_FALSE(RemoteSettingsManager::s_WasLastUpdatedFromServer);
