@@ -191,7 +191,7 @@ void GameController::LevelCompleted() {
     level += 1;
     if (PelmoraSDKSlim::StorageManager* storage = Storage()) {
         storage->CurrentLevel = level;
-        if (storage->BestLevel() < storage->CurrentLevel) storage->SetBestLevel(storage->CurrentLevel);
+        storage->RaiseBestLevel(storage->CurrentLevel);
     }
     if (m_Camera) m_Camera->ChangeBGColor();
     PlayLevelCompletedSound();
@@ -226,7 +226,8 @@ void GameController::InvokeGameOver() {
         distance = std::fabs(ballY - transform()->position().y);
         if (storage) storage->CurrentDistance = distance;
         if (currentDistanceText) currentDistanceText->SetText(Meters(distance));
-        if (storage && distance > storage->BestDistance()) storage->SetBestDistance(distance);
+        // The best just stored, read back under the same write lock.
+        const float best = storage ? storage->RaiseBestDistance(distance) : distance;
         continueUsed = true;
         m_ContinueTapped = false;
         if (Fader) {
@@ -235,7 +236,7 @@ void GameController::InvokeGameOver() {
             Fader->color = engine::Color::RGBA8(0, 0, 0, 160);
         }
         if (continueButton) continueButton->SetActive(true);
-        if (bestDistanceText) bestDistanceText->SetText(Meters(storage ? storage->BestDistance() : distance));
+        if (bestDistanceText) bestDistanceText->SetText(Meters(best));
         if (engine::Image* fill = continueButton ? continueButton->GetComponent<engine::Image>() : nullptr) {
             engine::DOFillAmount(fill, 0, k_ContinueCountdown)
                 .SetEase(engine::Ease::Linear)

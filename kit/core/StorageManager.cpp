@@ -8,8 +8,10 @@ using engine::Prefs;
 
 float StorageManager::BestDistance() const { return Prefs().GetFloat(k_BestDistanceKey, 0.f); }
 void StorageManager::SetBestDistance(float value) { Prefs().SetFloat(k_BestDistanceKey, value); }
+float StorageManager::RaiseBestDistance(float value) { return Prefs().RaiseFloat(k_BestDistanceKey, value); }
 int StorageManager::BestLevel() const { return Prefs().GetInt(k_BestLevelKey, 0); }
 void StorageManager::SetBestLevel(int value) { Prefs().SetInt(k_BestLevelKey, value); }
+int StorageManager::RaiseBestLevel(int value) { return Prefs().RaiseInt(k_BestLevelKey, value); }
 int StorageManager::Diamonds() const { return Prefs().GetInt(k_DiamondsKey, 0); }
 void StorageManager::SetDiamonds(int value) { Prefs().SetInt(k_DiamondsKey, value); }
 int StorageManager::AddDiamonds(int by) { return Prefs().AddInt(k_DiamondsKey, by); }

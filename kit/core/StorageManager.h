@@ -12,8 +12,12 @@ public:
 
     float BestDistance() const;
     void SetBestDistance(float value);
+    // Stores `value` if it beats the stored best, in one transaction, so that
+    // games sharing the store never lower it. Returns the best then stored.
+    float RaiseBestDistance(float value);
     int BestLevel() const;
     void SetBestLevel(int value);
+    int RaiseBestLevel(int value);
     int Diamonds() const;
     void SetDiamonds(int value);
     int AddDiamonds(int by);

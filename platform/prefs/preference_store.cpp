@@ -668,10 +668,11 @@ std::vector<PreferenceStore::Entry> PreferenceStore::All() const {
     return entries;
 }
 
-int PreferenceStore::AddInt(std::string_view key, int delta) {
+template <typename T, typename Body>
+T PreferenceStore::InOneTransaction(std::string_view key, T closed, Body body) {
     if (!m_db) {
         Log::Warning("PreferenceStore: not open; " + Quoted(key) + " is not stored");
-        return 0;
+        return closed;
     }
     // IMMEDIATE takes the write lock before the read, so no other process
     // writes between them (it waits on the busy timeout).
@@ -680,13 +681,38 @@ int PreferenceStore::AddInt(std::string_view key, int delta) {
     if (!inTransaction)
         Log::Error("PreferenceStore: cannot begin a transaction for " + Quoted(key) + " (" + sqlite3_errmsg(m_db) +
                    ")");
-    const int value = SaturatingAdd(GetInt(key, 0), delta);
-    SetInt(key, value);
+    const T result = body();
     if (inTransaction && !Run(k_Commit)) {
         Log::Error("PreferenceStore: cannot store " + Quoted(key) + " (" + sqlite3_errmsg(m_db) + ")");
         Run(k_Rollback);
     }
-    return value;
+    return result;
+}
+
+int PreferenceStore::AddInt(std::string_view key, int delta) {
+    return InOneTransaction(key, 0, [&] {
+        const int value = SaturatingAdd(GetInt(key, 0), delta);
+        SetInt(key, value);
+        return value;
+    });
+}
+
+int PreferenceStore::RaiseInt(std::string_view key, int value) {
+    return InOneTransaction(key, 0, [&] {
+        const int stored = GetInt(key, 0);
+        if (value <= stored) return stored;
+        SetInt(key, value);
+        return value;
+    });
+}
+
+float PreferenceStore::RaiseFloat(std::string_view key, float value) {
+    return InOneTransaction(key, 0.f, [&] {
+        const float stored = GetFloat(key, 0.f);
+        if (!(value > stored)) return stored;
+        SetFloat(key, value);
+        return value;
+    });
 }
 
 PreferenceStore& Prefs() { return *CurrentServices().prefs; }

@@ -71,6 +71,10 @@ public:
     // that processes sharing the store lose no update; the sum is held at the
     // ends of int's range. Returns the new value.
     int AddInt(std::string_view key, int delta);
+    // Stores `value` under `key` only if it is greater than what is stored (0
+    // when absent), in one transaction as AddInt. Returns what is stored then.
+    int RaiseInt(std::string_view key, int value);
+    float RaiseFloat(std::string_view key, float value);
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
@@ -125,6 +129,10 @@ private:
     // As Lookup, and the row holds a value of `type`.
     bool Find(sqlite3_stmt* get, std::string_view key, Type type) const;
     void Write(Statement which, std::string_view key, const char* what);
+    // Runs `body` (reads and writes of `key`) under the write lock, committed
+    // as one; `closed` is the answer when the store is not open.
+    template <typename T, typename Body>
+    T InOneTransaction(std::string_view key, T closed, Body body);
     // Steps a statement without rows (BEGIN, COMMIT ...): true when it ran.
     bool Run(Statement which) const;
     // The shared read of a ReadTogether, started at its first read.

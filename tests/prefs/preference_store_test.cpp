@@ -186,6 +186,37 @@ TEST_F(PreferenceStoreTest, OverwriteWithAnotherTypeReplacesTheType) {
     EXPECT_EQ(store.All().size(), 1u);
 }
 
+// A raise writes only a value greater than the stored one (0 when absent,
+// never a NaN) and answers what is stored after it.
+TEST_F(PreferenceStoreTest, RaisesStoreOnlyAGreaterValue) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float value;
+        float answer;
+        bool writes;
+    };
+    ASSERT_TRUE(store.Open(dir));
+    const Case cases[] = {
+        {"below the absent 0", -1.f, 0.f, false}, {"zero", 0.f, 0.f, false}, {"greater", 12.5f, 12.5f, true},
+        {"equal", 12.5f, 12.5f, false},           {"less", 3.f, 12.5f, false}, {"nan", nan, 12.5f, false},
+        {"greater again", 13.f, 13.f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t writes = store.writes();
+        EXPECT_EQ(store.RaiseFloat("best", c.value), c.answer);
+        EXPECT_EQ(store.writes() - writes, c.writes ? 1u : 0u);
+        EXPECT_EQ(store.HasKey("best"), c.answer != 0.f);
+    }
+    EXPECT_EQ(store.RaiseInt("level", -3), 0);
+    EXPECT_FALSE(store.HasKey("level"));
+    EXPECT_EQ(store.RaiseInt("level", 2), 2);
+    Reopen();
+    EXPECT_EQ(store.GetFloat("best"), 13.f);
+    EXPECT_EQ(store.GetInt("level"), 2);
+}
+
 TEST_F(PreferenceStoreTest, NanFloatReadsBackAsNan) {
     ASSERT_TRUE(store.Open(dir));
     store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
@@ -355,6 +386,10 @@ TEST_F(PreferenceStoreTest, TwoProcessesWritingAtOnceStayConsistent) {
                 own.SetInt(name + std::to_string(i), i);
                 own.SetString("shared", name);
                 if (own.GetInt(name + std::to_string(i), -1) != i) return 3;
+                // Each raises the best past the other's last; a lost update would lower it.
+                const int best = 2 * i + (name == "b");
+                if (own.RaiseInt("best", best) < best) return 4;
+                own.AddInt("count", 1);
             }
             own.DeleteKey(name + "0");
             return errors.count == 0 ? 0 : 1;
@@ -369,7 +404,9 @@ TEST_F(PreferenceStoreTest, TwoProcessesWritingAtOnceStayConsistent) {
 
     Reopen();
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(store.All().size(), 2u * (perWriter - 1) + 1u);
+    EXPECT_EQ(store.All().size(), 2u * (perWriter - 1) + 3u);
+    EXPECT_EQ(store.GetInt("best"), 2 * perWriter - 1);
+    EXPECT_EQ(store.GetInt("count"), 2 * perWriter);
     for (const char* name : {"a", "b"}) {
         EXPECT_FALSE(store.HasKey(std::string(name) + "0"));
         for (int i = 1; i < perWriter; ++i) ASSERT_EQ(store.GetInt(name + std::to_string(i), -1), i) << name << i;
@@ -389,6 +426,8 @@ TEST_F(PreferenceStoreTest, WritesAmidSharedReadsCommitAtOnce) {
     const Case cases[] = {
         {"set", [](PreferenceStore& s) { s.SetInt("k", 5); }, 5},
         {"add", [](PreferenceStore& s) { EXPECT_EQ(s.AddInt("k", 2), 3); }, 3},
+        {"raise", [](PreferenceStore& s) { EXPECT_EQ(s.RaiseInt("k", 4), 4); }, 4},
+        {"raise to less", [](PreferenceStore& s) { EXPECT_EQ(s.RaiseInt("k", 0), 1); }, 1},
         {"delete", [](PreferenceStore& s) { s.DeleteKey("k"); }, -1},
         {"delete all", [](PreferenceStore& s) { s.DeleteAll(); }, -1},
     };
