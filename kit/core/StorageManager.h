@@ -12,8 +12,9 @@ public:
 
     float BestDistance() const;
     void SetBestDistance(float value);
-    // Stores `value` if it beats the stored best, in one transaction, so that
-    // games sharing the store never lower it. Returns the best then stored.
+    // RaiseBestDistance and RaiseBestLevel store `value` if it beats the stored
+    // best, in one transaction, so that games sharing the store never lower
+    // it. They return the best then stored.
     float RaiseBestDistance(float value);
     int BestLevel() const;
     void SetBestLevel(int value);
