@@ -32,6 +32,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/bare_box2d.h"
 #include "bench/bench_main.h"
 #include "bench/game_app.h"
 #include "game/GameController.h"
@@ -129,33 +130,13 @@ std::unique_ptr<b2World> Copy(b2World& from) {
     for (const b2Body* b = from.GetBodyList(); b; b = b->GetNext()) bodies.push_back(b);
     std::reverse(bodies.begin(), bodies.end());  // the list is newest first
     for (const b2Body* b : bodies) {
-        b2BodyDef d;
-        d.type = b->GetType();
-        d.position = b->GetPosition();
-        d.angle = b->GetAngle();
-        d.linearVelocity = b->GetLinearVelocity();
-        d.angularVelocity = b->GetAngularVelocity();
-        d.linearDamping = b->GetLinearDamping();
-        d.angularDamping = b->GetAngularDamping();
-        d.allowSleep = b->IsSleepingAllowed();
-        d.awake = b->IsAwake();
-        d.fixedRotation = b->IsFixedRotation();
-        d.bullet = b->IsBullet();
-        d.enabled = b->IsEnabled();
-        d.gravityScale = b->GetGravityScale();
+        const b2BodyDef d = bench::BodyDefOf(*b);
         b2Body* copy = to->CreateBody(&d);
         std::vector<const b2Fixture*> fixtures;
         for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) fixtures.push_back(f);
         std::reverse(fixtures.begin(), fixtures.end());
         for (const b2Fixture* f : fixtures) {
-            b2FixtureDef fd;
-            fd.shape = f->GetShape();
-            fd.density = f->GetDensity();
-            fd.friction = f->GetFriction();
-            fd.restitution = f->GetRestitution();
-            fd.restitutionThreshold = f->GetRestitutionThreshold();
-            fd.isSensor = f->IsSensor();
-            fd.filter = f->GetFilterData();
+            b2FixtureDef fd = bench::FixtureDefOf(*f);
             if (auto* c = reinterpret_cast<const engine::Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer); c && c->oneWay())
                 fd.userData.pointer = Collect::kOneWay;
             toOurs[copy->CreateFixture(&fd)] = f;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "bench/bare_box2d.h"
 #include "platform/physics/physics_world.h"
 #include "tests/physics/physics_fixture.h"
 
@@ -20,22 +21,10 @@ struct Begins final : b2ContactListener {
 
 // A copy of a body of our world, with its fixtures, in a bare world.
 b2Body* Copy(b2World& bare, const b2Body* b) {
-    b2BodyDef d;
-    d.type = b->GetType();
-    d.position = b->GetPosition();
-    d.angle = b->GetAngle();
-    d.linearVelocity = b->GetLinearVelocity();
-    d.angularVelocity = b->GetAngularVelocity();
-    d.gravityScale = b->GetGravityScale();
-    d.fixedRotation = b->IsFixedRotation();
+    const b2BodyDef d = bench::BodyDefOf(*b);
     b2Body* copy = bare.CreateBody(&d);
     for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-        b2FixtureDef fd;
-        fd.shape = f->GetShape();
-        fd.density = f->GetDensity();
-        fd.friction = f->GetFriction();
-        fd.restitution = f->GetRestitution();
-        fd.isSensor = f->IsSensor();
+        const b2FixtureDef fd = bench::FixtureDefOf(*f);
         copy->CreateFixture(&fd);
     }
     b2MassData md;
