@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/app_state.h"
 #include "app/frame_driver.h"
 #include "app/manifest_command.h"
 #include "app/session.h"
@@ -32,10 +33,7 @@ namespace {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr long kDefaultHeadlessFrames = 1800;
 
-std::vector<std::pair<std::string, std::function<nlohmann::json()>>>& SummaryFields() {
-    static std::vector<std::pair<std::string, std::function<nlohmann::json()>>> fields;
-    return fields;
-}
+std::vector<std::pair<std::string, std::function<nlohmann::json()>>>& SummaryFields() { return App().summaryFields; }
 
 bool ParseLong(const std::string& s, long& out) {
     try {

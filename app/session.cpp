@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_state.h"
 #include "app/frame_driver.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
@@ -258,10 +259,7 @@ void ApplyPointerEvent(const engine::InputScript::Event& e) {
     }
 }
 
-SessionRecorder& Recorder() {
-    static SessionRecorder recorder;
-    return recorder;
-}
+SessionRecorder& Recorder() { return App().recorder; }
 
 bool ApplySessionStart(const SessionRecording& rec, AppConfig& config, std::string* error) {
     config.seed = rec.seed;

@@ -7,6 +7,7 @@
 #include "actors/Diamond.h"
 #include "actors/Platform.h"
 #include "actors/Player.h"
+#include "app/app_state.h"
 #include "game/Autopilot.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
@@ -27,11 +28,6 @@
 namespace skybounce {
 namespace {
 
-std::unique_ptr<Pilot>& TheAutopilot() {
-    static std::unique_ptr<Pilot> autopilot;
-    return autopilot;
-}
-
 GameController* Controller() { return GameController::instance.get(); }
 
 Player* Ball() {
@@ -39,68 +35,6 @@ Player* Ball() {
     return c ? c->thePlayer : nullptr;
 }
 
-// When each run's player touched, completed each level and fell: what the
-// tuning report measures. Kept for the first runs of a session.
-class RunTimeline {
-public:
-    static constexpr size_t k_Runs = 100;
-
-    // All the room it needs is made here, so that watching a frame allocates nothing.
-    RunTimeline() {
-        m_Runs.reserve(k_Runs);
-        m_LevelAt.reserve(4096);
-    }
-
-    void Watch() {
-        GameController* c = Controller();
-        const int run = engine::Engine::Get().sceneLoads() - 1;
-        if (!c || run < 0 || size_t(run) >= k_Runs) return;
-        if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1, Run{.firstLevel = m_LevelAt.size()});
-        Run& r = m_Runs[run];
-        if (r.fellAt >= 0) return;
-        const double now = engine::Time::time();
-        if (r.touchAt < 0 && c->firstTouch) r.touchAt = now;
-        // Only the newest run grows, so each run's level times stay together.
-        for (; r.levels < size_t(std::max(c->level, 0)); ++r.levels) m_LevelAt.push_back(now);
-        if (r.touchAt >= 0 && Ball() && !Ball()->gameObject()->activeInHierarchy()) {
-            r.fellAt = now;
-            r.fellAtLevel = c->level;
-        }
-    }
-    nlohmann::json ToJson() const {
-        nlohmann::json out = nlohmann::json::array();
-        for (const Run& r : m_Runs) {
-            nlohmann::ordered_json j;
-            j["touchAt"] = r.touchAt;
-            const auto first = m_LevelAt.begin() + long(r.firstLevel);
-            j["levelAt"] = std::vector<double>(first, first + long(r.levels));
-            j["fellAt"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAt) : nlohmann::ordered_json();
-            j["fellAtLevel"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAtLevel) : nlohmann::ordered_json();
-            out.push_back(nlohmann::json(j));
-        }
-        return out;
-    }
-    void Clear() {
-        m_Runs.clear();
-        m_LevelAt.clear();
-    }
-
-private:
-    struct Run {
-        double touchAt = -1;
-        size_t firstLevel = 0;  // into m_LevelAt
-        size_t levels = 0;
-        double fellAt = -1;
-        int fellAtLevel = -1;
-    };
-    std::vector<Run> m_Runs;
-    std::vector<double> m_LevelAt;  // the times at which each run completed each level
-};
-
-RunTimeline& TheRuns() {
-    static RunTimeline runs;
-    return runs;
-}
 
 // What the main camera shows: for the platforms wholly in view (by kind), the
 // diamonds and the level lines there, their heights as fractions of the view
@@ -149,8 +83,8 @@ void AddGameSummaryFields() {
         PelmoraSDKSlim::Managers* m = PelmoraSDKSlim::Managers::Instance();
         return m && m->SplashScreen && m->SplashScreen->IsFinished;
     });
-    AddSummaryField("remoteSettingsFromServer", [] { return PelmoraSDKSlim::RemoteSettingsManager::s_WasLastUpdatedFromServer; });
-    AddSummaryField("runs", [] { return TheRuns().ToJson(); });
+    AddSummaryField("remoteSettingsFromServer", [] { return bool(PelmoraSDKSlim::RemoteSettingsManager::s_WasLastUpdatedFromServer); });
+    AddSummaryField("runs", [] { return App().runs.ToJson(); });
     AddSummaryField("sceneLoads", [] { return engine::Engine::Get().sceneLoads(); });
     AddSummaryField("platforms", [] { return engine::Engine::Get().CountWithTag(k_PlatformTag); });
     AddSummaryField("inView", [] { return WhatTheCameraSees(); });
@@ -171,14 +105,6 @@ void AddGameSummaryFields() {
     });
 }
 
-// Writes in play reach the disk here, where a phone may be about to end the app.
-struct PreferenceSync final : engine::System {
-    void OnSceneLoaded() override { engine::Prefs().Sync(); }
-    void OnApplicationPause(bool paused) override {
-        if (paused) engine::Prefs().Sync();
-    }
-    void OnApplicationQuit() override { engine::Prefs().Sync(); }
-};
 
 }  // namespace
 
@@ -197,27 +123,26 @@ std::string SetupGame(const AppConfig& config) {
         return "";
     }
     GameConfiguration::SetInstance(std::move(loaded));
-    static PreferenceSync sync;
-    engine::Engine::Get().AddSystem(&sync);
+    engine::Engine::Get().AddSystem(&App().sync);
     AddGameSummaryFields();
     if (config.autoplayHuman)
-        TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed);
+        App().autopilot = std::make_unique<HumanAutopilot>(config.seed);
     else if (config.autoplay)
-        TheAutopilot() = std::make_unique<Autopilot>();
+        App().autopilot = std::make_unique<Autopilot>();
     else
-        TheAutopilot().reset();
+        App().autopilot.reset();
     engine::sdk::Sdks().Configure({config.dataDir, config.remoteSettings, config.remoteConfig, config.adsFile, !config.headless});
     return "Gameplay";
 }
 
 void BeforeFrame(const AppConfig&) {
-    TheRuns().Watch();
-    if (Pilot* autopilot = TheAutopilot().get()) autopilot->BeforeFrame();
+    App().runs.Watch();
+    if (Pilot* autopilot = App().autopilot.get()) autopilot->BeforeFrame();
 }
 
 void ShutdownGame() {
-    TheAutopilot().reset();
-    TheRuns().Clear();
+    App().autopilot.reset();
+    App().runs.Clear();
 }
 
 }  // namespace skybounce

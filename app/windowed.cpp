@@ -13,6 +13,7 @@
 #include <emscripten.h>
 #endif
 
+#include "app/app_state.h"
 #include "app/frame_driver.h"
 #include "app/session.h"
 #include "app/setup.h"
@@ -75,7 +76,9 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-struct WindowedSession {
+struct WindowedSession final : WindowSession {
+    ~WindowedSession() override { engine::Haptics::SetBackend(nullptr); }
+
     AppConfig config;
     engine::InputScript* script = nullptr;
     engine::sdl::Window window;
@@ -95,7 +98,7 @@ struct WindowedSession {
     engine::web::BrowserLoop browser;
 };
 
-std::unique_ptr<WindowedSession> g_session;
+WindowedSession* Session() { return static_cast<WindowedSession*>(App().window.get()); }
 
 void OpenSound(WindowedSession& s) {
     if (!s.mixer.Open()) return;
@@ -147,8 +150,8 @@ bool OpenWindow(const AppConfig& config) {
     }
     engine::Log::Info("Window open: renderer " + s->window.rendererName() + (s->window.vsync() ? ", vsync" : ", no vsync"));
     AddSummaryField("windowed", [] {
-        if (!g_session) return nlohmann::json();
-        WindowedSession* raw = g_session.get();
+        WindowedSession* raw = Session();
+        if (!raw) return nlohmann::json();
         return nlohmann::json{{"renderer", raw->window.rendererName()},
                               {"frames", raw->frames},
                               {"drawMedianMs", raw->drawTimes.Percentile(0.5)},
@@ -158,7 +161,7 @@ bool OpenWindow(const AppConfig& config) {
                               {"sound", raw->mixer.isOpen()},
                               {"haptics", raw->haptics.hasDevice()}};
     });
-    g_session = std::move(s);
+    App().window = std::move(s);
     return true;
 }
 
@@ -252,8 +255,8 @@ int FinishWindowed(WindowedSession& s) {
 }  // namespace
 
 int RunWindowed(const AppConfig& config, engine::InputScript* script) {
-    if (!g_session) return 1;
-    WindowedSession& s = *g_session;
+    if (!Session()) return 1;
+    WindowedSession& s = *Session();
     s.config = config;
     s.script = script;
     s.driver = std::make_unique<FrameDriver>(s.config, script);
@@ -263,7 +266,7 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
         for (const engine::AudioSource* src : engine::AudioSource::All()) s.mixer.Prepare(src->clip);
     if constexpr (engine::web::kInBrowser) {
         // The browser calls the loop at its own frame rate; this never returns.
-        s.browser.frame = [] { Frame(*g_session); };
+        s.browser.frame = [] { Frame(*Session()); };
         engine::web::RunMainLoop(s.browser);
         return 0;
     }
@@ -273,9 +276,8 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
 }
 
 void CloseWindow() {
-    if (!g_session) return;
-    engine::Haptics::SetBackend(nullptr);
-    g_session.reset();
+    if (!Session()) return;
+    App().window.reset();
     SDL_Quit();
 }
 

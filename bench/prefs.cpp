@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "platform/prefs/preference_store.h"
+#include "app/app_state.h"
+#include "game/GameState.h"
+#include "kit/core/GameRuntime.h"
 #include "platform/runtime/runtime.h"
 
 namespace {
@@ -247,6 +250,7 @@ BENCHMARK_CAPTURE(BM_Get, MissingKey, [](const engine::PreferenceStore& s) { ret
 
 int main(int argc, char** argv) {
     engine::Runtime runtime;
+    skybounce::GameRuntime game{skybounce::MakeGameState, skybounce::MakeAppState};
     CountSqliteAllocations();  // before SQLite initialises
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

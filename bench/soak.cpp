@@ -17,6 +17,9 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "platform/physics/physics_world.h"
+#include "app/app_state.h"
+#include "game/GameState.h"
+#include "kit/core/GameRuntime.h"
 #include "platform/runtime/runtime.h"
 
 namespace {
@@ -47,6 +50,7 @@ struct Window {
 
 int main(int argc, char** argv) {
     engine::Runtime runtime;
+    skybounce::GameRuntime game{skybounce::MakeGameState, skybounce::MakeAppState};
     const long frames = argc > 1 ? std::atol(argv[1]) : 216000;
     const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 11;
     constexpr long kWarm = 600, kWindow = 10000;

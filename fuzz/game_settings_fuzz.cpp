@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "kit/core/GameRuntime.h"
 #include "kit/core/GameSettings.h"
 #include "kit/core/SDKVersions.h"
 #include "kit/core/SettingsReader.h"
@@ -15,6 +16,7 @@ using namespace PelmoraSDKSlim;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::StartRuntime();
+    static skybounce::GameRuntime game;  // the settings live in the kit's state
     fuzz::QuietLog();
     engine::Resources::SetAssetsDir((fuzz::ScratchDir() / "assets").string());
     return 0;

@@ -5,21 +5,15 @@
 
 #include <algorithm>
 
+#include "game/GameState.h"
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 
 namespace skybounce {
 namespace {
 
-std::unique_ptr<GameConfiguration>& Loaded() {
-    static std::unique_ptr<GameConfiguration> s_Instance;
-    return s_Instance;
-}
-
-std::string& LastErrorRef() {
-    static std::string error;
-    return error;
-}
+std::unique_ptr<GameConfiguration>& Loaded() { return Game().configuration; }
+std::string& LastErrorRef() { return Game().configurationError; }
 
 // Reads the fields of one JSON object and remembers the first problem.
 class Reader {

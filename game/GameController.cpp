@@ -32,9 +32,6 @@ std::string DiamondCount(int diamonds) {
 }
 }  // namespace
 
-
-engine::Ref<GameController> GameController::instance;
-
 namespace {
 
 constexpr const char* k_GameplayScene = "Gameplay";

@@ -5,6 +5,8 @@
 // settings panel and the sound, music and vibration toggles (SettingsPanel.cpp).
 #include <string>
 
+#include "game/GameState.h"
+#include "kit/core/StateFields.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/object.h"
 #include "platform/engine/render.h"
@@ -34,7 +36,7 @@ public:
     static constexpr float k_TopDeadZone = 350;
 
     // The live controller; reads as null once its scene object is gone.
-    static engine::Ref<GameController> instance;
+    static inline PelmoraSDKSlim::RefField<GameController, &ControllerSlot> instance;
 
     // Scene references, set by the scene builder.
     engine::GameObject* dynamicLight = nullptr;

@@ -4,6 +4,7 @@
 
 #include "kit/ads/AdsAnalytics.h"
 #include "kit/core/GameSettings.h"
+#include "kit/core/KitState.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
 #include "platform/sdk/sdk_set.h"
@@ -17,14 +18,12 @@ using engine::sdk::IAdMediation;
 IAdMediation& Sdk() { return engine::sdk::Sdks().Mediation(); }
 bool InEditor() { return engine::Application::isEditor(); }
 
-// The adapter whose listeners the SDK holds.
-HeyZapMediation* s_Listening = nullptr;
-
 }  // namespace
 
 HeyZapMediation::~HeyZapMediation() {
-    if (s_Listening != this) return;
-    s_Listening = nullptr;
+    HeyZapMediation*& listening = Kit().listeningAdapter;
+    if (listening != this) return;
+    listening = nullptr;
     Sdk().SetNetworkCallbackListener(nullptr);
     Sdk().SetInterstitialDisplayListener(nullptr);
     Sdk().SetIncentivizedDisplayListener(nullptr);
@@ -48,7 +47,7 @@ void HeyZapMediation::Init(BannerStateCallbacks& i_OnBannerStateChange) {
 void HeyZapMediation::Init() {
     IAdMediation& sdk = Sdk();
     sdk.SetGdprConsent(GDPRConsent);
-    s_Listening = this;
+    Kit().listeningAdapter = this;
     sdk.SetNetworkCallbackListener(
         [this](const std::string& network, const std::string& event) { networkCallbackListener(network, event); });
     if (InEditor()) return;

@@ -15,6 +15,7 @@
 
 #include "kit/analytics/Purchasing.h"
 #include "kit/core/Singleton.h"
+#include "kit/core/StateFields.h"
 #include "kit/remote/CallbackList.h"
 #include "platform/engine/log.h"
 #include "platform/sdk/analytics.h"
@@ -61,6 +62,8 @@ struct kv {
     static std::string FloatText(float i_Value);
 };
 
+inline CallbackList& FirebaseInitializedList() { return Kit().firebaseInitialized; }
+
 class AnalyticsManager : public Singleton<AnalyticsManager> {
 public:
     // Whether OnAppLaunch sends its event.
@@ -69,7 +72,7 @@ public:
     // at creation stay started.
     eAnalyticsServices AnalyticsServies = eAnalyticsServices::ALL;
     // Raised on the main thread once the app-analytics SDK is usable.
-    static inline CallbackList OnFirebaseInitializedEvent;
+    static inline CallbackListField<&FirebaseInitializedList> OnFirebaseInitializedEvent;
 
     bool IsUnityAnalyticsEnabled() const { return HasFlag(AnalyticsServies, eAnalyticsServices::UnityAnalytics); }
     bool IsGoogleAnalyticsEnabled() const { return HasFlag(AnalyticsServies, eAnalyticsServices::GoogleAnalytics); }

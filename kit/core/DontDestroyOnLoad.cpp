@@ -6,11 +6,11 @@ namespace PelmoraSDKSlim {
 
 void DontDestroyOnLoad::Awake() {
     m_Key = gameObject()->name() + "_" + std::to_string(transform()->GetSiblingIndex());
-    if (PersistentGameObjects.contains(m_Key)) {
+    if (PersistentGameObjects().contains(m_Key)) {
         engine::Engine::Get().Destroy(gameObject());
         return;
     }
-    PersistentGameObjects.insert(m_Key);
+    PersistentGameObjects().insert(m_Key);
     engine::Engine::Get().DontDestroyOnLoad(gameObject());
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "kit/core/KitState.h"
 #include "platform/engine/object.h"
 
 namespace PelmoraSDKSlim {
@@ -11,13 +12,13 @@ namespace PelmoraSDKSlim {
 class DontDestroyOnLoad : public engine::Component {
 public:
     // Keys of the marked objects already kept alive; emptied when the app quits.
-    static inline std::set<std::string> PersistentGameObjects;
+    static std::set<std::string>& PersistentGameObjects() { return Kit().persistentGameObjects; }
 
     const std::string& Key() const { return m_Key; }
 
 protected:
     void Awake() override;
-    void OnApplicationQuit() override { PersistentGameObjects.clear(); }
+    void OnApplicationQuit() override { PersistentGameObjects().clear(); }
 
 private:
     std::string m_Key;

@@ -1,6 +1,7 @@
 #include "kit/core/GameSettings.h"
 
 #include "kit/analytics/AnalyticsManager.h"
+#include "kit/core/KitState.h"
 #include "kit/core/Managers.h"
 #include "kit/core/SettingsReader.h"
 #include "kit/core/Utils.h"
@@ -11,11 +12,6 @@
 
 namespace PelmoraSDKSlim {
 namespace {
-
-std::optional<GameSettings>& Loaded() {
-    static std::optional<GameSettings> settings;
-    return settings;
-}
 
 // A manifest action needs a value that is set.
 bool Require(const std::optional<std::string>& value, const char* func, const char* field) {
@@ -156,21 +152,21 @@ GameSettings GameSettings::FromJson(const nlohmann::json& json, const std::strin
 }
 
 GameSettings& GameSettings::Instance() {
-    std::optional<GameSettings>& loaded = Loaded();
+    std::unique_ptr<GameSettings>& loaded = Kit().settings;
     if (loaded) return *loaded;
     std::string error;
     std::optional<nlohmann::json> json = engine::Resources::LoadJson(k_AssetName, &error);
     if (!json) {
         engine::Log::Error("GameSettings.Instance(): " + error + "; using the defaults");
-        loaded.emplace();
+        loaded = std::make_unique<GameSettings>();
         return *loaded;
     }
     std::vector<std::string> errors;
-    loaded = FromJson(*json, engine::Resources::PathOf(k_AssetName), &errors);
+    loaded = std::make_unique<GameSettings>(FromJson(*json, engine::Resources::PathOf(k_AssetName), &errors));
     for (const std::string& e : errors) engine::Log::Error("GameSettings.Instance(): " + e);
     return *loaded;
 }
 
-void GameSettings::Unload() { Loaded().reset(); }
+void GameSettings::Unload() { Kit().settings.reset(); }
 
 }  // namespace PelmoraSDKSlim

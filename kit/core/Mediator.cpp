@@ -3,6 +3,7 @@
 #include "kit/ads/AdsManager.h"
 #include "kit/analytics/AnalyticsManager.h"
 #include "kit/core/GameSettings.h"
+#include "kit/core/KitState.h"
 #include "kit/core/Managers.h"
 #include "kit/core/Utils.h"
 #include "platform/engine/application.h"
@@ -144,7 +145,9 @@ void MediatorProject::RateUs(bool i_IsRateUs) { LogCall(k_Project, "RateUs", "Is
 IMediator* Mediator::Instance() {
     bool enabled = true;
     if (engine::Application::isEditor()) enabled = GameSettings::Instance().General.IsMediatorSDKEnabled;
-    m_IsMediatorSDKEnabled = enabled;
+    KitState& kit = Kit();
+    kit.isMediatorSDKEnabled = enabled;
+    std::unique_ptr<IMediator>& _Mediator = kit.mediator;
     if (!_Mediator) {
         if (enabled) {
             Log::Info("Mediator: Created MediatorSDK");
@@ -157,9 +160,6 @@ IMediator* Mediator::Instance() {
     return _Mediator.get();
 }
 
-void Mediator::ResetForTests() {
-    _Mediator.reset();
-    m_IsMediatorSDKEnabled = false;
-}
+bool Mediator::IsMediatorSDKEnabled() { return Kit().isMediatorSDKEnabled; }
 
 }  // namespace PelmoraSDKSlim

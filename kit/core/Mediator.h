@@ -66,13 +66,7 @@ public:
     // object for the rest of the process.
     static IMediator* Instance();
     // The choice the last Instance() call made.
-    static bool IsMediatorSDKEnabled() { return m_IsMediatorSDKEnabled; }
-    // Tests: the next Instance() chooses again.
-    static void ResetForTests();
-
-private:
-    static inline std::unique_ptr<IMediator> _Mediator;
-    static inline bool m_IsMediatorSDKEnabled = false;
+    static bool IsMediatorSDKEnabled();
 };
 
 }  // namespace PelmoraSDKSlim

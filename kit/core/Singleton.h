@@ -4,6 +4,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "kit/core/KitState.h"
+#include "kit/core/StateFields.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
@@ -37,8 +39,13 @@ protected:
 
     bool m_IsDestroyed = false;
 
-    // Never cleared: a destroyed object's reference reads as missing by itself.
-    static inline engine::Ref<T> s_Instance;
+    // This type's slot in the kit's state; a destroyed object's reference reads
+    // as missing by itself.
+    static engine::Ref<engine::Object>& InstanceSlot() {
+        static const size_t slot = KitState::NewServiceSlot();
+        return Kit().services[slot];
+    }
+    static inline RefField<T, &Singleton::InstanceSlot> s_Instance;
 };
 
 template <class T>

@@ -27,7 +27,7 @@ public:
     };
     using Snapshot = std::shared_ptr<const std::vector<Entry>>;
 
-    CallbackList() : m_list(std::make_shared<const std::vector<Entry>>(std::vector<Entry>{{0, Callback([] {})}})) {}
+    CallbackList() { Clear(); }
     CallbackList(const CallbackList&) = delete;
     CallbackList& operator=(const CallbackList&) = delete;
 
@@ -46,6 +46,9 @@ public:
         std::erase_if(*next, [id](const Entry& e) { return e.id == id; });
         Store(std::move(next));
     }
+
+    // Back to the one empty handler.
+    void Clear() { Store(std::make_shared<const std::vector<Entry>>(std::vector<Entry>{{0, Callback([] {})}})); }
 
     Snapshot Current() const { return Load(); }
     size_t Count() const { return Load()->size(); }

@@ -14,12 +14,17 @@
 #include <string>
 
 #include "kit/core/Singleton.h"
+#include "kit/core/StateFields.h"
 #include "kit/remote/CallbackList.h"
 #include "kit/remote/FirebaseRemoteConfig.h"
 #include "kit/remote/GameRemoteSettings.h"
 #include "platform/engine/ui.h"
 
 namespace PelmoraSDKSlim {
+
+inline CallbackList& RemoteSettingsUpdatedList() { return Kit().remoteSettingsUpdated; }
+inline CallbackList& RemoteConfigUpdatedList() { return Kit().remoteConfigUpdated; }
+inline bool& WasLastUpdatedFromServer() { return Kit().wasLastUpdatedFromServer; }
 
 class RemoteSettingsManager : public Singleton<RemoteSettingsManager> {
 public:
@@ -37,12 +42,12 @@ public:
     engine::Ref<engine::GameObject> DebugButtons;
 
     // Raised by every update step: remote settings are ready. Main thread.
-    static inline CallbackList OnUnityRemotConfigUpdated;
+    static inline CallbackListField<&RemoteSettingsUpdatedList> OnUnityRemotConfigUpdated;
     // Raised on the main thread after each successful remote-config fetch.
-    static inline CallbackList OnFirebaseRemotConfigUpdated;
+    static inline CallbackListField<&RemoteConfigUpdatedList> OnFirebaseRemotConfigUpdated;
     // Whether the built-in service's last completion came from its server;
     // gates every remote read of GameRemoteSettings. Main thread.
-    static inline bool s_WasLastUpdatedFromServer = false;
+    static inline ValueField<bool, &WasLastUpdatedFromServer> s_WasLastUpdatedFromServer;
 
     // True until the first update step has been started (inspector, read-only).
     bool IsStartWithTimeoutEnabled() const { return m_IsStartWithTimeoutEnabled; }

@@ -10,6 +10,12 @@ void DesktopSdks::Configure(const SdkOptions& options) {
     ConfigureRemote(options.dataDir, options.remoteSettings, options.remoteConfig, options.realtime);
 }
 
+void DesktopSdks::Reset() {
+    mediation.Reset();
+    video.Reset();
+    analytics.Reset();
+}
+
 std::unique_ptr<ISdkSet> MakeSdks() { return std::make_unique<DesktopSdks>(); }
 
 }  // namespace engine::sdk

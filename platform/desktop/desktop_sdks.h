@@ -21,6 +21,9 @@ public:
     static DesktopSdks& Current() { return static_cast<DesktopSdks&>(Sdks()); }
 
     void Configure(const SdkOptions& options) override;
+    // The ad networks and the analytics back-ends; the remote services keep
+    // their configuration, which tests set themselves.
+    void Reset() override;
 
     IAdMediation& Mediation() override { return mediation; }
     IRewardedVideo& Video() override { return video; }

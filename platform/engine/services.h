@@ -2,7 +2,8 @@
 // Where the platform's accessors (Engine::Get(), Time::time(), Log::Info(),
 // Prefs(), sdk::Sdks(), ...) find its state. engine::Runtime
 // (platform/runtime/runtime.h) owns every piece, fills this table as it makes
-// each one and empties it as it destroys them; nothing else writes it.
+// each one and empties it as it destroys them; nothing else writes it, but for
+// the second stage's entry (AttachStage).
 namespace engine {
 
 class Dispatcher;
@@ -44,8 +45,10 @@ struct Services {
     PhysicsWorld* physics = nullptr;
     PreferenceStore* prefs = nullptr;
     sdk::ISdkSet* sdks = nullptr;
-    // Stand-ins of this build that keep state beside the SDK set (the house ads).
-    ModuleState* standins = nullptr;
+    // The reset of the state made above the platform, right after the runtime
+    // and destroyed before it (the game runtime's: the kit's, the game's and
+    // the app's state). Runtime::Reset() calls it once the scene is empty.
+    void (*resetStage)() = nullptr;
 };
 
 namespace detail {
@@ -53,5 +56,8 @@ inline Services g_services;
 }
 
 inline const Services& CurrentServices() { return detail::g_services; }
+
+// The one entry the second stage writes: its reset when made, null when destroyed.
+inline void AttachStage(void (*reset)()) { detail::g_services.resetStage = reset; }
 
 }  // namespace engine

@@ -85,6 +85,8 @@ void Runtime::Reset() {
     Tween::KillAll();
     Engine::Get().Reset();
     Pools::Clear();
+    if (void (*resetStage)() = CurrentServices().resetStage) resetStage();
+    sdk::Sdks().Reset();
     Input::Reset();
     Screen::width() = 1080;
     Screen::height() = 1920;

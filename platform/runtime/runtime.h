@@ -32,11 +32,11 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     // Back to the state of a fresh launch without making the services again:
-    // an empty scene, no tweens and no pools, game time 0, no input, the
-    // default screen, random seed 1, no captured log lines, no recorded
-    // haptics, the preference store closed and open in memory. The SDK
-    // stand-ins keep their state; tests that use them reset them through the
-    // stand-ins' own hooks. Every test fixture starts and ends with it.
+    // an empty scene, no tweens and no pools, then the second stage's state
+    // (the game runtime's Reset) and the SDK stand-ins' state, game time 0, no
+    // input, the default screen, random seed 1, no captured log lines, no
+    // recorded haptics, the preference store closed and open in memory. Every
+    // test fixture starts and ends with it.
     static void Reset();
 
 private:

@@ -33,6 +33,9 @@ public:
     // Once at start-up, before the first scene loads; the remote settings
     // service is then asked for the first time.
     virtual void Configure(const SdkOptions& options) = 0;
+    // Tests: the stand-ins' recorded calls and queued answers forgotten, as at
+    // launch (the runtime's Reset calls it).
+    virtual void Reset() = 0;
 
     virtual IAdMediation& Mediation() = 0;
     virtual IRewardedVideo& Video() = 0;

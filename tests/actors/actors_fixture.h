@@ -95,7 +95,6 @@ protected:
     void TearDown() override {
         Pools::Clear();
         Tween::KillAll();
-        GameConfiguration::SetInstance(nullptr);
         Physics2D::SetGravity({0, -9.81f});
         for (int a = 0; a < Physics2D::kLayerCount; ++a)
             for (int b = 0; b < Physics2D::kLayerCount; ++b) Physics2D::IgnoreLayerCollision(a, b, false);

@@ -61,14 +61,12 @@ protected:
         engine::Screen::width() = 1080;
         engine::Screen::height() = 1920;
         engine::Random::InitState(1);
-        GameConfiguration::SetInstance(nullptr);
         FreshEngine();
         engine::Log::ClearCaptured();
     }
     void TearDown() override {
         FreshEngine();
         engine::Prefs().Close();
-        GameConfiguration::SetInstance(nullptr);
         fs::remove_all(m_dir);
         engine::Runtime::Reset();
     }

@@ -31,12 +31,9 @@ class AdsTest : public kittest::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        Mediator::ResetForTests();
-        RemoteSettingsManager::s_WasLastUpdatedFromServer = false;
         engine::Dispatcher::Main().SetDeterministic(true);
         engine::sdk::RemoteSettingsService::Main().Configure({});
         auto& backends = engine::sdk::AnalyticsBackends::Shared();
-        backends.Reset();
         backends.Journal().Capture(true);
         backends.Journal().ClearCaptured();
 
@@ -55,13 +52,8 @@ protected:
         networks.rewardedVideo.videoLength = 2;
     }
     void TearDown() override {
-        Mediation().Reset();
-        Video().Reset();
         engine::Dispatcher::Main().Drain();
         engine::sdk::RemoteSettingsService::Main().Configure({});
-        RemoteSettingsManager::s_WasLastUpdatedFromServer = false;
-        Mediator::ResetForTests();
-        engine::Application::isEditor() = false;
         engine::sdk::AnalyticsBackends::Shared().Journal().Capture(false);
         KitTest::TearDown();
     }

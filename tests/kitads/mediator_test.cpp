@@ -87,25 +87,27 @@ TEST_F(MediatorTest, SdkMediatorForwardsToTheServices) {
                        "InterstitialGameOverCounter: 5"));
 }
 
-TEST_F(MediatorTest, RestartLevelKillsTweensWithoutCompletingThemAndReloads) {
-    for (bool editor : {false, true}) {
-        Mediator::ResetForTests();
-        engine::Application::isEditor() = editor;
-        GameSettings::Instance().General.IsMediatorSDKEnabled = false;
-        Start();
-        const int loads = engine::Engine::Get().sceneLoads();
-        bool completed = false;
-        float value = 0;
-        engine::Tween::To(Ads(), [&] { return value; }, [&](float v) { value = v; }, 1.f, 5.f)
-            .OnComplete([&] { completed = true; });
-        Mediator::Instance()->RestartLevel();
-        EXPECT_EQ(engine::Tween::ActiveCount(), 0);
-        Frame();
-        EXPECT_FALSE(completed);
-        EXPECT_EQ(engine::Engine::Get().sceneLoads(), loads + 1);
-        EXPECT_EQ(engine::Engine::Get().ActiveSceneName(), "Gameplay");
-    }
+// On a device (MediatorSDK) and in the editor with the SDK off (MediatorProject).
+class MediatorRestartTest : public MediatorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MediatorRestartTest, RestartLevelKillsTweensWithoutCompletingThemAndReloads) {
+    engine::Application::isEditor() = GetParam();
+    GameSettings::Instance().General.IsMediatorSDKEnabled = false;
+    Start();
+    const int loads = engine::Engine::Get().sceneLoads();
+    bool completed = false;
+    float value = 0;
+    engine::Tween::To(Ads(), [&] { return value; }, [&](float v) { value = v; }, 1.f, 5.f)
+        .OnComplete([&] { completed = true; });
+    Mediator::Instance()->RestartLevel();
+    EXPECT_EQ(engine::Tween::ActiveCount(), 0);
+    Frame();
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(engine::Engine::Get().sceneLoads(), loads + 1);
+    EXPECT_EQ(engine::Engine::Get().ActiveSceneName(), "Gameplay");
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorOrDevice, MediatorRestartTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace kitadstest

@@ -37,7 +37,6 @@ protected:
         engine::Dispatcher::Main().Drain();
         KitTest::TearDown();
         engine::Dispatcher::Main().SetLatency(0.1);
-        engine::sdk::AnalyticsBackends::Shared().Reset();
         engine::Application::persistentDataPath().clear();
     }
 

@@ -42,7 +42,6 @@ protected:
         engine::Log::Capture(true);
         engine::Resources::SetAssetsDir(SKYBOUNCE_ASSETS_DIR);
         engine::Application::isEditor() = false;
-        PelmoraSDKSlim::GameSettings::Unload();
         FreshEngine();
         PelmoraSDKSlim::RegisterKitTemplates();
         engine::Log::ClearCaptured();
@@ -51,7 +50,6 @@ protected:
         FreshEngine();
         engine::Prefs().Close();
         engine::Resources::SetAssetsDir(SKYBOUNCE_ASSETS_DIR);
-        PelmoraSDKSlim::GameSettings::Unload();
         fs::remove_all(m_dir);
         engine::Runtime::Reset();
     }

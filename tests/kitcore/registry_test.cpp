@@ -272,11 +272,11 @@ TEST_F(RegistryTest, MarkedObjectsKeepOneCopyPerNameAndSiblingIndexUntilQuit) {
     EXPECT_TRUE(kept->dontDestroyOnLoad());
     EXPECT_EQ(kept->transform()->parent(), nullptr);
     EXPECT_TRUE(twin->destroyed());
-    EXPECT_TRUE(DontDestroyOnLoad::PersistentGameObjects.contains("Music_0"));
+    EXPECT_TRUE(DontDestroyOnLoad::PersistentGameObjects().contains("Music_0"));
 
     // Quitting empties the set, so the next start keeps its first copy again.
     Engine::Get().Quit();
-    EXPECT_TRUE(DontDestroyOnLoad::PersistentGameObjects.empty());
+    EXPECT_TRUE(DontDestroyOnLoad::PersistentGameObjects().empty());
     FreshEngine();
     ASSERT_TRUE(Engine::Get().LoadSceneNow("Marked"));
     EXPECT_FALSE(kept->destroyed());
@@ -296,7 +296,7 @@ TEST_F(RegistryTest, MarkedRootObjectKeepsOneCopyAcrossReloads) {
     size_t music = 0;
     for (const auto& go : Engine::Get().Objects()) music += go->name() == "Music" && !go->destroyed();
     EXPECT_EQ(music, 1u);
-    EXPECT_EQ(DontDestroyOnLoad::PersistentGameObjects, std::set<std::string>{"Music_1"});
+    EXPECT_EQ(DontDestroyOnLoad::PersistentGameObjects(), std::set<std::string>{"Music_1"});
 }
 
 // The registry's copy in a reloaded scene removes itself before it builds

@@ -25,6 +25,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
+#include "kit/core/GameRuntime.h"
 #include "platform/runtime/runtime.h"
 #include "tests/remotesdk/loopback_server.h"
 
@@ -89,7 +90,7 @@ protected:
         engine::Dispatcher::Main().Pump(0);
         engine::sdk::RemoteSettingsService::Main().Configure({});
         engine::sdk::RemoteConfig::Main().Configure({});
-        RemoteSettingsManager::s_WasLastUpdatedFromServer = false;
+        skybounce::GameRuntime::Reset();
     }
     static void RunQueuedTasks() {
         // The queue is the process's; any object can drain it.

@@ -63,7 +63,6 @@ protected:
         engine::Input::Reset();
         engine::Screen::width() = 1080;
         engine::Screen::height() = 1920;
-        GameConfiguration::SetInstance(nullptr);
         engine::Runtime::Reset();
     }
 
