@@ -24,7 +24,6 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/desktop/analytics_backends.h"
 #include "platform/desktop/event_journal.h"
-#include "platform/desktop/http_request.h"
 #include "platform/desktop/remote_source.h"
 
 namespace skybounce {
@@ -312,7 +311,7 @@ int RunApp(int argc, char** argv) {
     }
     if ((Recorder().isOpen() && !Recorder().Close()) || recordFailed) rc = rc ? rc : 1;
     // Requests still under way are cut short and nothing of theirs runs after the last frame.
-    engine::sdk::AbandonHttpRequests();
+    engine::sdk::Http().AbandonAll();
     engine::Dispatcher::Main().Abandon();
     // The collector gets its last flush, bounded by its timeout; what it cannot send stays in the journal.
     if (auto* collector = engine::sdk::AnalyticsBackends::Shared().Collector()) collector->Stop();

@@ -9,10 +9,6 @@
 #include <ctime>
 #include <memory>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include "app/app_state.h"
 #include "app/frame_driver.h"
 #include "app/session.h"
@@ -21,6 +17,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/host.h"
 #include "platform/engine/log.h"
 #include "platform/sdl/haptics.h"
 #include "platform/sdl/mixer.h"
@@ -40,16 +37,7 @@ constexpr double kPaintBudgetMs = 4;  // pictures and glyphs painted per frame w
 // Taken while the program's statics are set up, before main.
 const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
 
-// Milliseconds of this thread's processor time (in the browser: of the page's clock).
-double ThreadCpuMs() {
-#ifdef __EMSCRIPTEN__
-    return emscripten_get_now();
-#else
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-#endif
-}
+double ThreadCpuMs() { return engine::Host::Get().ThreadCpuMs(); }
 
 // The last frames' timings, kept without allocating.
 class FrameTimes {
@@ -267,6 +255,11 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
     if constexpr (engine::web::kInBrowser) {
         // The browser calls the loop at its own frame rate; this never returns.
         s.browser.frame = [] { Frame(*Session()); };
+        s.browser.summary = [] {
+            std::string& text = App().summaryText;
+            text = BuildSummary().dump();
+            return text.c_str();
+        };
         engine::web::RunMainLoop(s.browser);
         return 0;
     }

@@ -8,26 +8,36 @@ endif()
 set(SB_ROOT ${CMAKE_SOURCE_DIR})
 set(P ${SB_WEB_PREFIX})
 
-set(SB_WEB_DIRS platform/engine platform/prefs platform/physics platform/sdk platform/desktop platform/runtime platform/sdl
-    platform/web kit game actors steering)
-set(srcs)
-foreach(d ${SB_WEB_DIRS})
-  file(GLOB_RECURSE s CONFIGURE_DEPENDS ${SB_ROOT}/${d}/*.cpp)
-  list(APPEND srcs ${s})
-endforeach()
-file(GLOB app_srcs CONFIGURE_DEPENDS ${SB_ROOT}/app/*.cpp)
-list(APPEND srcs ${app_srcs})
-# Sockets and the collector's worker thread: the browser build has its own fetch and collector.
-list(FILTER srcs EXCLUDE REGEX "/platform/desktop/(event_collector|http_request)\\.cpp$")
+set(SB_ASSETS_DIR /assets)
+include(${SB_ROOT}/cmake/SkybounceFolders.cmake)
 
-add_executable(skybounce ${srcs})
+# The web libraries' headers, for the folders that use them.
+add_library(sb_web_packages INTERFACE)
+target_include_directories(sb_web_packages INTERFACE ${P}/include ${P}/include/SDL2 ${P}/include/libxml2)
+add_compile_options(-Wall -Wextra -Wno-unused-command-line-argument)
+
+# The desktop build's libraries, folder by folder, with the browser set
+# (platform/web) in place of the desktop one: the stand-ins the two share,
+# and the page's fetch, host and main loop instead of sockets, threads and the
+# desktop host.
+skybounce_library(sb_engine DIRS platform/engine DEPS sb_web_packages)
+skybounce_library(sb_physics DIRS platform/physics DEPS sb_engine ${P}/lib/libbox2d.a)
+skybounce_library(sb_prefs DIRS platform/prefs DEPS sb_engine ${P}/lib/libsqlite3.a)
+skybounce_library(sb_sdk DIRS platform/sdk DEPS sb_engine)
+skybounce_library(sb_web DIRS platform/web platform/desktop
+  EXCLUDE platform/desktop/desktop_set.cpp platform/desktop/http_request.cpp platform/desktop/event_collector.cpp
+  DEPS sb_sdk sb_engine)
+skybounce_library(sb_runtime DIRS platform/runtime DEPS sb_engine sb_physics sb_prefs sb_sdk sb_web)
+skybounce_library(sb_kit DIRS kit DEPS sb_engine sb_prefs sb_sdk ${P}/lib/libxml2.a)
+skybounce_library(sb_game DIRS game actors steering DEPS sb_kit sb_physics)
+skybounce_library(sb_sdl DIRS platform/sdl DEPS sb_engine
+  ${P}/lib/libSDL2_ttf.a ${P}/lib/libfreetype.a ${P}/lib/libSDL2_mixer.a ${P}/lib/libSDL2.a)
+skybounce_library(sb_app DIRS app EXCLUDE app/main.cpp DEPS sb_game sb_runtime sb_sdl)
+target_compile_definitions(sb_app PUBLIC SKYBOUNCE_HAVE_SDL=1)
+
+add_executable(skybounce ${SB_ROOT}/app/main.cpp)
+target_link_libraries(skybounce PRIVATE sb_app)
 set_target_properties(skybounce PROPERTIES SUFFIX ".js")
-target_include_directories(skybounce PRIVATE ${SB_ROOT} ${P}/include ${P}/include/SDL2 ${P}/include/libxml2)
-target_compile_definitions(skybounce PRIVATE SKYBOUNCE_ASSETS_DIR="/assets" SKYBOUNCE_HAVE_SDL=1 SKYBOUNCE_WEB=1)
-target_compile_options(skybounce PRIVATE -Wall -Wextra -Wno-unused-command-line-argument)
-target_link_libraries(skybounce PRIVATE
-  ${P}/lib/libSDL2_ttf.a ${P}/lib/libfreetype.a ${P}/lib/libSDL2_mixer.a ${P}/lib/libSDL2.a
-  ${P}/lib/libbox2d.a ${P}/lib/libsqlite3.a ${P}/lib/libxml2.a)
 
 set(fonts /usr/share/fonts/truetype/dejavu)
 file(WRITE ${CMAKE_BINARY_DIR}/sdl_js_functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")

@@ -239,10 +239,10 @@ void AnalyticsBackends::Start(const std::string& dataDir, EventJournal::Clock cl
     Apply(settings);
     m_collector.reset();
     if (!settings.collectorUrl.empty()) {
-        EventCollector::Options options;
+        CollectorOptions options;
         options.url = settings.collectorUrl;
-        m_collector = std::make_unique<EventCollector>(options);
-        if (!m_collector->Start(m_journal)) m_collector.reset();
+        if (m_makeCollector) m_collector = m_makeCollector(options);
+        if (m_collector && !m_collector->Start(m_journal)) m_collector.reset();
     }
 }
 

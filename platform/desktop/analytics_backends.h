@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/event_collector.h"
+#include "platform/desktop/collector.h"
 #include "platform/desktop/event_journal.h"
 #include "platform/sdk/analytics.h"
 
@@ -205,7 +205,9 @@ public:
     void EndEvent() override { m_journal.Release(); }
 
     EventJournal& Journal() { return m_journal; }
-    EventCollector* Collector() { return m_collector.get(); }
+    IEventCollector* Collector() { return m_collector.get(); }
+    // The kind of collector the set forwards the journal with (the set calls it once).
+    void UseCollectors(MakeCollector make) { m_makeCollector = make; }
     AppAnalyticsSdk& AppAnalytics() override { return *m_appAnalytics; }
     // The tracker's shared instance; null while it is missing.
     WebAnalyticsTracker* Tracker() override { return m_trackerPresent ? m_tracker.get() : nullptr; }
@@ -217,7 +219,8 @@ public:
 
 private:
     EventJournal m_journal;
-    std::unique_ptr<EventCollector> m_collector;  // after the journal: it detaches from it first
+    MakeCollector m_makeCollector = nullptr;
+    std::unique_ptr<IEventCollector> m_collector;  // after the journal: it detaches from it first
     std::unique_ptr<AppAnalyticsSdk> m_appAnalytics;
     std::unique_ptr<WebAnalyticsTracker> m_tracker;
     std::unique_ptr<SocialSdk> m_social;

@@ -5,6 +5,13 @@
 
 namespace engine::sdk {
 
+DesktopSdks::DesktopSdks(std::unique_ptr<HttpTransport> transport, MakeCollector collectors)
+    : http(std::move(transport)) {
+    analytics.UseCollectors(collectors);
+}
+
+HttpTransport& Http() { return *DesktopSdks::Current().http; }
+
 void DesktopSdks::Configure(const SdkOptions& options) {
     ConfigureAdNetworks(options.adsFile);
     ConfigureRemote(options.dataDir, options.remoteSettings, options.remoteConfig, options.realtime);
@@ -16,6 +23,5 @@ void DesktopSdks::Reset() {
     analytics.Reset();
 }
 
-std::unique_ptr<ISdkSet> MakeSdks() { return std::make_unique<DesktopSdks>(); }
 
 }  // namespace engine::sdk

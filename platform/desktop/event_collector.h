@@ -9,24 +9,15 @@
 #include <string>
 #include <thread>
 
+#include "platform/desktop/collector.h"
 #include "platform/desktop/event_journal.h"
 
 namespace engine::sdk {
 
-class EventCollector {
+class EventCollector final : public IEventCollector {
 public:
-    struct Options {
-        std::string url;           // "http://host[:port][/path]"
-        size_t batchSize = 50;     // lines per POST
-        size_t maxQueued = 10000;  // beyond this the oldest lines are dropped
-        double timeoutSeconds = 2;
-    };
-    struct Stats {
-        uint64_t sent = 0;     // lines the collector accepted
-        uint64_t dropped = 0;  // lines given up on
-        uint64_t failedPosts = 0;
-        std::string lastError;
-    };
+    using Options = CollectorOptions;
+    using Stats = CollectorStats;
 
     struct Endpoint {
         std::string host;
@@ -42,14 +33,14 @@ public:
 
     // Main thread. Listens to the journal and starts the worker; a URL that is
     // not http://host[:port][/path] is one error line and nothing starts.
-    bool Start(EventJournal& journal);
+    bool Start(EventJournal& journal) override;
     // Asks the worker to send what is queued now.
-    void Flush();
+    void Flush() override;
     // Main thread. Sends what is left (one try), stops the worker and detaches
     // from the journal; lines it could not deliver are one warning line.
-    void Stop();
+    void Stop() override;
 
-    Stats GetStats() const;
+    Stats GetStats() const override;
 
 private:
     void Enqueue(const std::string& line);

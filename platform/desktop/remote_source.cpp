@@ -1,8 +1,5 @@
 #include "platform/desktop/remote_source.h"
 
-#include "platform/engine/resources.h"
-
-
 #include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,9 +8,7 @@
 #include "platform/engine/dispatch.h"
 #include "platform/engine/files.h"
 #include "platform/engine/log.h"
-#ifndef __EMSCRIPTEN__
-#include "platform/desktop/http_request.h"
-#endif
+#include "platform/engine/resources.h"
 
 namespace engine::sdk {
 namespace {
@@ -82,40 +77,6 @@ bool ParseHttp(std::string_view rest, RemoteSource& out, std::string* error) {
     return true;
 }
 
-#ifndef __EMSCRIPTEN__
-FetchResult FetchHttp(const RemoteSource& source) {
-    HttpRequest request;
-    request.host = source.host;
-    request.port = source.port;
-    request.path = source.path;
-    request.connectTimeout = source.connectTimeout;
-    request.ioTimeout = source.readTimeout;
-    request.deadline = std::chrono::steady_clock::now() + source.deadline;
-    request.maxBodyBytes = kMaxAnswerBytes;
-    HttpAnswer answer = SendHttp(request);
-    FetchResult result;
-    if (!answer.answered) {
-        // One word is the stage that failed; a sentence says it all.
-        if (answer.error.find(' ') != std::string::npos) result.error = answer.error;
-        else result.error = "no answer from " + source.ToString() + " (" + answer.error + ")";
-        return result;
-    }
-    result.status = answer.status;
-    if (answer.status < 200 || answer.status > 299) {
-        result.error = "HTTP " + std::to_string(answer.status) + " from " + source.ToString();
-        return result;
-    }
-    result.body = std::move(answer.body);
-    result.ok = true;
-    return result;
-}
-#else
-FetchResult FetchHttp(const RemoteSource& source) {
-    FetchResult result;
-    result.error = "no blocking HTTP in the browser (" + source.ToString() + ")";
-    return result;
-}
-#endif
 
 }  // namespace
 
@@ -202,7 +163,15 @@ FetchResult FetchSource(const RemoteSource& source) {
                 result.error = "no server";
                 return result;
             }
-            case RemoteSource::Kind::Http: return FetchHttp(source);
+            case RemoteSource::Kind::Http: {
+                FetchResult result;
+                if (!Http().Blocking()) {
+                    result.error = "no blocking HTTP here (" + source.ToString() + ")";
+                    return result;
+                }
+                Http().Get(source, [&result](const FetchResult& answer) { result = answer; });
+                return result;
+            }
             case RemoteSource::Kind::File: {
                 FetchResult result;
                 if (ReadTextFile(source.file, kMaxAnswerBytes, result.body, result.error)) {
@@ -220,22 +189,21 @@ FetchResult FetchSource(const RemoteSource& source) {
     return {};
 }
 
-#ifndef __EMSCRIPTEN__
 void FetchSourceThen(const RemoteSource& source, std::function<void(const FetchResult&)> done) {
+    if (source.kind == RemoteSource::Kind::Http && !Http().Blocking()) return Http().Get(source, std::move(done));
     done(FetchSource(source));
 }
-#endif
 
 void FetchSourceAsync(Dispatcher& dispatcher, const RemoteSource& source,
                       std::function<void(const FetchResult&)> work, std::function<void()> onMain) {
-#ifdef __EMSCRIPTEN__
-    // The browser's fetch does the waiting; its answer is handed over as a worker's would be.
-    FetchSourceThen(source, [&dispatcher, work = std::move(work), onMain = std::move(onMain)](const FetchResult& r) {
-        dispatcher.RunAsync([r, work] { work(r); }, onMain);
-    });
-#else
+    if (!Http().Blocking()) {
+        // The transport does the waiting; its answer is handed over as a worker's would be.
+        FetchSourceThen(source, [&dispatcher, work = std::move(work), onMain = std::move(onMain)](const FetchResult& r) {
+            dispatcher.RunAsync([r, work] { work(r); }, onMain);
+        });
+        return;
+    }
     dispatcher.RunAsync([source, work = std::move(work)] { FetchSourceThen(source, work); }, std::move(onMain));
-#endif
 }
 
 // ---------------------------------------------------------------- sources

@@ -54,12 +54,27 @@ struct FetchResult {
     std::string error;   // why it failed, for the log
 };
 
-// Blocking: call it on a worker thread. Never throws.
+// How an http:// source is asked; the stand-in set picks one (DesktopSdks).
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    // True: Get answers before it returns (call it on a worker thread). False:
+    // the answer comes later on the main thread (the browser's own fetch).
+    virtual bool Blocking() const = 0;
+    virtual void Get(const RemoteSource& source, std::function<void(const FetchResult&)> done) = 0;
+    // Requests under way end at once, without an answer; for the end of the process.
+    virtual void AbandonAll() = 0;
+};
+
+// The transport of the set the runtime made.
+HttpTransport& Http();
+
+// Blocking: call it on a worker thread. Never throws. An http:// source needs
+// a blocking transport.
 FetchResult FetchSource(const RemoteSource& source);
 
-// Hands the answer to `done`. On the desktop at once (a blocking FetchSource:
-// call it on a worker thread); in the browser, which has no threads, an HTTP
-// answer comes later on the main thread from the browser's own fetch.
+// Hands the answer to `done`: at once for a file or a blocking transport
+// (call it on a worker thread), later on the main thread otherwise.
 void FetchSourceThen(const RemoteSource& source, std::function<void(const FetchResult&)> done);
 
 // `work` gets the answer off the main thread where there are threads, then

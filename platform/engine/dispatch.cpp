@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/engine/host.h"
 #include "platform/engine/log.h"
 
 namespace engine {
@@ -58,12 +59,14 @@ void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMa
     job->seq = m_seq++;
     job->gate = std::make_shared<Gate>();
     if (!m_deterministic) job->gate->open = true;
-#ifdef __EMSCRIPTEN__
-    // The browser build has no threads: the work runs on the main thread at the
-    // hand-over. Waiting belongs to the browser's own asynchronous calls.
-    job->work = std::move(work);
-    job->gate->done.store(true, std::memory_order_release);
-#else
+    if (!Host::Get().HasThreads()) {
+        // The work runs on the main thread at the hand-over. Waiting belongs to
+        // the host's own asynchronous calls (the browser's fetch).
+        job->work = std::move(work);
+        job->gate->done.store(true, std::memory_order_release);
+        m_jobs.push_back(std::move(job));
+        return;
+    }
     job->thread = std::thread([work = std::move(work), gate = job->gate] {
         {
             std::unique_lock<std::mutex> lock(gate->mutex);
@@ -74,7 +77,6 @@ void Dispatcher::RunAsync(std::function<void()> work, std::function<void()> onMa
         RunWork(work);
         gate->done.store(true, std::memory_order_release);
     });
-#endif
     m_jobs.push_back(std::move(job));
 }
 

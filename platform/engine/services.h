@@ -8,6 +8,7 @@ namespace engine {
 
 class Dispatcher;
 class Engine;
+class Host;
 class PhysicsWorld;
 class PreferenceStore;
 class System;
@@ -28,6 +29,7 @@ public:
 
 struct Services {
     ModuleState* log = nullptr;
+    Host* host = nullptr;
     ObjectTables* objects = nullptr;
     TimeState* time = nullptr;
     ScreenState* screen = nullptr;

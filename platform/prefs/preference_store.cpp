@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/engine/float_chars.h"
+#include "platform/engine/host.h"
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"
 
@@ -180,14 +181,9 @@ constexpr int k_WalFramesMax = 8192;
 // page). A commit that grows the file makes the system find blocks and record
 // the new size while the frame waits; one that writes over room already made
 // only copies into pages the system holds. The room is zeros, which no frame
-// of the log reads as valid, so the log stays as it was. In the browser the
-// files live in memory and each changed one is copied whole to IndexedDB, so
-// there room would only cost.
-#ifdef __EMSCRIPTEN__
-constexpr sqlite3_int64 k_LogRoomBytes = 0;
-#else
-constexpr sqlite3_int64 k_LogRoomBytes = 512 << 10;
-#endif
+// of the log reads as valid, so the log stays as it was. Where files live in
+// memory and each changed one is copied whole (the browser), room only costs.
+sqlite3_int64 LogRoomBytes() { return engine::Host::Get().FilesInMemory() ? 0 : 512 << 10; }
 
 // A store that cannot be rebuilt (another process writing, a full disk) works
 // as it is; the next launch tries again.
@@ -560,7 +556,8 @@ bool PreferenceStore::FoldLog() {
 void PreferenceStore::MakeLogRoom() {
     // Under the write lock, so that no one appends to the log meanwhile; it is
     // not worth waiting for when another process holds it.
-    if (k_LogRoomBytes == 0) return;
+    const sqlite3_int64 room = LogRoomBytes();
+    if (room == 0) return;
     sqlite3_busy_timeout(m_db, 0);
     const bool locked = Run(k_BeginWrite);
     sqlite3_busy_timeout(m_db, k_BusyTimeoutMs);
@@ -570,8 +567,8 @@ void PreferenceStore::MakeLogRoom() {
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
         log->pMethods && log->pMethods->xFileSize(log, &size) == SQLITE_OK) {
         static const char zeros[64 << 10] = {};
-        while (size < k_LogRoomBytes) {
-            const int n = static_cast<int>(std::min<sqlite3_int64>(sizeof zeros, k_LogRoomBytes - size));
+        while (size < room) {
+            const int n = static_cast<int>(std::min<sqlite3_int64>(sizeof zeros, room - size));
             if (log->pMethods->xWrite(log, zeros, n, size) != SQLITE_OK) break;
             size += n;
         }

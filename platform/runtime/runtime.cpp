@@ -4,6 +4,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/host.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/module_states.h"
@@ -35,6 +36,7 @@ void Drop(std::unique_ptr<T>& owner, Slot*& entry) {
 Runtime::Runtime() {
     Services& s = detail::g_services;
     Make(m_log, MakeLogState(), s.log);
+    Make(m_host, MakeHost(), s.host);
     Make(m_objects, std::make_unique<ObjectTables>(), s.objects);
     Make(m_time, std::make_unique<TimeState>(), s.time);
     Make(m_screen, std::make_unique<ScreenState>(), s.screen);
@@ -78,6 +80,7 @@ Runtime::~Runtime() {
     Drop(m_screen, s.screen);
     Drop(m_time, s.time);
     Drop(m_objects, s.objects);
+    Drop(m_host, s.host);
     Drop(m_log, s.log);
 }
 

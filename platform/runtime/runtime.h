@@ -4,7 +4,8 @@
 // main (and each test or benchmark program) makes one Runtime before anything
 // else runs. It makes the platform's state in this order and destroys it in
 // the reverse order:
-//   1. the log (everything below logs),
+//   1. the log (everything below logs), then the host (threads, links, the
+//      processor clock: platform/engine/host.h, made by the build's set),
 //   2. the object handles, game time, the screen, the application, input and
 //      the random source,
 //   3. the engine modules' own state: audio, resources, drawing, UI, tweens
@@ -41,6 +42,7 @@ public:
 
 private:
     std::unique_ptr<ModuleState> m_log;
+    std::unique_ptr<Host> m_host;
     std::unique_ptr<ObjectTables> m_objects;
     std::unique_ptr<TimeState> m_time;
     std::unique_ptr<ScreenState> m_screen;

@@ -8,6 +8,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/web/web_host.h"
 
 namespace engine::web {
 namespace {
@@ -34,6 +35,7 @@ void RunMainLoop(BrowserLoop& loop) {
     EmscriptenVisibilityChangeEvent state{};
     if (emscripten_get_visibility_status(&state) == EMSCRIPTEN_RESULT_SUCCESS) loop.hidden = state.hidden != 0;
     emscripten_set_visibilitychange_callback(&loop, EM_FALSE, OnVisibility);
+    static_cast<WebHost&>(Host::Get()).loop = &loop;
     Log::Info("Browser: main loop on animation frames");
     emscripten_set_main_loop_arg(OneFrame, &loop, 0, 1);
     __builtin_unreachable();

@@ -15,6 +15,9 @@ inline constexpr bool kInBrowser = false;
 // owner keeps it for as long as the page runs (the windowed session does).
 struct BrowserLoop {
     std::function<void()> frame;
+    // The run summary as JSON text, valid until the next call (the page's
+    // skybounce_summary_json).
+    std::function<const char*()> summary;
     // True while the page's tab is hidden. Hiding pauses the engine at once (the
     // browser stops animation frames then); the frame after it shows again resumes.
     bool hidden = false;
@@ -22,7 +25,8 @@ struct BrowserLoop {
 };
 
 // Hands the loop's frame to the browser's animation frames and returns to the
-// page; the calling function never continues.
+// page; the calling function never continues. The host keeps the loop for the
+// page's calls.
 [[noreturn]] void RunMainLoop(BrowserLoop& loop);
 
 }  // namespace engine::web

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/desktop/http_request.h"
 #include "platform/desktop/remote_source.h"
 
 namespace engine::sdk {
@@ -39,11 +38,15 @@ void Answered(emscripten_fetch_t* fetch) {
 
 }  // namespace
 
-void FetchSourceThen(const RemoteSource& source, std::function<void(const FetchResult&)> done) {
-    if (source.kind != RemoteSource::Kind::Http) {
-        done(FetchSource(source));  // files live in the page's memory
-        return;
-    }
+class PageFetch final : public HttpTransport {
+public:
+    bool Blocking() const override { return false; }
+    void Get(const RemoteSource& source, std::function<void(const FetchResult&)> done) override;
+    // The browser ends its own requests with the page; none block an exit.
+    void AbandonAll() override {}
+};
+
+void PageFetch::Get(const RemoteSource& source, std::function<void(const FetchResult&)> done) {
     std::string url = source.ToString();
     // The page's own server is asked by path, so an https page asks over https too.
     std::string hostPort = source.host + (source.port == 80 ? "" : ":" + std::to_string(source.port));
@@ -60,8 +63,7 @@ void FetchSourceThen(const RemoteSource& source, std::function<void(const FetchR
     emscripten_fetch(&attr, url.c_str());
 }
 
-// The browser ends its own requests with the page; none block an exit.
-void AbandonHttpRequests() {}
+std::unique_ptr<HttpTransport> MakePageFetch() { return std::make_unique<PageFetch>(); }
 
 }  // namespace engine::sdk
 

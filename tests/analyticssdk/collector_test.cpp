@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "platform/desktop/event_collector.h"
 
 using namespace engine::sdk;
 using ::testing::ElementsAre;
@@ -110,6 +111,9 @@ TEST_F(CollectorThreadTest, DeadCollectorIsOneWarningAtStopAndTheJournalGoesOn) 
         url = gone.Url();
     }
     AnalyticsBackends sdk;
+    sdk.UseCollectors([](const engine::sdk::CollectorOptions& o) -> std::unique_ptr<engine::sdk::IEventCollector> {
+        return std::make_unique<EventCollector>(o);
+    });
     AnalyticsSdkSettings settings;
     settings.collectorUrl = url;
     Start(sdk, settings);

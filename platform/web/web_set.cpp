@@ -1,0 +1,57 @@
+// The browser set: the shared stand-ins with the page's own fetch and no
+// collector, and the browser host (no threads, links in a new tab, files in
+// memory copied to IndexedDB, the page's main loop).
+#ifdef __EMSCRIPTEN__
+
+#include <emscripten.h>
+
+#include "platform/desktop/desktop_sdks.h"
+#include "platform/engine/host.h"
+#include "platform/engine/log.h"
+#include "platform/web/browser.h"
+#include "platform/web/web_host.h"
+
+namespace engine {
+
+std::unique_ptr<Host> MakeHost() { return std::make_unique<web::WebHost>(); }
+
+namespace web {
+
+void WebHost::OpenURL(const std::string& url) {
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+}
+
+double WebHost::ThreadCpuMs() const { return emscripten_get_now(); }
+
+}  // namespace web
+
+namespace sdk {
+namespace {
+
+// The browser has no worker thread or sockets for a collector: the journal
+// stays in the page (console, download link).
+std::unique_ptr<IEventCollector> NoCollector(const CollectorOptions&) {
+    Log::Warning("EventCollector: not available in the browser; events stay in the page's journal");
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<HttpTransport> MakePageFetch();
+
+std::unique_ptr<ISdkSet> MakeSdks() { return std::make_unique<DesktopSdks>(MakePageFetch(), NoCollector); }
+
+}  // namespace sdk
+}  // namespace engine
+
+extern "C" {
+
+// What the page may call in the game: the run summary as JSON text, valid
+// until the next call.
+EMSCRIPTEN_KEEPALIVE const char* skybounce_summary_json() {
+    engine::web::BrowserLoop* loop = static_cast<engine::web::WebHost&>(engine::Host::Get()).loop;
+    return loop && loop->summary ? loop->summary() : "{}";
+}
+}
+
+#endif
