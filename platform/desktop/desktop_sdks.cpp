@@ -19,7 +19,9 @@ void DesktopSdks::Configure(const SdkOptions& options) {
 
 void DesktopSdks::Reset() {
     mediation.Reset();
+    mediation.Configure({});
     video.Reset();
+    video.Configure({});
     analytics.Reset();
 }
 

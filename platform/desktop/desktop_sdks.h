@@ -27,8 +27,8 @@ public:
     DesktopSdks(std::unique_ptr<HttpTransport> http, MakeCollector collectors);
 
     void Configure(const SdkOptions& options) override;
-    // The ad networks and the analytics back-ends; the remote services keep
-    // their configuration, which tests set themselves.
+    // The ad networks (their settings too) and the analytics back-ends; the
+    // remote services keep their configuration, which tests set themselves.
     void Reset() override;
 
     IAdMediation& Mediation() override { return mediation; }

@@ -262,20 +262,12 @@ namespace {
 TEST_F(ControllerTest, OneTapOnContinueShowsOneVideo) {
     // A video at once, watched to its end, so the button is still sliding away
     // when the second tap comes.
-    struct QuickVideos {
-        QuickVideos() {
-            engine::sdk::AdsSettings ads;
-            ads.simulateUser = engine::sdk::SimulatedUser::Watch;
-            ads.simulateAfter = 0;
-            ads.mediation.loadDelay = 0;
-            ads.mediation.videoLength = 0.1f;
-            engine::sdk::AdMediationSdk::Shared().Configure(ads);
-        }
-        ~QuickVideos() {
-            engine::sdk::AdMediationSdk::Shared().Reset();
-            engine::sdk::AdMediationSdk::Shared().Configure({});
-        }
-    } quick;
+    engine::sdk::AdsSettings ads;
+    ads.simulateUser = engine::sdk::SimulatedUser::Watch;
+    ads.simulateAfter = 0;
+    ads.mediation.loadDelay = 0;
+    ads.mediation.videoLength = 0.1f;
+    engine::sdk::AdMediationSdk::Shared().Configure(ads);
     Launch();
     PelmoraSDKSlim::RemoteSettingsManager::OnUnityRemotConfigUpdated.Invoke();  // local defaults: ads start
     FallToOffer();

@@ -76,6 +76,7 @@ protected:
     void Start(const nlohmann::json& remote) { Start(&remote); }
     // The two halves of Start: the launch, then remote settings ready.
     void Prepare() {
+        // A second launch in one case starts from networks without loaded ads.
         Mediation().Reset();
         Video().Reset();
         Mediation().Configure(networks);
