@@ -41,10 +41,8 @@ protected:
 
     // This type's slot in the kit's state; a destroyed object's reference reads
     // as missing by itself.
-    static engine::Ref<engine::Object>& InstanceSlot() {
-        static const size_t slot = KitState::NewServiceSlot();
-        return Kit().services[slot];
-    }
+    static inline const size_t s_Slot = KitState::NewServiceSlot();
+    static engine::Ref<engine::Object>& InstanceSlot() { return Kit().services[s_Slot]; }
     static inline RefField<T, &Singleton::InstanceSlot> s_Instance;
 };
 
