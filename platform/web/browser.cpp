@@ -1,10 +1,7 @@
 #include "platform/web/browser.h"
 
-#ifdef __EMSCRIPTEN__
-
 #include <emscripten.h>
 #include <emscripten/html5.h>
-
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -42,5 +39,3 @@ void RunMainLoop(BrowserLoop& loop) {
 }
 
 }  // namespace engine::web
-
-#endif

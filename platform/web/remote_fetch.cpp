@@ -1,7 +1,5 @@
 // Remote answers over the browser's own asynchronous fetch: the request never
 // holds a frame, and its answer arrives on the main thread.
-#ifdef __EMSCRIPTEN__
-
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 
@@ -66,5 +64,3 @@ void PageFetch::Get(const RemoteSource& source, std::function<void(const FetchRe
 std::unique_ptr<HttpTransport> MakePageFetch() { return std::make_unique<PageFetch>(); }
 
 }  // namespace engine::sdk
-
-#endif

@@ -1,8 +1,6 @@
 // The browser set: the shared stand-ins with the page's own fetch and no
 // collector, and the browser host (no threads, links in a new tab, files in
 // memory copied to IndexedDB, the page's main loop).
-#ifdef __EMSCRIPTEN__
-
 #include <emscripten.h>
 
 #include "platform/desktop/desktop_sdks.h"
@@ -53,5 +51,3 @@ EMSCRIPTEN_KEEPALIVE const char* skybounce_summary_json() {
     return loop && loop->summary ? loop->summary() : "{}";
 }
 }
-
-#endif
