@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/audio.h"
+#include "platform/engine/haptics.h"
 #include "platform/engine/object.h"
 
 namespace engine {

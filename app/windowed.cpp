@@ -15,6 +15,7 @@
 #include "app/setup.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/haptics.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"

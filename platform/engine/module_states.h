@@ -11,6 +11,7 @@ std::unique_ptr<ModuleState> MakeLogState();
 std::unique_ptr<ModuleState> MakeInputState();
 std::unique_ptr<ModuleState> MakeRandomState();
 std::unique_ptr<ModuleState> MakeAudioState();
+std::unique_ptr<ModuleState> MakeHapticsState();
 std::unique_ptr<ModuleState> MakeResourcesState();
 std::unique_ptr<ModuleState> MakeRenderState();
 std::unique_ptr<ModuleState> MakeUIState();

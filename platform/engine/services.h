@@ -37,6 +37,7 @@ struct Services {
     ModuleState* input = nullptr;
     ModuleState* random = nullptr;
     ModuleState* audio = nullptr;
+    ModuleState* haptics = nullptr;
     ModuleState* resources = nullptr;
     ModuleState* render = nullptr;
     ModuleState* ui = nullptr;

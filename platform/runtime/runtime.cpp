@@ -4,6 +4,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/haptics.h"
 #include "platform/engine/host.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -44,6 +45,7 @@ Runtime::Runtime() {
     Make(m_input, MakeInputState(), s.input);
     Make(m_random, MakeRandomState(), s.random);
     Make(m_audio, MakeAudioState(), s.audio);
+    Make(m_haptics, MakeHapticsState(), s.haptics);
     Make(m_resources, MakeResourcesState(), s.resources);
     Make(m_render, MakeRenderState(), s.render);
     Make(m_ui, MakeUIState(), s.ui);
@@ -73,6 +75,7 @@ Runtime::~Runtime() {
     Drop(m_ui, s.ui);
     Drop(m_render, s.render);
     Drop(m_resources, s.resources);
+    Drop(m_haptics, s.haptics);
     Drop(m_audio, s.audio);
     Drop(m_random, s.random);
     Drop(m_input, s.input);

@@ -8,7 +8,7 @@
 //      processor clock: platform/engine/host.h, made by the build's set),
 //   2. the object handles, game time, the screen, the application, input and
 //      the random source,
-//   3. the engine modules' own state: audio, resources, drawing, UI, tweens
+//   3. the engine modules' own state: audio, haptics, resources, drawing, UI, tweens
 //      and pools (the last two join the engine's systems at first use),
 //   4. the dispatcher (worker results onto the main thread),
 //   5. the engine (scenes, frames),
@@ -50,6 +50,7 @@ private:
     std::unique_ptr<ModuleState> m_input;
     std::unique_ptr<ModuleState> m_random;
     std::unique_ptr<ModuleState> m_audio;
+    std::unique_ptr<ModuleState> m_haptics;
     std::unique_ptr<ModuleState> m_resources;
     std::unique_ptr<ModuleState> m_render;
     std::unique_ptr<ModuleState> m_ui;

@@ -4,7 +4,7 @@
 // kept by the engine's recorder, so run summaries count them either way.
 #include <SDL.h>
 
-#include "platform/engine/audio.h"
+#include "platform/engine/haptics.h"
 
 namespace engine::sdl {
 

@@ -10,6 +10,7 @@
 #include "game/CameraController.h"
 #include "game/LevelLine.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/haptics.h"
 #include "platform/engine/ui.h"
 #include "tests/game/game_fixture.h"
 

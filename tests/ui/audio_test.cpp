@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/audio.h"
+#include "platform/engine/haptics.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace engine;
