@@ -158,7 +158,7 @@ int RunManifestCommand(const std::vector<std::string>& args) {
         return s;
     };
     if (action == "package") {
-        if (words.size() != 1) return UsageError("package takes no network");
+        if (words.size() != 1) return UsageError("package takes no network, not '" + words[1] + "'");
         std::optional<Settings> settings = loadSettings();
         if (!settings) return Fail(error);
         std::optional<std::string> name = ReadString(*settings, k_GeneralSection, "BundleIdentifier", error);
@@ -166,7 +166,8 @@ int RunManifestCommand(const std::vector<std::string>& args) {
         return ExitCode(AndroidManifest::UpdateAndroidManifestPackageName(dataFolder, *name, &unchanged), unchanged);
     }
     if (action != "fetch" && action != "set") return UsageError("unknown action " + action);
-    if (words.size() != 2) return UsageError(action + " needs one network, applovin or admob");
+    if (words.size() < 2) return UsageError(action + " needs one network, applovin or admob");
+    if (words.size() > 2) return UsageError(action + " takes one network, not also '" + words[2] + "'");
     const Network* network = nullptr;
     for (const Network& n : k_Networks)
         if (n.name == words[1]) network = &n;
