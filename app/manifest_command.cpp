@@ -51,20 +51,18 @@ int Fail(const std::string& why) {
 struct Settings {
     std::string path;
     std::string text;
+    engine::FileStamp stamp;
     Json json;
 };
 
 std::optional<Settings> LoadSettings(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the settings file " + path;
+    Settings s;
+    std::string why;
+    if (!engine::ReadFileLimited(path, engine::kMaxSettingsFileBytes, s.text, why, &s.stamp)) {
+        error = "cannot read the settings file " + why;
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    Settings s;
     s.path = path;
-    s.text = bytes.str();
     if (engine::JsonDepth(s.text) > engine::kMaxJsonDepth) {
         error = "the settings file " + path + " is nested deeper than " + std::to_string(engine::kMaxJsonDepth) +
                 " levels";
@@ -110,7 +108,7 @@ bool StoreString(Settings& s, std::string_view section, std::string_view field, 
         error = "the settings file " + s.path + " " + why + "; it is left as it was";
         return false;
     }
-    if (PelmoraSDKSlim::FileExtensions::WriteFileAtomically(s.path, *text, why)) return true;
+    if (PelmoraSDKSlim::FileExtensions::WriteFileAtomically(s.path, *text, why, &s.stamp)) return true;
     error = "cannot save the settings file " + s.path + ": " + why;
     return false;
 }

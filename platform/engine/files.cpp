@@ -38,7 +38,18 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
-bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& out, std::string& error) {
+namespace {
+
+unsigned long long Fnv(std::string_view bytes) {
+    unsigned long long h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+}  // namespace
+
+bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& out, std::string& error,
+                     FileStamp* stamp) {
     out.clear();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -84,7 +95,22 @@ bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string&
         out.append(buffer, size_t(n));
     }
     ::close(fd);
+    if (stamp)
+        *stamp = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<unsigned long long>(st.st_size),
+                  static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ULL +
+                      static_cast<unsigned long long>(st.st_mtim.tv_nsec),
+                  Fnv(out)};
     return true;
+}
+
+std::string ChangedSince(const std::string& path, const FileStamp& stamp, std::size_t maxBytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "it was deleted" : "it cannot be read (" + Errno() + ")";
+    std::string now, error;
+    FileStamp current;
+    if (!ReadFileLimited(path, maxBytes, now, error, &current)) return "it cannot be read any more";
+    return current == stamp ? std::string() : "it was changed by another program";
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error) {
