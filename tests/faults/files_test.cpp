@@ -12,29 +12,6 @@
 namespace faults {
 namespace {
 
-// A run of the binary with these arguments; stdout and stderr kept in `dir`.
-struct Command {
-    Exit exit;
-    std::string out, err;
-};
-
-Command RunBinary(const fs::path& dir, std::vector<std::string> args, std::chrono::milliseconds limit = 60s) {
-    args.insert(args.begin(), SKYBOUNCE_BINARY);
-    Command c;
-    c.exit = WaitFor(Spawn(args, dir / "err.txt", {}, dir / "out.txt"), limit);
-    c.out = ReadFile(dir / "out.txt");
-    c.err = ReadFile(dir / "err.txt");
-    return c;
-}
-
-::testing::AssertionResult EndedWith(const Command& c, int code) {
-    if (c.exit.timedOut) return ::testing::AssertionFailure() << "did not end in time\n" << c.err;
-    if (c.exit.signaled) return ::testing::AssertionFailure() << "died of signal " << c.exit.signal << "\n" << c.err;
-    if (c.exit.code != code)
-        return ::testing::AssertionFailure() << "exit " << c.exit.code << ", not " << code << "\n" << c.err;
-    return ::testing::AssertionSuccess();
-}
-
 // What a folder holds, name by name with the bytes of each file; "missing" when it is not there.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     std::map<std::string, std::string> all;
@@ -101,24 +78,10 @@ TEST(OutputTargets, OnlyRegularFilesAreReplacedAndWhatCannotBeWrittenExitsOne) {
 TEST(OutputTargets, ASummaryIntoAFifoReachesItsReader) {
     const fs::path dir = ScratchDir(), fifo = dir / "summary.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    // The reader gives up after a while, so that a run that never writes into the FIFO fails the test.
-    std::string read;
-    std::thread reader([&] {
-        int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        for (char buf[4096]; fd >= 0 && std::chrono::steady_clock::now() < end;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) read.append(buf, size_t(n));
-            if (n == 0 && !read.empty()) break;  // the writer closed it
-            if (n == 0) std::this_thread::sleep_for(10ms);
-        }
-        if (fd >= 0) close(fd);
-    });
+    FifoReader reader(fifo);
     Command run = RunBinary(dir, {"--headless", "--frames", "30", "--data-dir", (dir / "data").string(), "--summary",
                             fifo.string()});
-    reader.join();
+    const std::string read = reader.Read();
     EXPECT_TRUE(EndedWith(run, 0));
     EXPECT_EQ(nlohmann::json::parse(read, nullptr, false).value("frames", 0), 30) << read;
     struct stat st {};
