@@ -259,5 +259,41 @@ TEST(TwoInstances, LoseNoLaunchAndNoJournalLine) {
     fs::remove_all(dir);
 }
 
+TEST(TwoInstances, OnFreshDataDirectoriesKeepEveryLaunch) {
+    constexpr int kPairs = 100, kAtOnce = 10;
+    const fs::path dir = ScratchDir();
+    for (int first = 0; first < kPairs; first += kAtOnce) {
+        std::vector<pid_t> pids;
+        for (int pair = first; pair < first + kAtOnce; ++pair)
+            for (int i = 0; i < 2; ++i)
+                pids.push_back(Spawn({SKYBOUNCE_BINARY, "--headless", "--frames", "1", "--data-dir",
+                                      (dir / ("data" + std::to_string(pair))).string()},
+                                     dir / ("err" + std::to_string(pair) + "_" + std::to_string(i))));
+        for (pid_t pid : pids) ASSERT_EQ(WaitFor(pid, 60s).code, 0);
+    }
+    int lost = 0;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        for (int i = 0; i < 2; ++i) {
+            const std::string err = ReadFile(dir / ("err" + std::to_string(pair) + "_" + std::to_string(i)));
+            EXPECT_EQ(err.find("Error: PreferenceStore"), std::string::npos) << err;
+        }
+        sqlite3* db = nullptr;
+        sqlite3_stmt* select = nullptr;
+        int launches = 0;
+        const fs::path store = dir / ("data" + std::to_string(pair)) / "prefs.sqlite";
+        if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'GameLaunchCount'", -1, &select, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(select) == SQLITE_ROW)
+            launches = sqlite3_column_int(select, 0);
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        lost += launches == 2 ? 0 : 1;
+    }
+    EXPECT_EQ(lost, 0) << "pairs that lost a launch";
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace faults
