@@ -208,6 +208,23 @@ TEST(DataDirectoryTools, LookWithoutChangingAnything) {
     fs::remove_all(dir);
 }
 
+TEST(DataDirectoryTools, EventsCountsAHugeJournalLineAsMalformedInLittleMemory) {
+    const fs::path dir = ScratchDir(), journal = dir / "data" / "analytics" / "events.jsonl";
+    fs::create_directories(journal.parent_path());
+    const std::string line = R"({"time":1,"backend":"Facebook","call":"ActivateApp"})";
+    WriteFile(journal, line + "\n");
+    const long reference = RunBinary(dir, {"events", "--data-dir", (dir / "data").string()}).exit.maxRssKb;
+    // A line of 256 MiB (a hole in the file, so it costs no disk) between two good ones.
+    fs::resize_file(journal, fs::file_size(journal) + (256u << 20));
+    std::ofstream(journal, std::ios::app) << "\n" << line << "\n";
+    Command run = RunBinary(dir, {"events", "--data-dir", (dir / "data").string()});
+    EXPECT_TRUE(EndedWith(run, 0));
+    EXPECT_NE(run.out.find(": 3 lines\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Malformed lines: 1\n"), std::string::npos) << run.out;
+    EXPECT_LE(run.exit.maxRssKb, reference + 50 * 1024);
+    fs::remove_all(dir);
+}
+
 // ---- a settings file nested too deep for the manifest tool
 
 TEST(ManifestTool, RefusesASettingsFileNestedTooDeep) {
