@@ -161,7 +161,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
         } else if (a == "--assets") {
             if (!value(a, c.assetsDir)) return false;
         } else if (a == "--remote-settings" || a == "--remote-config") {
-            if (i + 1 >= args.size()) return value(a, v);
+            // An empty text is the source parser's to refuse, with its own reason.
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
             v = args[++i];
             std::string why;
             if (!engine::sdk::RemoteSource::Parse(v, {}, &why)) {

@@ -295,7 +295,8 @@ bool SessionRecorder::Close() {
         if (!m_failed && ::rename(m_temp.c_str(), m_target.c_str()) != 0) m_failed = true;
         if (m_failed) ::unlink(m_temp.c_str());
         m_temp.clear();
-        if (m_failed) engine::Log::Error("the session record " + m_path + " was not written (a write failed); what was there is kept");
+        if (m_failed)
+            engine::Log::Error("the session record " + m_path + " was not written (a write failed); what was there is kept");
     } else if (m_failed) {
         engine::Log::Error("the session record " + m_path + " is incomplete (a write failed)");
     }

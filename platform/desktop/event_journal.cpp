@@ -104,8 +104,9 @@ int EventJournal::OpenBounded(const std::string& path, std::string& error) {
         }
         if (std::uintmax_t(mine.st_size) >= kRotateBytes && ::rename(path.c_str(), (path + ".1").c_str()) != 0) {
             // Nothing past the bound is written: the journal stays as it is until the way is clear.
+            const std::string why = std::strerror(errno);
             error = "it is past " + std::to_string(kRotateBytes) + " bytes and cannot be moved to " + path + ".1 (" +
-                    std::strerror(errno) + ")";
+                    why + ")";
             ::close(fd);
             return -1;
         }

@@ -7,8 +7,8 @@
 
 namespace engine {
 
-// Caps of what the game reads: JSON settings files, and input scripts and
-// recorded sessions.
+// Caps of what the game reads: JSON settings files (and the manifest tool's
+// manifest), and input scripts and recorded sessions.
 inline constexpr std::size_t kMaxSettingsFileBytes = 4u << 20;
 inline constexpr std::size_t kMaxScriptFileBytes = 64u << 20;
 // Deepest nesting of arrays and objects a JSON file may have.
