@@ -1,44 +1,9 @@
 #pragma once
-#include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
+// The program: the command line read, the game set up, then a headless,
+// windowed or replayed run, or a sub-command.
+#include "app/command_line.h"
 
 namespace skybounce {
-
-struct AppConfig {
-    bool headless = false;
-    long frames = -1;  // -1: until the app quits (windowed) or a default length (headless)
-    uint64_t seed = 1;
-    int screenWidth = 1080;
-    int screenHeight = 1920;
-    std::string inputFile;
-    std::string dataDir;
-    std::string logFile;
-    std::string summaryFile;
-    std::string assetsDir;
-    bool editor = false;
-    bool autoplay = false;       // an autopilot plays
-    bool autoplayHuman = false;  // ... the one with a person's limits
-    std::string remoteSettings;  // empty: configured source; "none": no server
-    std::string remoteConfig;
-    std::string adsFile;
-    std::string screenshot;
-    std::string record;
-    std::string replay;
-    bool fixedStep = false;  // windowed: 1/60 s of game time per frame, as headless
-    std::vector<std::string> command;  // sub-command and its arguments (prefs, manifest, events)
-};
-
-// False with *error on a bad command line; *help when --help was given.
-bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& config, std::string* error, bool* help);
-std::string Usage();
-
-// Extra fields of the run summary, added by the layers that own them.
-void AddSummaryField(const std::string& name, std::function<nlohmann::json()> value);
-nlohmann::json BuildSummary();
 
 int RunApp(int argc, char** argv);
 

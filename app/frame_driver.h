@@ -6,7 +6,7 @@
 // time), the per-frame hooks run and the engine steps.
 #include <span>
 
-#include "app/cli.h"
+#include "app/command_line.h"
 #include "platform/engine/input.h"
 
 namespace skybounce {

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
+#include "app/command_line.h"
 #include "platform/engine/input.h"
 
 namespace skybounce {

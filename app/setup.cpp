@@ -8,6 +8,7 @@
 #include "actors/Platform.h"
 #include "actors/Player.h"
 #include "app/app_state.h"
+#include "app/summary.h"
 #include "game/Autopilot.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"

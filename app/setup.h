@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/cli.h"
+#include "app/command_line.h"
 
 namespace skybounce {
 

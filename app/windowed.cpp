@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/frame_driver.h"
 #include "app/session.h"
+#include "app/summary.h"
 #include "app/setup.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio.h"

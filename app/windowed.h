@@ -1,6 +1,6 @@
 #pragma once
 // Windowed play through the SDL backend (builds with SKYBOUNCE_HAVE_SDL).
-#include "app/cli.h"
+#include "app/command_line.h"
 #include "platform/engine/input.h"
 
 namespace skybounce {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
+#include "app/command_line.h"
 #include "app/setup.h"
 #include "platform/engine/application.h"
 #include "platform/engine/dispatch.h"

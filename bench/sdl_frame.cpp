@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "app/cli.h"
+#include "app/command_line.h"
 #include "actors/Player.h"
 #include "app/setup.h"
 #include "platform/engine/dispatch.h"

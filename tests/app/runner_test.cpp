@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/cli.h"
+#include "app/command_line.h"
 
 #include "tests/app/read_file.h"
 

@@ -1,0 +1,165 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/desktop/remote_source.h"
+
+namespace skybounce {
+namespace {
+
+bool ParseLong(const std::string& s, long& out) {
+    try {
+        size_t used = 0;
+        out = std::stol(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "Usage: skybounce [options]\n"
+           "       skybounce prefs dump|clear [--data-dir DIR]\n"
+           "       skybounce events [--data-dir DIR]\n"
+           "       skybounce manifest fetch|set applovin|admob|package [--project DIR] [--settings FILE]\n"
+           "\n"
+           "Options:\n"
+           "  --headless            run without a window, 1/60 s of game time per frame\n"
+           "  --frames N            stop after N frames\n"
+           "  --seed S              seed of the random source (default 1)\n"
+           "  --screen WxH          screen size in pixels (default 1080x1920)\n"
+           "  --input FILE          input script: lines 'T down X Y', 'T move X Y', 'T up'\n"
+           "  --autoplay [human]    let an autopilot play: the perfect one (sees all, acts at\n"
+           "                        once), or 'human' with a person's reaction time and aim\n"
+           "  --data-dir DIR        where progress and logs are kept\n"
+           "  --log FILE            also write the log to FILE\n"
+           "  --summary FILE        write a JSON summary of the run at exit\n"
+           "  --assets DIR          the assets folder\n"
+           "  --remote-settings SRC remote settings source (URL, file or 'none')\n"
+           "  --remote-config SRC   remote config source (URL, file or 'none')\n"
+           "  --ads FILE            ad network behaviour settings\n"
+           "  --screenshot FILE     write a PNG of the last frame (windowed)\n"
+           "  --record FILE         record a windowed session's input\n"
+           "  --replay FILE         replay a recorded session headless\n"
+           "  --fixed-step          windowed: 1/60 s of game time per frame, as headless\n"
+           "  --editor              behave as inside the development editor\n"
+           "  --help                show this text\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::string* error, bool* help) {
+    *help = false;
+    size_t i = 0;
+    // An empty value is no value: it would silently mean "not given".
+    auto value = [&](const std::string& flag, std::string& out) {
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            *error = flag + " needs a value";
+            return false;
+        }
+        out = args[++i];
+        return true;
+    };
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "events" || args[0] == "manifest")) {
+        // Sub-commands take their own arguments; --data-dir is shared.
+        for (; i < args.size(); ++i) {
+            if (args[i] == "--data-dir") {
+                if (!value("--data-dir", c.dataDir)) return false;
+            } else {
+                c.command.push_back(args[i]);
+            }
+        }
+        if (args[0] == "events" && c.command.size() > 1) {
+            *error = "events takes no '" + c.command[1] + "'";
+            return false;
+        }
+        return true;
+    }
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            *help = true;
+        } else if (a == "--headless") {
+            c.headless = true;
+        } else if (a == "--editor") {
+            c.editor = true;
+        } else if (a == "--autoplay") {
+            c.autoplay = true;
+            if (i + 1 < args.size() && (args[i + 1] == "human" || args[i + 1] == "perfect"))
+                c.autoplayHuman = args[++i] == "human";
+        } else if (a == "--frames") {
+            if (!value(a, v)) return false;
+            if (!ParseLong(v, c.frames) || c.frames < 0) {
+                *error = "--frames needs a whole number >= 0, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--seed") {
+            if (!value(a, v)) return false;
+            // Negative seeds wrap into the unsigned seed a recording writes, which is taken back as well.
+            long s;
+            unsigned long long u = 0;
+            const char* end = v.data() + v.size();
+            if (ParseLong(v, s)) {
+                c.seed = uint64_t(s);
+            } else if (!v.empty() && v[0] != '-' && std::from_chars(v.data(), end, u).ptr == end) {
+                c.seed = uint64_t(u);
+            } else {
+                *error = "--seed needs a whole number, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--screen") {
+            if (!value(a, v)) return false;
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 16 || h < 16 ||
+                w > 16384 || h > 16384) {
+                *error = "--screen needs WxH, for example 1080x1920, not '" + v + "'";
+                return false;
+            }
+            c.screenWidth = w;
+            c.screenHeight = h;
+        } else if (a == "--input") {
+            if (!value(a, c.inputFile)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(a, c.dataDir)) return false;
+        } else if (a == "--log") {
+            if (!value(a, c.logFile)) return false;
+        } else if (a == "--summary") {
+            if (!value(a, c.summaryFile)) return false;
+        } else if (a == "--assets") {
+            if (!value(a, c.assetsDir)) return false;
+        } else if (a == "--remote-settings" || a == "--remote-config") {
+            // An empty text is the source parser's to refuse, with its own reason.
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            std::string why;
+            if (!engine::sdk::RemoteSource::Parse(v, {}, &why)) {
+                *error = a + " needs an http:// address, a file or 'none': " + why;
+                return false;
+            }
+            (a == "--remote-settings" ? c.remoteSettings : c.remoteConfig) = v;
+        } else if (a == "--ads") {
+            if (!value(a, c.adsFile)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(a, c.screenshot)) return false;
+        } else if (a == "--fixed-step") {
+            c.fixedStep = true;
+        } else if (a == "--record") {
+            if (!value(a, c.record)) return false;
+        } else if (a == "--replay") {
+            if (!value(a, c.replay)) return false;
+            c.headless = true;
+        } else {
+            *error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace skybounce
