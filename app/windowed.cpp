@@ -3,36 +3,27 @@
 #ifdef SKYBOUNCE_HAVE_SDL
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
-#include "app/app_state.h"
-#include "app/frame_driver.h"
 #include "app/session.h"
-#include "app/summary.h"
 #include "app/setup.h"
+#include "app/summary.h"
+#include "app/window_session.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio.h"
-#include "platform/engine/haptics.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"
 #include "platform/engine/log.h"
-#include "platform/sdl/haptics.h"
-#include "platform/sdl/mixer.h"
-#include "platform/sdl/scene_renderer.h"
-#include "platform/sdl/window.h"
-#include "platform/web/browser.h"
 
 namespace skybounce {
 namespace {
 
 constexpr float kFirstFrame = 1.0f / 60.0f;
 constexpr float kLongestFrame = 0.25f;  // a stall counts as this much game time
-constexpr double kFrameCap = 1.0 / 60.0;  // without vsync
 
 constexpr double kPaintBudgetMs = 4;  // pictures and glyphs painted per frame while loading
 
@@ -40,55 +31,6 @@ constexpr double kPaintBudgetMs = 4;  // pictures and glyphs painted per frame w
 const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
 
 double ThreadCpuMs() { return engine::Host::Get().ThreadCpuMs(); }
-
-// The last frames' timings, kept without allocating.
-class FrameTimes {
-public:
-    void Add(double ms) {
-        m_ms[m_next] = ms;
-        m_next = (m_next + 1) % m_ms.size();
-        m_count = std::min(m_count + 1, m_ms.size());
-    }
-    size_t count() const { return m_count; }
-    double Percentile(double p) const {
-        if (m_count == 0) return 0;
-        std::array<double, 4096> sorted;
-        std::copy_n(m_ms.begin(), m_count, sorted.begin());
-        size_t at = std::min(m_count - 1, size_t(p * double(m_count - 1) + 0.5));
-        std::nth_element(sorted.begin(), sorted.begin() + long(at), sorted.begin() + long(m_count));
-        return sorted[at];
-    }
-
-private:
-    std::array<double, 4096> m_ms{};
-    size_t m_next = 0, m_count = 0;
-};
-
-using Clock = std::chrono::steady_clock;
-
-struct WindowedSession final : WindowSession {
-    ~WindowedSession() override { engine::Haptics::SetBackend(nullptr); }
-
-    AppConfig config;
-    engine::InputScript* script = nullptr;
-    engine::sdl::Window window;
-    std::unique_ptr<engine::sdl::TextRenderer> texts;
-    std::unique_ptr<engine::sdl::SpriteTextures> sprites;
-    std::unique_ptr<engine::sdl::SceneRenderer> scene;
-    engine::sdl::Mixer mixer;
-    engine::sdl::SdlHaptics haptics;
-    FrameTimes stepTimes, drawTimes;
-    long frames = 0;
-    double firstPresentMs = -1;  // launch to the first shown frame
-    size_t painted = engine::sdl::kFirstFrameSprites;
-    std::vector<engine::InputScript::Event> events;
-    std::unique_ptr<FrameDriver> driver;
-    Clock::time_point last;
-    bool first = true;  // the next frame takes kFirstFrame, not the time since the last one
-    engine::web::BrowserLoop browser;
-};
-
-WindowedSession* Session() { return static_cast<WindowedSession*>(App().window.get()); }
 
 void OpenSound(WindowedSession& s) {
     if (!s.mixer.Open()) return;
@@ -155,24 +97,23 @@ bool OpenWindow(const AppConfig& config) {
     return true;
 }
 
-namespace {
-
-// One pass of the loop: false once the loop should end.
-bool Frame(WindowedSession& s) {
+bool BeginFrame(WindowedSession& s) {
     auto& eng = engine::Engine::Get();
     if (eng.QuitRequested() || (s.config.frames >= 0 && s.frames >= s.config.frames)) return false;
     s.window.PollEvents(s.events);
-    if (s.window.quitRequested() && !engine::web::kInBrowser) return false;
-    bool paused = s.window.paused();
-    if constexpr (engine::web::kInBrowser) paused = s.browser.hidden;
+    return true;
+}
+
+bool FollowPause(WindowedSession& s, bool paused) {
+    auto& eng = engine::Engine::Get();
     if (paused != eng.Paused()) {
         eng.SetPaused(paused);
         s.first = true;  // the time away is not game time
     }
-    if (eng.Paused()) {
-        if (!engine::web::kInBrowser) s.window.WaitEvent(100);
-        return true;
-    }
+    return !eng.Paused();
+}
+
+Clock::time_point StepAndDraw(WindowedSession& s) {
     Clock::time_point now = Clock::now();
     float dt = s.first || s.config.fixedStep
                    ? kFirstFrame
@@ -211,12 +152,7 @@ bool Frame(WindowedSession& s) {
     // Painting pictures is loading, not play: it does not count as game time.
     s.last += std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(s.sprites->paintSeconds() - paintedBefore));
-    // A fixed step runs as fast as it can: game time does not follow the clock.
-    if (!s.window.vsync() && !s.config.fixedStep && !engine::web::kInBrowser) {
-        double spent = std::chrono::duration<double>(Clock::now() - now).count();
-        if (spent < kFrameCap) SDL_Delay(Uint32((kFrameCap - spent) * 1000));
-    }
-    return true;
+    return now;
 }
 
 int FinishWindowed(WindowedSession& s) {
@@ -242,8 +178,6 @@ int FinishWindowed(WindowedSession& s) {
     return rc;
 }
 
-}  // namespace
-
 int RunWindowed(const AppConfig& config, engine::InputScript* script) {
     if (!Session()) return 1;
     WindowedSession& s = *Session();
@@ -254,20 +188,8 @@ int RunWindowed(const AppConfig& config, engine::InputScript* script) {
     s.last = Clock::now();
     if (s.mixer.isOpen())
         for (const engine::AudioSource* src : engine::AudioSource::All()) s.mixer.Prepare(src->clip);
-    if constexpr (engine::web::kInBrowser) {
-        // The browser calls the loop at its own frame rate; this never returns.
-        s.browser.frame = [] { Frame(*Session()); };
-        s.browser.summary = [] {
-            std::string& text = App().summaryText;
-            text = BuildSummary().dump();
-            return text.c_str();
-        };
-        engine::web::RunMainLoop(s.browser);
-        return 0;
-    }
-    while (Frame(s)) {
-    }
-    return FinishWindowed(s);
+    if constexpr (engine::web::kInBrowser) return RunPageLoop(s);
+    return RunDesktopLoop(s);
 }
 
 void CloseWindow() {
