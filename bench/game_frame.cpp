@@ -2,7 +2,8 @@
 // (every component, physics, tweens, pools, the kit, the journal), once past
 // the splash: median and 99th percentile of each frame's wall time, frames a
 // second from the thread's processor time over all of them (robust on a busy
-// machine), heap allocations per frame outside scene loads, the frames that
+// machine), heap allocations (counted at malloc, so
+// SQLite's and Box2D's count) in the frames outside scene loads and per load, the frames that
 // wrote a preference (how many, their median and their worst wall time; the
 // frames that completed a level, which also write, apart, with the run's
 // first completion beside the worst of the later ones; and of those frames
@@ -26,7 +27,7 @@
 
 #include "bench/bench_main.h"
 #include "actors/Player.h"
-#include "bench/alloc_counter.h"
+#include "bench/malloc_counter.h"
 #include "bench/game_app.h"
 #include "game/GameController.h"
 #include "platform/physics/physics2d.h"
@@ -56,7 +57,6 @@ using bench::Percentile;
 
 constexpr int kWarmFrames = 600;   // past the splash and into the climb
 constexpr int kFrames = 20000;     // a little over five and a half minutes of play
-constexpr uint64_t kSeed = 1;
 
 double Mean(const std::vector<double>& v) {
     return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
@@ -103,6 +103,7 @@ struct PhysicsClock {
 };
 
 struct GameRun {
+    uint64_t seed = 0;
     double cpuNsPerFrame = 0;
     std::vector<double> frameNs;
     std::vector<int> fixedSteps;
@@ -111,13 +112,15 @@ struct GameRun {
 GameRun g_run;
 
 void BM_GameFrame(benchmark::State& state) {
+    const auto seed = uint64_t(state.range(0));
     bench::GameApp app("bench_game_frame");
-    if (!app.Start(kSeed)) {
+    if (!app.Start(seed)) {
         state.SkipWithError("the game did not start");
         return;
     }
     for (int i = 0; i < kWarmFrames; ++i) app.Frame();
     g_run = {};
+    g_run.seed = seed;
     g_run.ballAtStart = BallPosition();
     g_run.frameNs.reserve(kFrames);
     g_run.fixedSteps.reserve(kFrames);
@@ -125,7 +128,7 @@ void BM_GameFrame(benchmark::State& state) {
     physicsNs.reserve(kFrames);
     PhysicsClock clock;
     auto& eng = engine::Engine::Get();
-    size_t allocs = 0, objectsMax = 0;
+    size_t allocs = 0, loadAllocs = 0, objectsMax = 0;
     // Frames that wrote a preference: those that completed a level apart.
     std::vector<double> writeFrameNs, levelFrameNs, writeSqliteNs, levelSqliteNs;
     for (auto* v : {&writeFrameNs, &levelFrameNs, &writeSqliteNs, &levelSqliteNs}) v->reserve(4096);
@@ -151,8 +154,10 @@ void BM_GameFrame(benchmark::State& state) {
             (level != lastLevel ? levelSqliteNs : writeSqliteNs).push_back(g_sqliteNs - sqlite0);
             lastLevel = level;
         }
-        if (eng.sceneLoads() != loads) ++loadFrames;
-        else if (a1 != a0) {
+        if (eng.sceneLoads() != loads) {
+            ++loadFrames;
+            loadAllocs += a1 - a0;
+        } else if (a1 != a0) {
             allocs += a1 - a0;
             ++allocatingFrames;
         }
@@ -185,13 +190,15 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["physics_share"] = Mean(physicsNs) / mean;
     state.counters["frame/physics"] = mean / Mean(physicsNs);
     state.counters["allocs/frame"] = double(allocs) / double(kFrames - loadFrames);
+    state.counters["allocations"] = double(allocs);
+    state.counters["allocs/load"] = loadFrames ? double(loadAllocs) / loadFrames : 0;
     // Frames that allocate at all: those that make objects from templates or send analytics.
     state.counters["allocating_frames"] = allocatingFrames;
     state.counters["scene_loads"] = eng.sceneLoads() - loads0;
     state.counters["objects_max"] = double(objectsMax);
     state.counters["level"] = skybounce::GameController::instance ? skybounce::GameController::instance->level : 0;
 }
-BENCHMARK(BM_GameFrame)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->Arg(1)->Arg(11)->ArgName("seed")->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsOnlyFrame(benchmark::State& state) {
     if (g_run.frameNs.size() != size_t(kFrames)) {
@@ -199,7 +206,7 @@ void BM_PhysicsOnlyFrame(benchmark::State& state) {
         return;
     }
     bench::GameApp app("bench_game_frame");
-    if (!app.Start(kSeed)) {
+    if (!app.Start(g_run.seed)) {
         state.SkipWithError("the game did not start");
         return;
     }

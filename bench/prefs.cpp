@@ -246,8 +246,8 @@ BENCHMARK_CAPTURE(BM_Get, MissingKey, [](const engine::PreferenceStore& s) { ret
 }  // namespace
 
 int main(int argc, char** argv) {
+    CountSqliteAllocations();  // before anything opens SQLite (the runtime's store does)
     engine::Runtime runtime;
-    CountSqliteAllocations();  // before SQLite initialises
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
