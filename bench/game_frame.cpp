@@ -102,6 +102,10 @@ struct PhysicsClock {
     }
 };
 
+// Out of line, so that callgrind can collect only the measured frames:
+// --toggle-collect='*PlayFrame*' (scene loads included; see ReloadFrame).
+[[gnu::noinline]] void PlayFrame(bench::GameApp& app) { app.Frame(); }
+
 struct GameRun {
     uint64_t seed = 0;
     double cpuNsPerFrame = 0;
@@ -144,7 +148,7 @@ void BM_GameFrame(benchmark::State& state) {
         const uint64_t w0 = engine::Prefs().writes();
         const double sqlite0 = g_sqliteNs;
         const double t0 = bench::NowNs();
-        app.Frame();
+        PlayFrame(app);
         const double t1 = bench::NowNs();
         const size_t a1 = g_allocations;
         if (engine::Prefs().writes() != w0) {
@@ -199,6 +203,44 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["level"] = skybounce::GameController::instance ? skybounce::GameController::instance->level : 0;
 }
 BENCHMARK(BM_GameFrame)->Arg(1)->Arg(11)->ArgName("seed")->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+// The frame of a restart: the scene "Gameplay" loaded again, as at the end of
+// every run, then its first frame. 50 reloads, 120 frames of play apart;
+// allocations (at malloc) and processor time per reload frame.
+[[gnu::noinline]] void ReloadFrame(bench::GameApp& app) {
+    engine::Engine::Get().LoadScene(engine::Engine::Get().ActiveSceneName());
+    app.Frame();
+}
+
+void BM_SceneReload(benchmark::State& state) {
+    bench::GameApp app("bench_game_frame");
+    if (!app.Start(11)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    for (int i = 0; i < kWarmFrames; ++i) app.Frame();
+    std::vector<double> frameNs;
+    size_t allocs = 0;
+    double cpuNs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 120; ++i) app.Frame();
+        const size_t a0 = g_allocations;
+        const double c0 = bench::ThreadCpuNs(), t0 = bench::NowNs();
+        ReloadFrame(app);
+        const double t1 = bench::NowNs(), c1 = bench::ThreadCpuNs();
+        allocs += g_allocations - a0;
+        cpuNs += c1 - c0;
+        frameNs.push_back(t1 - t0);
+        state.SetIterationTime((t1 - t0) / 1e9);
+    }
+    const double n = double(frameNs.size());
+    state.counters["allocs/reload"] = double(allocs) / n;
+    state.counters["cpu_us"] = cpuNs / n / 1e3;
+    state.counters["p50_us"] = Percentile(frameNs, 0.5) / 1e3;
+    state.counters["max_us"] = *std::max_element(frameNs.begin(), frameNs.end()) / 1e3;
+    state.counters["objects"] = double(engine::Engine::Get().ObjectCount());
+}
+BENCHMARK(BM_SceneReload)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsOnlyFrame(benchmark::State& state) {
     if (g_run.frameNs.size() != size_t(kFrames)) {
