@@ -61,6 +61,9 @@ constexpr const char* k_Sql[] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
+    // One row per key found, with the key's place among the four.
+    "SELECT 0, type, value FROM prefs WHERE key = ?1 UNION ALL SELECT 1, type, value FROM prefs WHERE key = ?2"
+    " UNION ALL SELECT 2, type, value FROM prefs WHERE key = ?3 UNION ALL SELECT 3, type, value FROM prefs WHERE key = ?4",
 };
 
 // Keys and texts are bound without a copy; they only have to live until the
@@ -70,12 +73,10 @@ void BindText(sqlite3_stmt* s, int index, std::string_view text) {
     sqlite3_bind_text(s, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
+// The bindings stay: every use binds all of a statement's parameters again.
 struct ResetOnExit {
     sqlite3_stmt* s;
-    ~ResetOnExit() {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
+    ~ResetOnExit() { sqlite3_reset(s); }
 };
 
 std::string ColumnString(sqlite3_stmt* s, int column) {
@@ -760,6 +761,36 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) {
     sqlite3_bind_int(s, 2, static_cast<int>(Type::String));
     BindText(s, 3, value);
     Write(k_Set, key, "store");
+}
+
+void PreferenceStore::GetNumbers(std::span<Number> numbers) const {
+    if (!m_db || numbers.empty()) return;
+    if (numbers.size() > k_NumbersMax) {
+        GetNumbers(numbers.first(k_NumbersMax));
+        return GetNumbers(numbers.subspan(k_NumbersMax));
+    }
+    BeginRead();
+    sqlite3_stmt* s = m_statements[k_GetNumbers];
+    ResetOnExit reset{s};
+    for (size_t i = 0; i < k_NumbersMax; ++i) {
+        if (i < numbers.size())
+            BindText(s, int(i) + 1, numbers[i].key);
+        else
+            sqlite3_bind_null(s, int(i) + 1);  // matches no key
+    }
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Number& n = numbers[size_t(sqlite3_column_int(s, 0))];
+        if (sqlite3_column_int(s, 1) != static_cast<int>(n.type)) continue;
+        if (n.type == Type::Int)
+            n.value = sqlite3_column_int(s, 2);
+        else if (n.type == Type::Float)
+            n.value = sqlite3_column_type(s, 2) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
+                                                                : double(static_cast<float>(sqlite3_column_double(s, 2)));
+    }
+    if (rc != SQLITE_DONE)
+        Log::Error("PreferenceStore: cannot read " + Quoted(numbers[0].key) + " and others (" + sqlite3_errmsg(m_db) +
+                   ")");
 }
 
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {

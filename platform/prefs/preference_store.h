@@ -12,6 +12,7 @@
 // processes may share a data directory).
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,17 @@ public:
     int RaiseInt(std::string_view key, int value);
     float RaiseFloat(std::string_view key, float value);
 
+    // Up to four Int and Float values read by one statement: each entry's key
+    // and type in, its value out (left as it is when the key is missing or
+    // holds another type).
+    struct Number {
+        std::string_view key;
+        Type type = Type::Int;
+        double value = 0;
+    };
+    static constexpr size_t k_NumbersMax = 4;
+    void GetNumbers(std::span<Number> numbers) const;
+
     int GetInt(std::string_view key, int defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
@@ -123,7 +135,7 @@ public:
 private:
     enum Statement {
         k_Set, k_Get, k_Has, k_Delete, k_DeleteAll, k_All,
-        k_BeginRead, k_BeginWrite, k_Commit, k_Rollback,
+        k_BeginRead, k_BeginWrite, k_Commit, k_Rollback, k_GetNumbers,
         k_StatementCount
     };
 

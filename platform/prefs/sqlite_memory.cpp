@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -21,9 +23,22 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+// Held for a few instructions, and almost never by two threads at once.
+class SpinLock {
+public:
+    void lock() {
+        while (m_flag.test_and_set(std::memory_order_acquire))
+            while (m_flag.test(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() { m_flag.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_flag;
+};
+
 struct BlockMemory {
     sqlite3_mem_methods below{};
-    std::mutex mutex;
+    SpinLock mutex;
     FreeBlock* free[k_Classes] = {};
 };
 
@@ -47,7 +62,7 @@ void* Allocate(int bytes) {
     const int c = ClassOf(bytes);
     if (c < k_Classes) {
         {
-            std::lock_guard<std::mutex> lock(m.mutex);
+            std::lock_guard<SpinLock> lock(m.mutex);
             if (FreeBlock* b = m.free[c]) {
                 m.free[c] = b->next;
                 return b;
@@ -72,7 +87,7 @@ void Free(void* p) {
         m.below.xFree(static_cast<char*>(p) - k_Header);
         return;
     }
-    std::lock_guard<std::mutex> lock(m.mutex);
+    std::lock_guard<SpinLock> lock(m.mutex);
     auto* b = static_cast<FreeBlock*>(p);
     b->next = m.free[header];
     m.free[header] = b;
@@ -116,6 +131,8 @@ bool UseSqliteBlockMemory() {
     static const bool installed = [] {
         BlockMemory& m = Memory();
         if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &m.below) != SQLITE_OK) return false;
+        // Its memory statistics would take a global lock at every allocation.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         sqlite3_mem_methods blocks{Allocate, Free, Reallocate, Size, Roundup, Init, Shutdown, &m.below};
         return sqlite3_config(SQLITE_CONFIG_MALLOC, &blocks) == SQLITE_OK;
     }();

@@ -534,6 +534,32 @@ TEST_F(PreferenceStoreTest, BackgroundSyncThreadFoldsTheLogWhileTheMainThreadWri
     EXPECT_TRUE(Errors().empty());
 }
 
+// One statement reads several numbers: each as its own read would, keys that
+// are missing or hold another type leave the value given, more than four work.
+TEST_F(PreferenceStoreTest, NumbersReadTogetherAnswerAsOneByOne) {
+    ASSERT_TRUE(store.Open(dir));
+    store.SetInt("launches", 3);
+    store.SetFloat("best", 12.25f);
+    store.SetFloat("nan", std::nanf(""));
+    store.SetString("name", "7");
+    store.SetInt("level", -4);
+    store.SetInt("extra", 9);
+    PreferenceStore::Number numbers[] = {{"launches", Type::Int, -1},  {"best", Type::Float, -1},
+                                         {"missing", Type::Int, -1},   {"name", Type::Int, -1},
+                                         {"best", Type::Int, -1},      {"level", Type::Int, -1},
+                                         {"nan", Type::Float, -1},     {"extra", Type::Int, -1}};
+    store.GetNumbers(numbers);
+    EXPECT_EQ(numbers[0].value, 3);
+    EXPECT_EQ(numbers[1].value, 12.25);
+    EXPECT_EQ(numbers[2].value, -1);
+    EXPECT_EQ(numbers[3].value, -1);
+    EXPECT_EQ(numbers[4].value, -1);
+    EXPECT_EQ(numbers[5].value, -4);
+    EXPECT_TRUE(std::isnan(numbers[6].value));
+    EXPECT_EQ(numbers[7].value, 9);
+    EXPECT_TRUE(Errors().empty());
+}
+
 // The sync's own commit (which starts the log afresh) leaves the file's header
 // version as another tool set it.
 TEST_F(PreferenceStoreTest, SyncKeepsTheFilesVersionNumber) {
