@@ -68,40 +68,6 @@ engine::Vec3 BallPosition() {
     return c && c->thePlayer ? c->thePlayer->transform()->position() : engine::Vec3{};
 }
 
-// Times the physics system inside the engine's fixed steps: one system just
-// before it and one just after (physics is the only system with a fixed step).
-struct PhysicsClock {
-    struct Edge final : engine::System {
-        PhysicsClock* clock;
-        bool start;
-        Edge(PhysicsClock* c, bool s) : clock(c), start(s) {}
-        void OnFixedStep(float) override {
-            if (start) {
-                clock->since = bench::NowNs();
-            } else {
-                clock->frameNs += bench::NowNs() - clock->since;
-                ++clock->frameSteps;
-            }
-        }
-    };
-    Edge before{this, true}, after{this, false};
-    double since = 0, frameNs = 0;
-    int frameSteps = 0;
-
-    PhysicsClock() {
-        auto& eng = engine::Engine::Get();
-        engine::System* physics = &engine::PhysicsWorld::Get();
-        eng.RemoveSystem(physics);
-        eng.AddSystem(&before);
-        eng.AddSystem(physics);
-        eng.AddSystem(&after);
-    }
-    ~PhysicsClock() {
-        engine::Engine::Get().RemoveSystem(&before);
-        engine::Engine::Get().RemoveSystem(&after);
-    }
-};
-
 // Out of line, so that callgrind can collect only the measured frames:
 // --toggle-collect='*PlayFrame*' (scene loads included; see ReloadFrame).
 [[gnu::noinline]] void PlayFrame(bench::GameApp& app) { app.Frame(); }
@@ -130,7 +96,7 @@ void BM_GameFrame(benchmark::State& state) {
     g_run.fixedSteps.reserve(kFrames);
     std::vector<double> physicsNs;
     physicsNs.reserve(kFrames);
-    PhysicsClock clock;
+    bench::PhysicsClock clock;
     auto& eng = engine::Engine::Get();
     size_t allocs = 0, loadAllocs = 0, objectsMax = 0;
     // Frames that wrote a preference: those that completed a level apart.
