@@ -1,8 +1,8 @@
 #include "platform/engine/log.h"
 
+#include <charconv>
 #include <cstring>
 #include <memory>
-#include <charconv>
 #include <mutex>
 #include <string>
 
@@ -103,24 +103,26 @@ void Log::Exception(std::string_view m, std::string_view st) { Write(LogType::Ex
 std::unique_ptr<ModuleState> MakeLogState() { return std::make_unique<LogState>(); }
 
 namespace {
-// "[%9.3f] " without printf's format parsing: the same digits (both round the
-// exact value), padded to nine.
+// "[%9.3f] " without printf's format parsing where the library can: the same
+// digits (both round the exact value), padded to nine.
 void StampInto(char (&stamp)[48], double t) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     char digits[40];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, t, std::chars_format::fixed, 3);
-    if (ec != std::errc()) {
-        std::snprintf(stamp, sizeof stamp, "[%9.3f] ", t);
+    if (ec == std::errc()) {
+        const size_t n = size_t(end - digits);
+        char* out = stamp;
+        *out++ = '[';
+        for (size_t pad = n; pad < 9; ++pad) *out++ = ' ';
+        std::memcpy(out, digits, n);
+        out += n;
+        *out++ = ']';
+        *out++ = ' ';
+        *out = 0;
         return;
     }
-    const size_t n = size_t(end - digits);
-    char* out = stamp;
-    *out++ = '[';
-    for (size_t pad = n; pad < 9; ++pad) *out++ = ' ';
-    std::memcpy(out, digits, n);
-    out += n;
-    *out++ = ']';
-    *out++ = ' ';
-    *out = 0;
+#endif
+    std::snprintf(stamp, sizeof stamp, "[%9.3f] ", t);
 }
 }  // namespace
 
