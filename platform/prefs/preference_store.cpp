@@ -62,8 +62,8 @@ constexpr const char* k_Sql[] = {
     "COMMIT",
     "ROLLBACK",
     // One row per key found, with the key's place among the four.
-    "SELECT 0, type, value FROM prefs WHERE key = ?1 UNION ALL SELECT 1, type, value FROM prefs WHERE key = ?2"
-    " UNION ALL SELECT 2, type, value FROM prefs WHERE key = ?3 UNION ALL SELECT 3, type, value FROM prefs WHERE key = ?4",
+    ("SELECT 0, type, value FROM prefs WHERE key = ?1 UNION ALL SELECT 1, type, value FROM prefs WHERE key = ?2"
+     " UNION ALL SELECT 2, type, value FROM prefs WHERE key = ?3 UNION ALL SELECT 3, type, value FROM prefs WHERE key = ?4"),
 };
 
 // Keys and texts are bound without a copy; they only have to live until the
