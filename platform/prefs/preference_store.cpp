@@ -633,6 +633,9 @@ bool PreferenceStore::Prepare(std::string& error) {
             return false;
         }
     }
+    // Run once without keys (no row), so that the memory of its cursors is
+    // made here and reused, not made at its first use in play.
+    Run(k_GetNumbers);
     return true;
 }
 
