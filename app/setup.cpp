@@ -36,7 +36,6 @@ Player* Ball() {
     return c ? c->thePlayer : nullptr;
 }
 
-
 // What the main camera shows: for the platforms wholly in view (by kind), the
 // diamonds and the level lines there, their heights as fractions of the view
 // from its top.
@@ -105,7 +104,6 @@ void AddGameSummaryFields() {
         return prefs;
     });
 }
-
 
 }  // namespace
 

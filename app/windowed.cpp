@@ -27,9 +27,7 @@ constexpr float kLongestFrame = 0.25f;  // a stall counts as this much game time
 
 constexpr double kPaintBudgetMs = 4;  // pictures and glyphs painted per frame while loading
 
-// Taken while the program's statics are set up, before main.
-const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
-
+double MsSinceLaunch() { return engine::Host::Get().MsSinceLaunch(); }
 double ThreadCpuMs() { return engine::Host::Get().ThreadCpuMs(); }
 
 void OpenSound(WindowedSession& s) {
@@ -138,7 +136,7 @@ Clock::time_point StepAndDraw(WindowedSession& s) {
     Draw(s);
     s.window.Present();
     if (s.firstPresentMs < 0) {
-        s.firstPresentMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launched).count();
+        s.firstPresentMs = MsSinceLaunch();
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         char line[160];

@@ -1,8 +1,14 @@
 // The desktop set: the stand-ins with a blocking HTTP request on a worker
 // thread, the HTTP collector, and the desktop host (threads, xdg-open).
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/desktop/desktop_sdks.h"
 #include "platform/desktop/event_collector.h"
@@ -15,6 +21,9 @@ extern char** environ;
 
 namespace engine {
 namespace {
+
+// Taken while the program's statics are set up, before main.
+const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
 
 class DesktopHost final : public Host {
 public:
@@ -34,6 +43,26 @@ public:
         return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     }
     bool FilesInMemory() const override { return false; }
+    // From the kernel's start time of the process (counted in clock ticks, so it
+    // reads up to one tick long), else from the statics' set-up.
+    double MsSinceLaunch() const override {
+        const double sinceStatics = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launched).count();
+        char stat[1024];
+        std::FILE* f = std::fopen("/proc/self/stat", "r");
+        if (!f) return sinceStatics;
+        const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+        std::fclose(f);
+        stat[n] = 0;
+        // The start time is the 22nd field; the name (2nd) may hold blanks, so count from its ')'.
+        const char* p = std::strrchr(stat, ')');
+        for (int field = 2; p && field < 22; ++field) p = std::strchr(p + 1, ' ');
+        const long ticks = sysconf(_SC_CLK_TCK);
+        timespec now{};
+        if (!p || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return sinceStatics;
+        const double startS = double(std::strtoull(p + 1, nullptr, 10)) / double(ticks);
+        const double ageMs = (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startS) * 1e3;
+        return ageMs >= sinceStatics && ageMs < sinceStatics + 60e3 ? ageMs : sinceStatics;
+    }
 };
 
 }  // namespace

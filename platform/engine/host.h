@@ -20,6 +20,8 @@ public:
     virtual void OpenURL(const std::string& url) = 0;
     // Milliseconds of this thread's processor time (in a page: the page's clock).
     virtual double ThreadCpuMs() const = 0;
+    // Milliseconds since the process started (in a page: since its time origin).
+    virtual double MsSinceLaunch() const = 0;
     // True where files live in memory and are copied whole to lasting storage
     // (the browser's IndexedDB): room kept ahead in a file only costs there.
     virtual bool FilesInMemory() const = 0;

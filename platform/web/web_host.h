@@ -12,6 +12,7 @@ public:
     bool HasThreads() const override { return false; }
     void OpenURL(const std::string& url) override;
     double ThreadCpuMs() const override;
+    double MsSinceLaunch() const override;
     bool FilesInMemory() const override { return true; }
 
     BrowserLoop* loop = nullptr;  // set by RunMainLoop

@@ -20,6 +20,7 @@ void WebHost::OpenURL(const std::string& url) {
 }
 
 double WebHost::ThreadCpuMs() const { return emscripten_get_now(); }
+double WebHost::MsSinceLaunch() const { return emscripten_get_now(); }
 
 }  // namespace web
 
