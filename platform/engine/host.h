@@ -1,6 +1,6 @@
 #pragma once
 // What the machine under the engine provides where a desktop and a browser
-// page differ: threads, opening links, the processor clock, where files live.
+// page differ: threads, opening links, the clocks, where files live.
 // The stand-in set of the build makes it (MakeHost, platform/desktop or
 // platform/web); engine::Runtime owns it and Host::Get() answers it.
 #include <memory>
