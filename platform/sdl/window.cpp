@@ -176,13 +176,17 @@ void Window::BeginDraw() {
 void Window::Present() { SDL_RenderPresent(m_renderer); }
 
 bool Window::SaveScreenshot(const std::string& path, std::string* error) {
-    SDL_Rect vp = Viewport();
-    m_shot.resize(size_t(vp.w) * size_t(vp.h) * 3);
-    if (SDL_RenderReadPixels(m_renderer, &vp, SDL_PIXELFORMAT_RGB24, m_shot.data(), vp.w * 3) != 0) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        if (error) *error = std::string("cannot read the window's size: ") + SDL_GetError();
+        return false;
+    }
+    m_shot.resize(size_t(w) * size_t(h) * 3);
+    if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGB24, m_shot.data(), w * 3) != 0) {
         if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
         return false;
     }
-    return WritePng(path, m_shot.data(), vp.w, vp.h, 3, vp.w * 3, error);
+    return WritePng(path, m_shot.data(), w, h, 3, w * 3, error);
 }
 
 }  // namespace engine::sdl

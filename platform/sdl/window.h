@@ -53,7 +53,7 @@ public:
     // Black bars, then the caller draws the viewport; Present shows it.
     void BeginDraw();
     void Present();
-    // Writes the viewport's pixels as PNG (call after drawing, before Present).
+    // Writes the whole window's pixels, bars included, as PNG (call after drawing, before Present).
     bool SaveScreenshot(const std::string& path, std::string* error);
 
 private:

@@ -257,6 +257,37 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     EXPECT_GT(dim, offer.width * offer.height * 15 / 100 * 8 / 10) << "the screen behind is dimmed";
 }
 
+// In a window of another shape the game keeps its 9:16 frame in the middle; the
+// screenshot is the whole window, and nothing of the game (sky, clouds, stars, the
+// ball's light) is drawn into the bars around the frame.
+TEST_F(Windowed, LetterboxBarsStayBlackAtAnyWindowShape) {
+    struct Shape {
+        int w, h;
+    };
+    for (Shape s : {Shape{900, 700}, Shape{1280, 800}, Shape{400, 1000}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+        ASSERT_EQ(Run("--fixed-step --autoplay --frames 420 --window " + size + " --screenshot " + (dir / "box.png").string()), 0)
+            << Output();
+        sdltest::Pixels p = Shot("box.png");
+        ASSERT_EQ(p.width, s.w);
+        ASSERT_EQ(p.height, s.h);
+        int vw = s.w, vh = int(double(s.w) * 16 / 9 + 0.5);
+        if (vh > s.h) vh = s.h, vw = int(double(s.h) * 9 / 16 + 0.5);
+        const int x0 = (s.w - vw) / 2, y0 = (s.h - vh) / 2;
+        int lit = 0, inside = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint8_t* c = p.At(x, y);
+                const bool frame = x >= x0 && x < x0 + vw && y >= y0 && y < y0 + vh;
+                if (frame) inside += c[0] + c[1] + c[2] > 60;
+                else lit += c[0] + c[1] + c[2] > 0;
+            }
+        EXPECT_EQ(lit, 0) << "lit pixels in the bars";
+        EXPECT_GT(inside, vw * vh * 9 / 10) << "the game fills its frame";
+    }
+}
+
 TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
     {
         std::ofstream script(dir / "drag.txt");
