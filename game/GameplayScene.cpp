@@ -1,6 +1,7 @@
 #include "game/GameplayScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -58,15 +59,45 @@ constexpr float k_TopRowY = -40;
 constexpr float k_TopRowBottom = 220;
 constexpr float k_ButtonSize = 180;
 
-// A backing picture that fades with the graphic it sits behind.
+// A graphic that fades with another one (a pill behind its text, a caption with its hand).
 class FadeWith : public engine::Component {
 public:
     engine::Graphic* target = nullptr;
-    engine::Image* backing = nullptr;
+    engine::Graphic* backing = nullptr;
     float alpha = 1;
     void LateUpdate() override {
         if (target && backing) backing->color.a = alpha * target->alpha();
     }
+};
+
+// A group that follows part of another group's fade: its alpha goes from 1 to 0 while the
+// source's goes from `to` to `from`. The welcome card stays solid while its texts fade,
+// then fades itself, so the play behind never shows through the texts.
+class FadeStage : public engine::Component {
+public:
+    engine::CanvasGroup* source = nullptr;
+    engine::CanvasGroup* target = nullptr;
+    float from = 0, to = 1;
+    void LateUpdate() override {
+        if (source && target) target->SetAlpha(engine::Clamp((source->alpha() - from) / (to - from), 0, 1));
+    }
+};
+
+// The tutorial hand sweeps along its line and back, as the finger should, until the
+// tutorial goes.
+class SwipeHint : public engine::Component {
+public:
+    engine::RectTransform* hand = nullptr;
+    float reach = 250;   // canvas units either side of the middle
+    float period = 1.8f; // seconds for a sweep there and back
+    void Update() override {
+        if (!hand) return;
+        m_Time = std::fmod(m_Time + engine::Time::deltaTime(), period);
+        hand->anchoredPosition.x = reach * std::sin(m_Time / period * 360 * engine::kDeg2Rad);
+    }
+
+private:
+    float m_Time = 0;
 };
 
 // Pre-warmed objects per pool.
@@ -316,11 +347,18 @@ void BuildUI(GameController& gc) {
     GameObject* tutorial = Child(root, "Tutorial");
     Scale(UIRect(tutorial, bottom, {0.5f, 0}, {0, 300}, {800, 300}), MiddleScale());
     GameObject* line = Child(tutorial, "TutorialLine");
-    UIRect(line, {0.5f, 0.5f}, center, {0, -60}, {700, 16});
+    UIRect(line, {0.5f, 0.5f}, center, {0, 60}, {700, 16});
     gc.tutorialLine = UIImage(line, "tutorial_line", engine::Color::RGBA8(255, 255, 255, 200));
     GameObject* hand = Child(tutorial, "TutorialHand");
-    UIRect(hand, {0.5f, 0.5f}, center, {0, 20}, {140, 160});
+    // The fingertip on the line.
+    engine::RectTransform* handRect = UIRect(hand, {0.5f, 0.5f}, {0.5f, 0.62f}, {0, 0}, {140, 160});
     gc.tutorialHand = UIImage(hand, "tutorial_hand");
+    tutorial->AddComponent<SwipeHint>()->hand = handRect;
+    GameObject* hint = Child(tutorial, "TutorialCaption");
+    UIRect(hint, {0.5f, 0.5f}, center, {0, -125}, {800, 60});
+    auto* hintFade = hint->AddComponent<FadeWith>();
+    hintFade->target = gc.tutorialHand;
+    hintFade->backing = UIText(hint, "Hold and swipe to steer", 40, TextAnchor::MiddleCenter);
     gc.tutorial = tutorial;
     tutorial->SetActive(false);
     GameObject* enabler = Child(root, "TutorialEnabler");
@@ -330,17 +368,41 @@ void BuildUI(GameController& gc) {
 
     // Welcome overlay with the best values.
     GameObject* welcome = Child(root, "WelcomeMenu");
-    Scale(UIRect(welcome, center, center, {0, 220 * MiddleScale()}, {900, 300}), MiddleScale());
+    Scale(UIRect(welcome, center, center, {0, 220 * MiddleScale()}, {900, 440}), MiddleScale());
     auto* group = welcome->AddComponent<engine::CanvasGroup>();
     group->blocksRaycasts = false;
     group->interactable = false;
+    // The card, then its texts: each a group of its own over part of the overlay's fade.
+    auto stage = [&](GameObject* go, float from, float to) {
+        auto* own = go->AddComponent<engine::CanvasGroup>();
+        own->ignoreParentGroups = true;
+        own->blocksRaycasts = false;
+        own->interactable = false;
+        auto* follow = go->AddComponent<FadeStage>();
+        follow->source = group;
+        follow->target = own;
+        follow->from = from;
+        follow->to = to;
+    };
     GameObject* card = Child(welcome, "Card");
-    UIRect(card, {0.5f, 0.5f}, center, {0, 0}, {860, 300});
+    UIRect(card, {0.5f, 0.5f}, center, {0, 0}, {860, 440});
     UIImage(card, "welcome_card");
-    GameObject* bestDistance = Child(welcome, "BestDistance");
-    UIRect(bestDistance, {0.5f, 0.5f}, center, {0, 60}, {900, 110});
-    GameObject* bestLevel = Child(welcome, "BestLevel");
-    UIRect(bestLevel, {0.5f, 0.5f}, center, {0, -60}, {900, 90});
+    stage(card, 0, 0.5f);
+    GameObject* texts = Child(welcome, "Texts");
+    UIRect(texts, {0.5f, 0.5f}, center, {0, 0}, {900, 440});
+    stage(texts, 0.5f, 1);
+    GameObject* title = Child(texts, "Title");
+    UIRect(title, {0.5f, 0.5f}, center, {0, 138}, {860, 120});
+    engine::Text* titleText = UIText(title, "Skybounce", 96, TextAnchor::MiddleCenter);
+    titleText->SetBold(true);
+    titleText->color = engine::Color::RGBA8(255, 226, 122);
+    GameObject* rule = Child(texts, "Rule");
+    UIRect(rule, {0.5f, 0.5f}, center, {0, 66}, {520, 6});
+    UIImage(rule, "welcome_rule", engine::Color::RGBA8(255, 255, 255, 70));
+    GameObject* bestDistance = Child(texts, "BestDistance");
+    UIRect(bestDistance, {0.5f, 0.5f}, center, {0, -4}, {900, 110});
+    GameObject* bestLevel = Child(texts, "BestLevel");
+    UIRect(bestLevel, {0.5f, 0.5f}, center, {0, -118}, {900, 90});
     auto* menu = welcome->AddComponent<WelcomeMenu>();
     menu->BestDistanceText = UIText(bestDistance, "BEST {0}m", 72, TextAnchor::MiddleCenter);
     menu->BestDistanceText->SetBold(true);

@@ -49,9 +49,10 @@ void SplashScreenManager::showSplash() {
     sequence.AppendInterval(BackgroundFadeDelay);
     if (background) {
         sequence.Append(FadeOut(background, BackgroundFadeDuration));
-        // The line under the logo stays until the background goes: the splash is never bare.
+        // The line under the logo stays until the background fades: the splash is never bare.
+        // It is gone by the time input goes through.
         if (engine::Text* tagline = background->gameObject()->GetComponentInChildren<engine::Text>(true))
-            sequence.Join(FadeOut(tagline, BackgroundFadeDuration));
+            sequence.Join(FadeOut(tagline, BackgroundFadeDuration * 0.5f));
     }
     sequence.InsertCallback(LogoFadeDelay + LogoFadeDuration + BackgroundFadeDelay + BackgroundFadeDuration * 0.5f,
                             [this] { setIsFinished(); });

@@ -739,7 +739,8 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "continue_disc") return Disc(Paint::Hex(0x101838, 0.55f));
     if (n == "hud_pill") return HudPill();
     // Opaque: the platforms behind it must not cross its texts.
-    if (n == "welcome_card") return Panel(Paint::Hex(0x141E48), Paint::Hex(0x0A1030), 30);
+    if (n == "welcome_card") return Panel(Paint::Hex(0x1C2860), Paint::Hex(0x0A1030), 30);
+    if (n == "welcome_rule") return Panel(kWhite, kWhite, 3, 16);
     if (n == "house_test_suite") return Panel(Paint::Hex(0x262B38, 0.96f), Paint::Hex(0x161A24, 0.96f), 16);
     if (n == "house_close") return CloseButton();
     if (n == "house_skip") return Panel(Paint{0, 0, 0, 0.6f}, Paint{0, 0, 0, 0.6f}, 30);

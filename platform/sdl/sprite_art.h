@@ -26,7 +26,7 @@ using TextPainter = std::function<Picture(std::string_view text, int pixelHeight
 inline constexpr const char* kGameSprites[] = {
     "splash_background", "splash_logo", "sky_star", "sky_sparkle", "sky_cloud", "ball", "platform_empty",
     "platform_full", "platform_ghost", "platform_moving", "platform_moving_full", "platform_cracked", "diamond",
-    "diamond_icon", "trophy_icon", "settings_button", "hud_pill", "welcome_card", "tutorial_hand", "tutorial_line",
+    "diamond_icon", "trophy_icon", "settings_button", "hud_pill", "welcome_card", "welcome_rule", "tutorial_hand", "tutorial_line",
     "continue_disc", "video_icon",
     "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "orb_fire",
     "orb_rain", "orb_storm", "orb_lightning", "orb_frost", "rain_particle", "leaf", "snow_particle",

@@ -164,5 +164,44 @@ TEST_F(EffectsTest, WelcomeOverlayShowsTheBestValuesAndFadesOnce) {
     EXPECT_TRUE(menu->Root->activeSelf());
 }
 
+// The hand sweeps along its line, there and back, until the first touch fades it; the
+// welcome card stays solid while its texts fade, so the play behind never crosses them.
+TEST_F(EffectsTest, TutorialHandSweepsAndTheWelcomeCardOutlastsItsTexts) {
+    Launch();
+    Frames(kSplashFrames);
+    engine::RectTransform* hand = Controller()->tutorialHand->rectTransform();
+    float lo = hand->anchoredPosition.x, hi = lo;
+    for (int i = 0; i < 120; ++i) {
+        const float before = hand->anchoredPosition.x;
+        Frame();
+        EXPECT_NE(hand->anchoredPosition.x, before) << "frame " << i;
+        lo = std::min(lo, hand->anchoredPosition.x);
+        hi = std::max(hi, hand->anchoredPosition.x);
+    }
+    EXPECT_LT(lo, -200) << "reaches the left of its line";
+    EXPECT_GT(hi, 200) << "and the right";
+    EXPECT_LT(hi - lo, 700) << "within the line";
+
+    auto* menu = engine::Engine::Get().FindObjectOfType<skybounce::WelcomeMenu>();
+    ASSERT_NE(menu, nullptr);
+    engine::GameObject* card = menu->Root->transform()->Find("Card")->gameObject();
+    auto alpha = [](const engine::GameObject* go) { return engine::CanvasGroup::Combined(go).alpha; };
+    EXPECT_EQ(alpha(card), 1);
+    EXPECT_EQ(alpha(menu->BestDistanceText->gameObject()), 1);
+    Tap({540, 400});
+    bool textsFaded = false, cardFaded = false;
+    for (int i = 0; i < 60; ++i) {
+        Frame();
+        const float texts = alpha(menu->BestDistanceText->gameObject());
+        EXPECT_EQ(alpha(menu->BestLevelText->gameObject()), texts);
+        if (texts > 0) EXPECT_EQ(alpha(card), 1) << "frame " << i << ": the card is solid under fading texts";
+        textsFaded |= texts > 0 && texts < 1;
+        cardFaded |= alpha(card) > 0 && alpha(card) < 1;
+    }
+    EXPECT_TRUE(textsFaded && cardFaded) << "both fade, one after the other";
+    EXPECT_EQ(alpha(card), 0);
+    EXPECT_EQ(alpha(menu->BestDistanceText->gameObject()), 0);
+}
+
 }  // namespace
 }  // namespace gametest
