@@ -83,6 +83,23 @@ public:
     }
 };
 
+// A picture shown, placed and scaled with another object, under it (the continue
+// offer's panel, which must draw before the offer's ring).
+class ShowWith : public engine::Component {
+public:
+    engine::RectTransform* leader = nullptr;
+    engine::RectTransform* follower = nullptr;
+    Vec2 offset;  // from the leader, in the leader's units
+    void LateUpdate() override {
+        if (!leader || !follower) return;
+        const bool shown = leader->gameObject()->activeInHierarchy();
+        if (follower->gameObject()->activeSelf() != shown) follower->gameObject()->SetActive(shown);
+        const Vec3 scale = leader->localScale();
+        follower->SetLocalScale(scale);
+        follower->anchoredPosition = leader->anchoredPosition + Vec2{offset.x * scale.x, offset.y * scale.y};
+    }
+};
+
 // The tutorial hand sweeps along its line and back, as the finger should, until the
 // tutorial goes.
 class SwipeHint : public engine::Component {
@@ -415,8 +432,15 @@ void BuildUI(GameController& gc) {
     UIRect(fader, {0, 0}, center, {0, 0}, {0, 0})->Stretch();
     gc.Fader = UIImage(fader, "", engine::Color{0, 0, 0, 1}, true);
 
+    // The offer on a panel of its own over the dimmed play, below the level text.
+    GameObject* panelHolder = Child(root, "ContinuePanel");
+    UIRect(panelHolder, center, center, {0, 0}, {0, 0});
+    GameObject* panel = Child(panelHolder, "Panel");
+    engine::RectTransform* panelRect = UIRect(panel, center, center, {0, 0}, {860, 1060});
+    UIImage(panel, "continue_panel");
+    panel->SetActive(false);
     GameObject* cont = Child(root, "ContinueButton");
-    Scale(UIRect(cont, center, center, {0, 40 * MiddleScale()}, {480, 480}), MiddleScale());
+    Scale(UIRect(cont, center, center, {0, -40 * MiddleScale()}, {480, 480}), MiddleScale());
     auto* ring = UIImage(cont, "continue_ring", engine::Color::White(), true);
     ring->type = engine::Image::Type::Filled;
     ring->fillMethod = engine::Image::FillMethod::Radial360;
@@ -424,33 +448,33 @@ void BuildUI(GameController& gc) {
     UIButton(cont, &OnController<&GameController::ContinueTapped>);
     // Inside the ring: the question, and a film mark saying a video will play.
     GameObject* disc = Child(cont, "Disc");
-    UIRect(disc, {0.5f, 0.5f}, center, {0, 0}, {320, 320});
+    UIRect(disc, {0.5f, 0.5f}, center, {0, 0}, {340, 340});
     UIImage(disc, "continue_disc");
     GameObject* label = Child(cont, "Label");
-    UIRect(label, {0.5f, 0.5f}, center, {0, 40}, {300, 80});
-    UIText(label, "CONTINUE?", 46, TextAnchor::MiddleCenter)->SetBold(true);
+    UIRect(label, {0.5f, 0.5f}, center, {0, 50}, {340, 90});
+    UIText(label, "CONTINUE?", 56, TextAnchor::MiddleCenter)->SetBold(true);
     GameObject* video = Child(cont, "VideoIcon");
-    UIRect(video, {0.5f, 0.5f}, center, {0, -36}, {80, 60});
+    UIRect(video, {0.5f, 0.5f}, center, {0, -30}, {90, 68});
     UIImage(video, "video_icon");
     GameObject* videoCaption = Child(cont, "VideoCaption");
-    UIRect(videoCaption, {0.5f, 0.5f}, center, {0, -96}, {260, 44});
-    UIText(videoCaption, "Watch a video", 30, TextAnchor::MiddleCenter);
+    UIRect(videoCaption, {0.5f, 0.5f}, center, {0, -100}, {320, 50});
+    UIText(videoCaption, "Watch a video", 38, TextAnchor::MiddleCenter);
     GameObject* currentCaption = Child(cont, "DistanceCaption");
-    UIRect(currentCaption, {0.5f, 0.5f}, center, {0, 560}, {600, 44});
-    UIText(currentCaption, "DISTANCE", 36, TextAnchor::MiddleCenter);
+    UIRect(currentCaption, {0.5f, 0.5f}, center, {0, 530}, {600, 50});
+    UIText(currentCaption, "DISTANCE", 40, TextAnchor::MiddleCenter);
     GameObject* current = Child(cont, "CurrentDistance");
-    UIRect(current, {0.5f, 0.5f}, center, {0, 470}, {800, 130});
+    UIRect(current, {0.5f, 0.5f}, center, {0, 452}, {800, 130});
     gc.currentDistanceText = UIText(current, "0m", 110, TextAnchor::MiddleCenter);
     gc.currentDistanceText->SetBold(true);
     GameObject* bestCaption = Child(cont, "BestCaption");
-    UIRect(bestCaption, {0.5f, 0.5f}, center, {0, 380}, {600, 40});
-    UIText(bestCaption, "BEST", 32, TextAnchor::MiddleCenter);
+    UIRect(bestCaption, {0.5f, 0.5f}, center, {0, 372}, {600, 44});
+    UIText(bestCaption, "BEST", 34, TextAnchor::MiddleCenter);
     GameObject* bestDist = Child(cont, "BestDistance");
-    UIRect(bestDist, {0.5f, 0.5f}, center, {0, 322}, {800, 70});
+    UIRect(bestDist, {0.5f, 0.5f}, center, {0, 318}, {800, 70});
     gc.bestDistanceText = UIText(bestDist, "0m", 56, TextAnchor::MiddleCenter);
     gc.bestDistanceText->SetBold(true);
     GameObject* decline = Child(cont, "NoThanksButton");
-    UIRect(decline, {0.5f, 0.5f}, center, {0, -320}, {420, 110});
+    UIRect(decline, {0.5f, 0.5f}, center, {0, -370}, {420, 110});
     UIImage(decline, "", engine::Color::Clear(), true);
     UIButton(decline, &OnController<&GameController::NoThanksTapped>);
     GameObject* declineLabel = Child(decline, "Label");
@@ -458,6 +482,10 @@ void BuildUI(GameController& gc) {
     UIText(declineLabel, "No thanks", 48, TextAnchor::MiddleCenter);
     gc.continueButton = cont;
     cont->SetActive(false);
+    auto* follow = panelHolder->AddComponent<ShowWith>();
+    follow->leader = cont->GetComponent<engine::RectTransform>();
+    follow->follower = panelRect;
+    follow->offset = {0, 60};
 }
 
 }  // namespace

@@ -736,7 +736,8 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "house_ad_mark") return Panel(Paint::Hex(0xFFE27A), Paint::Hex(0xF5C542), 12);
     if (n == "house_progress") return Panel(kWhite, kWhite, 6, 32);
     if (n == "video_icon") return VideoIcon();
-    if (n == "continue_disc") return Disc(Paint::Hex(0x101838, 0.55f));
+    if (n == "continue_disc") return Disc(Paint::Hex(0x101838, 0.85f));
+    if (n == "continue_panel") return Panel(Paint::Hex(0x1C2860), Paint::Hex(0x0A1030), 18, 256);
     if (n == "hud_pill") return HudPill();
     // Opaque: the platforms behind it must not cross its texts.
     if (n == "welcome_card") return Panel(Paint::Hex(0x1C2860), Paint::Hex(0x0A1030), 30);
