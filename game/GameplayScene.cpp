@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actors/ActorTemplates.h"
+#include "actors/ParticleEffect.h"
 #include "actors/DownWall.h"
 #include "actors/Hazards.h"
 #include "actors/Platform.h"
@@ -17,6 +18,7 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/LabelClearOfHud.h"
+#include "game/LevelUpEffect.h"
 #include "game/LevelLine.h"
 #include "game/SkyBackdrop.h"
 #include "game/TextEffect.h"
@@ -280,7 +282,8 @@ float MiddleScale() {
 
 void Scale(engine::RectTransform* rect, float k) { rect->SetLocalScale({k, k, 1}); }
 
-void BuildUI(GameController& gc) {
+// Returns the level-up flash.
+engine::Image* BuildUI(GameController& gc) {
     using engine::TextAnchor;
     const Vec2 topLeft{0, 1}, topRight{1, 1}, top{0.5f, 1}, center{0.5f, 0.5f}, bottom{0.5f, 0};
 
@@ -291,6 +294,11 @@ void BuildUI(GameController& gc) {
     canvas->constantScaleFactor = HudScale();
     canvas->sortingOrder = 10;
     root->AddComponent<engine::RectTransform>();
+
+    // The level-up flash, over the play and under the HUD.
+    GameObject* flashObject = Child(root, "LevelUpFlash");
+    UIRect(flashObject, {0, 0}, center, {0, 0}, {0, 0})->Stretch();
+    engine::Image* flash = UIImage(flashObject, "", engine::Color::Clear());
 
     // Diamond counter (slides away at the first touch).
     GameObject* diamonds = Child(root, "Diamonds");
@@ -486,6 +494,32 @@ void BuildUI(GameController& gc) {
     follow->leader = cont->GetComponent<engine::RectTransform>();
     follow->follower = panelRect;
     follow->offset = {0, 60};
+    return flash;
+}
+
+// Confetti fired from a bottom corner of the view, up and across it.
+ParticleEffect* ConfettiCannon(engine::Transform* camera, const char* name, bool fromLeft) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(camera, false);
+    ParticleSettings s;
+    s.sprite = engine::Sprite::Named("confetti");
+    s.maxParticles = LevelUpEffect::k_ConfettiPerSide;
+    s.lifetimeMin = 1.6f, s.lifetimeMax = 2.4f;
+    s.emitBox = {0.4f, 0.4f};
+    s.local = true;
+    s.velocityMin = {fromLeft ? 0.5f : -9.f, 8}, s.velocityMax = {fromLeft ? 9.f : -0.5f, 22};
+    s.acceleration = {0, -8};
+    s.drag = 1.4f;
+    s.sizeStart = 0.22f, s.sizeEnd = 0.18f;
+    s.aspect = 1.7f;
+    s.spinMin = -600, s.spinMax = 600;
+    s.colorStart = {1, 1, 1, 1}, s.colorEnd = {1, 1, 1, 0.15f};
+    s.palette.assign(std::begin(k_ConfettiColors), std::end(k_ConfettiColors));
+    s.sortingOrder = 12;
+    auto* fx = go->AddComponent<ParticleEffect>();
+    fx->settings = std::move(s);
+    fx->Build();
+    return fx;
 }
 
 }  // namespace
@@ -567,7 +601,7 @@ void BuildGameplayScene() {
     gc->loseClip = engine::AudioClip::Create("lose", 1.2f);
     gc->levelCompletedClip = engine::AudioClip::Create("level_completed", 1.5f);
     gc->buttonTappedClip = engine::AudioClip::Create("button_tap", 0.15f);
-    BuildUI(*gc);
+    engine::Image* flash = BuildUI(*gc);
 
     // The camera, with the down wall attached.
     GameObject* camObject = GameObject::Create("Main Camera");
@@ -588,6 +622,12 @@ void BuildGameplayScene() {
     follow->playersBody = ball->GetComponent<engine::Rigidbody2D>();
     follow->orthoChange = k_OrthoChange;
     camObject->AddComponent<SkyBackdrop>()->thisCam = cam;
+    auto* levelUp = controllerObject->AddComponent<LevelUpEffect>();
+    levelUp->flash = flash;
+    levelUp->levelText = gc->levelText ? gc->levelText->rectTransform() : nullptr;
+    levelUp->camera = cam;
+    levelUp->cannons[0] = ConfettiCannon(camObject->transform(), "ConfettiLeft", true);
+    levelUp->cannons[1] = ConfettiCannon(camObject->transform(), "ConfettiRight", false);
 }
 
 void RegisterGame() {

@@ -200,7 +200,10 @@ SpriteArt Flame() {
     auto sdf = [&](Vec2 q) { return Union(SdCircle(q, {32, 42}, 17), SdPolygon(q, tip)); };
     p.Fill(sdf, VerticalGradient(Paint{1, 1, 1, 0.3f}, Paint{1, 1, 1, 0.95f}, 4, 58), 4);
     p.Fill([&](Vec2 q) { return SdCircle(q, {32, 44}, 8); }, Paint::Hex(0xFFFBE0), 5);
-    return {std::move(p), 0};
+    // Flames add light: layered, they burn white at the heart.
+    SpriteArt art{std::move(p), 0};
+    art.additive = true;
+    return art;
 }
 
 SpriteArt RainDrop() {
@@ -707,6 +710,7 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "smoke") return Puff(96, 5, 0.75f);
     if (n == "spark") return Spark(32, false);
     if (n == "flame") return Flame();
+    if (n == "fire_glow") return PaintGlow();
     if (n == "rain_particle") return RainDrop();
     if (n == "leaf") return Leaf();
     if (n == "snow_particle") return SnowFlake();

@@ -28,7 +28,7 @@ inline constexpr const char* kGameSprites[] = {
     "platform_full", "platform_ghost", "platform_moving", "platform_moving_full", "platform_cracked", "diamond",
     "diamond_icon", "trophy_icon", "settings_button", "hud_pill", "welcome_card", "welcome_rule", "tutorial_hand", "tutorial_line",
     "continue_disc", "continue_panel", "video_icon",
-    "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "orb_fire",
+    "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "fire_glow", "orb_fire",
     "orb_rain", "orb_storm", "orb_lightning", "orb_frost", "rain_particle", "leaf", "snow_particle",
     "level_line_piece", "highscore_line", "continue_ring", "sound_on", "sound_off", "music_on", "music_off",
     "vibration_on", "vibration_off", "enemy", "house_interstitial", "house_video", "house_banner", "house_test_suite",

@@ -1,4 +1,6 @@
+#include "actors/ParticleEffect.h"
 #include "game/LevelLine.h"
+#include "game/LevelUpEffect.h"
 #include "game/TextEffect.h"
 #include "game/WelcomeMenu.h"
 #include "game_fixture.h"
@@ -201,6 +203,46 @@ TEST_F(EffectsTest, TutorialHandSweepsAndTheWelcomeCardOutlastsItsTexts) {
     EXPECT_TRUE(textsFaded && cardFaded) << "both fade, one after the other";
     EXPECT_EQ(alpha(card), 0);
     EXPECT_EQ(alpha(menu->BestDistanceText->gameObject()), 0);
+}
+
+// A level-up flashes the new colour and fires confetti across the view; the ball's light
+// breathes with a charge streak and settles when it ends.
+TEST_F(EffectsTest, LevelUpFlashesAndFiresConfettiAndTheLightPulsesWithTheStreak) {
+    Launch();
+    HoldBall();
+    auto* effect = engine::Engine::Get().FindObjectOfType<skybounce::LevelUpEffect>();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->flash && effect->cannons[0] && effect->cannons[1]);
+    EXPECT_EQ(effect->flash->color.a, 0) << "no flash before a level-up";
+    Controller()->LevelCompleted();
+    Frame();
+    EXPECT_GT(effect->flash->color.a, 0.4f);
+    Frames(12);
+    const int pieces = effect->cannons[0]->aliveCount() + effect->cannons[1]->aliveCount();
+    EXPECT_EQ(pieces, 2 * skybounce::LevelUpEffect::k_ConfettiPerSide) << "every wave fired";
+    Frames(30);
+    EXPECT_EQ(effect->flash->color.a, 0) << "the flash is brief";
+    Frames(180);
+    EXPECT_EQ(effect->cannons[0]->aliveCount() + effect->cannons[1]->aliveCount(), 0);
+
+    skybounce::Player* ball = Controller()->thePlayer;
+    engine::Light2D* light = ball->dynamicLight;
+    const float steady = light->intensity;
+    Frames(30);
+    EXPECT_FLOAT_EQ(light->intensity, steady) << "no streak, no pulse";
+    for (int i = 0; i < 3; ++i) ball->TurboCharge();
+    float lo = 10, hi = 0;
+    for (int i = 0; i < 90; ++i) {
+        Frame();
+        if (i < 30) continue;
+        lo = std::min(lo, light->intensity);
+        hi = std::max(hi, light->intensity);
+    }
+    EXPECT_GT(hi - lo, 0.3f * steady) << "a deep pulse on fire";
+    EXPECT_LT(light->color.b, light->color.r - 0.3f) << "warm on fire";
+    ball->ZeroCharges();
+    Frames(90);
+    EXPECT_NEAR(light->intensity, steady, 0.02f * steady) << "the pulse fades with the streak";
 }
 
 }  // namespace
