@@ -448,7 +448,11 @@ engine::Image* BuildUI(GameController& gc) {
     UIImage(panel, "continue_panel");
     panel->SetActive(false);
     GameObject* cont = Child(root, "ContinueButton");
-    Scale(UIRect(cont, center, center, {0, -40 * MiddleScale()}, {480, 480}), MiddleScale());
+    // A little below the middle, and never so high that the panel's top reaches the
+    // level text (down to 340 units below the top).
+    const float screenHeight = float(engine::Screen::height()) / HudScale();
+    const float offerY = std::min(-40 * MiddleScale(), screenHeight / 2 - 370 - (60 + 530) * MiddleScale());
+    Scale(UIRect(cont, center, center, {0, offerY}, {480, 480}), MiddleScale());
     auto* ring = UIImage(cont, "continue_ring", engine::Color::White(), true);
     ring->type = engine::Image::Type::Filled;
     ring->fillMethod = engine::Image::FillMethod::Radial360;

@@ -245,5 +245,25 @@ TEST_F(EffectsTest, LevelUpFlashesAndFiresConfettiAndTheLightPulsesWithTheStreak
     EXPECT_NEAR(light->intensity, steady, 0.02f * steady) << "the pulse fades with the streak";
 }
 
+// The continue offer sits on its panel below the level text and inside the screen, from
+// 3:4 to 9:20; the ring and "No thanks" are on the panel.
+TEST_F(EffectsTest, TheContinueOfferStaysClearOfTheLevelTextAtEveryAspect) {
+    for (int height : {1440, 1920, 2400}) {
+        SCOPED_TRACE(height);
+        engine::Screen::height() = height;
+        Launch();
+        ASSERT_TRUE(DragOff());
+        Frame();
+        engine::GameObject* panel = engine::Engine::Get().Find("Panel");
+        ASSERT_TRUE(panel && panel->activeInHierarchy()) << "the panel shows with the offer";
+        const engine::Rect p = panel->GetComponent<engine::RectTransform>()->GetScreenRect();
+        const engine::Rect level = Controller()->levelText->rectTransform()->GetScreenRect();
+        const engine::Rect ring = Controller()->continueButton->GetComponent<engine::RectTransform>()->GetScreenRect();
+        EXPECT_LE(p.y + p.height, level.y) << "below the level text";
+        EXPECT_GE(p.y, 0) << "inside the screen";
+        EXPECT_TRUE(p.Contains({ring.x, ring.y}) && p.Contains({ring.x + ring.width, ring.y + ring.height}));
+    }
+}
+
 }  // namespace
 }  // namespace gametest
