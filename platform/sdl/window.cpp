@@ -125,6 +125,12 @@ void Window::ToggleFullscreen() {
     SDL_Rect display{};
     const int index = SDL_GetWindowDisplayIndex(m_window);
     if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
+#ifdef __EMSCRIPTEN__
+    // The browser fills the screen for the page itself; there is no window manager to wait for.
+    SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    m_fill = Fill::Fullscreen;
+    return;
+#endif
     if (!m_borderlessFill && SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
         Reaches(m_window, display)) {
         m_fill = Fill::Fullscreen;
