@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/log.h"
@@ -358,6 +361,32 @@ TEST_F(PreferenceStoreTest, UnusableDirectoryKeepsWorkingInMemory) {
     EXPECT_EQ(Errors().size(), 1u);
 }
 
+// Two launches setting up the same fresh store at once: turning it to the
+// write-ahead log finds it busy without waiting, and neither may give up on it.
+TEST_F(PreferenceStoreTest, TwoConnectionsOpeningOneFreshStoreAtOnceBothKeepIt) {
+    constexpr int kRounds = 200;
+    int inMemory = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string fresh = (root / ("fresh" + std::to_string(round))).string();
+        std::atomic<int> ready{0};
+        PreferenceStore stores[2];
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i] = std::thread([&, i] {
+                for (++ready; ready < 2;) {
+                }
+                stores[i].Open(fresh);
+            });
+        for (std::thread& t : threads) t.join();
+        for (PreferenceStore& s : stores) {
+            inMemory += s.InMemory() ? 1 : 0;
+            s.Close();
+        }
+    }
+    EXPECT_EQ(inMemory, 0);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 TEST_F(PreferenceStoreTest, ClosedStoreAnswersDefaultsAndStoresNothing) {
     EXPECT_FALSE(store.IsOpen());
     store.SetInt("a", 1);
@@ -503,6 +532,60 @@ TEST_F(PreferenceStoreTest, SyncFoldsTheLogAndWritesAfterItFillItsRoom) {
     EXPECT_EQ(copy.All().size(), 50u);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(copy.GetInt("after" + std::to_string(i), -1), i);
     copy.Close();
+    EXPECT_TRUE(Errors().empty());
+}
+
+// The worker folds what was committed before it was asked, while writes go on
+// (and get their own syncs asked for); the file alone then holds them, and
+// nothing written meanwhile is lost or repeated.
+TEST_F(PreferenceStoreTest, BackgroundSyncThreadFoldsTheLogWhileTheMainThreadWrites) {
+    ASSERT_TRUE(store.Open(dir));
+    for (int i = 0; i < 10; ++i) store.SetInt("before" + std::to_string(i), i);
+    store.SyncInBackground();
+    for (int i = 0; i < 200; ++i) {
+        store.SetInt("during" + std::to_string(i), i);
+        store.AddInt("count", 1);
+        if (i % 50 == 49) store.SyncInBackground();
+    }
+    store.FinishBackgroundSync();
+    const fs::path folded = root / "folded";
+    fs::create_directories(folded);
+    fs::copy_file(file, folded / PreferenceStore::k_FileName);
+    PreferenceStore copy;
+    ASSERT_TRUE(copy.Open(folded.string()));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(copy.GetInt("before" + std::to_string(i), -1), i);
+    for (int i = 0; i < 150; ++i) EXPECT_EQ(copy.GetInt("during" + std::to_string(i), -1), i);
+    copy.Close();
+    store.SyncInBackground();
+    Reopen();
+    EXPECT_EQ(store.GetInt("count"), 200);
+    EXPECT_EQ(store.All().size(), 211u);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// One statement reads several numbers: each as its own read would, keys that
+// are missing or hold another type leave the value given, more than four work.
+TEST_F(PreferenceStoreTest, NumbersReadTogetherAnswerAsOneByOne) {
+    ASSERT_TRUE(store.Open(dir));
+    store.SetInt("launches", 3);
+    store.SetFloat("best", 12.25f);
+    store.SetFloat("nan", std::nanf(""));
+    store.SetString("name", "7");
+    store.SetInt("level", -4);
+    store.SetInt("extra", 9);
+    PreferenceStore::Number numbers[] = {{"launches", Type::Int, -1},  {"best", Type::Float, -1},
+                                         {"missing", Type::Int, -1},   {"name", Type::Int, -1},
+                                         {"best", Type::Int, -1},      {"level", Type::Int, -1},
+                                         {"nan", Type::Float, -1},     {"extra", Type::Int, -1}};
+    store.GetNumbers(numbers);
+    EXPECT_EQ(numbers[0].value, 3);
+    EXPECT_EQ(numbers[1].value, 12.25);
+    EXPECT_EQ(numbers[2].value, -1);
+    EXPECT_EQ(numbers[3].value, -1);
+    EXPECT_EQ(numbers[4].value, -1);
+    EXPECT_EQ(numbers[5].value, -4);
+    EXPECT_TRUE(std::isnan(numbers[6].value));
+    EXPECT_EQ(numbers[7].value, 9);
     EXPECT_TRUE(Errors().empty());
 }
 
