@@ -89,9 +89,9 @@ shot welcome 250 "${none[@]}"
 shot welcome-settings 262 "${none[@]}" --input "$inputs/welcome-settings.txt"
 shot play 330 "${none[@]}" --input "$inputs/early-play.txt"
 
-# Three charges from 6 s on; the fire shows a few frames later.
+# Three charges from 6 s on; the fire trails the ball a quarter of a second later.
 streak=$(first_frame 360 6000 3 "s['turboCharges'] >= 3" "${play[@]}")
-shot streak $((streak + 6)) "${play[@]}"
+shot streak $((streak + 14)) "${play[@]}"
 
 # The first level: its flash a few frames in; half a second in, the new colour has
 # settled and the confetti fills the view.
@@ -119,7 +119,7 @@ shot aspect-3x4 600 "${play[@]}" --screen 1080x1440
 shot aspect-9x20 600 --remote-settings "$inputs/remote-banner.json" --autoplay --screen 1080x2400
 # A wide window: the game's frame in the middle, black bars either side (the streak's
 # light and fire among what must stay inside).
-shot letterbox-wide $((streak + 6)) "${play[@]}" --window 1280x720
+shot letterbox-wide $((streak + 14)) "${play[@]}" --window 1280x720
 
 if [ "${WEB:-1}" != 0 ]; then
   "$root/scripts/web.sh" build >"$work/web-build.log" 2>&1 || { echo "screenshots: the web build failed:" >&2; tail -20 "$work/web-build.log" >&2; exit 1; }
