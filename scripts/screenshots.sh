@@ -101,12 +101,17 @@ shot level-up $((up + 30)) "${play[@]}"
 # The first level line just inside the HUD band, where its label is held back.
 line=$(first_frame 600 "$up" 1 "s['level'] == 0 and any(0.03 <= y <= 0.12 for y in v['levelLines'])" "${play[@]}")
 shot level-line-hud "$line" "${play[@]}"
-# Level 6 or later, once its confetti has gone, with a moving and a cracked
+# Level 6 or later, with no level-up's confetti about, a moving and a cracked
 # platform wholly in view, below the HUD band (the top 18 %) and above the bottom edge.
 six=$(log_frame "LevelCompleted LevelId 6 " "${play[@]}")
+# The times of the run's level-ups, each one's confetti 2.5 s long.
+rm -rf "$work/probe"
+"$bin" --headless --frames $((six + 3600)) --data-dir "$work/probe" "${common[@]}" --log "$work/ups.log" "${play[@]}" >/dev/null 2>&1 || true
+ups=$(grep -F "LevelCompleted LevelId" "$work/ups.log" | sed 's/^\[ *\([0-9.]*\)\].*/\1/' | paste -sd, -)
 clear="lambda ys: any(0.22 <= y <= 0.9 for y in ys)"
 six=$(first_frame $((six + 150)) $((six + 3600)) 5 \
-  "s['level'] >= 6 and s['ballActive'] and ($clear)(v['moving']) and ($clear)(v['cracked'])" "${play[@]}")
+  "s['level'] >= 6 and s['ballActive'] and ($clear)(v['moving']) and ($clear)(v['cracked']) and
+   all(not 0 <= s['time'] - t < 2.5 for t in [$ups])" "${play[@]}")
 shot level-6 "$six" "${play[@]}"
 
 shot continue 300 "${ads[@]}" --input "$inputs/drag-off.txt"
