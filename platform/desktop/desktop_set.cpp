@@ -42,6 +42,7 @@ public:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     }
+    bool HasWindowManager() const override { return true; }
     bool FilesInMemory() const override { return false; }
     // From the kernel's start time of the process (counted in clock ticks, so it
     // reads up to one tick long), else from the statics' set-up.

@@ -1,6 +1,7 @@
 #pragma once
 // What the machine under the engine provides where a desktop and a browser
-// page differ: threads, opening links, the clocks, where files live.
+// page differ: threads, opening links, the clocks, the window manager, where
+// files live.
 // The stand-in set of the build makes it (MakeHost, platform/desktop or
 // platform/web); engine::Runtime owns it and Host::Get() answers it.
 #include <memory>
@@ -22,6 +23,8 @@ public:
     virtual double ThreadCpuMs() const = 0;
     // Milliseconds since the process started (in a page: since its time origin).
     virtual double MsSinceLaunch() const = 0;
+    // False in a page: the browser places and fills the "window" itself.
+    virtual bool HasWindowManager() const = 0;
     // True where files live in memory and are copied whole to lasting storage
     // (the browser's IndexedDB): room kept ahead in a file only costs there.
     virtual bool FilesInMemory() const = 0;

@@ -13,6 +13,7 @@ public:
     void OpenURL(const std::string& url) override;
     double ThreadCpuMs() const override;
     double MsSinceLaunch() const override;
+    bool HasWindowManager() const override { return false; }
     bool FilesInMemory() const override { return true; }
 
     BrowserLoop* loop = nullptr;  // set by RunMainLoop
