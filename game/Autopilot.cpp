@@ -36,7 +36,7 @@ float AimOffset(engine::Vec3 platform) {
 }
 
 bool IsLandable(const engine::GameObject& go) {
-    return go.CompareTag(k_PlatformTag) || go.CompareTag(k_CrackedPlatformTag);
+    return go.CompareTag(k_PlatformTag) || go.CompareTag(k_CrackedPlatformTag) || go.CompareTag(k_StartPlatformTag);
 }
 
 }  // namespace
