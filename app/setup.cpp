@@ -43,7 +43,7 @@ Player* Ball() {
 // tuning report measures. Kept for the first runs of a session.
 class RunTimeline {
 public:
-    static constexpr size_t k_Runs = 100;
+    static constexpr size_t k_Runs = 500;
 
     // All the room it needs is made here, so that watching a frame allocates nothing.
     RunTimeline() {
@@ -138,6 +138,18 @@ nlohmann::json WhatTheCameraSees() {
     return seen;
 }
 
+PlayerModel ModelOf(const AppConfig& config) {
+    PlayerModel model = PlayerModel::Named(config.humanSkill).value_or(PlayerModel::Casual());
+    if (config.reactionMin >= 0) {
+        model.reactionMin = config.reactionMin;
+        model.reactionMax = config.reactionMax;
+    }
+    if (config.aimError >= 0) model.aimError = config.aimError;
+    if (config.apexError >= 0) model.apexError = config.apexError;
+    if (config.fingerSpeed > 0) model.fingerSpeed = config.fingerSpeed;
+    return model;
+}
+
 void AddGameSummaryFields() {
     AddSummaryField("level", [] { return Controller() ? Controller()->level : 0; });
     AddSummaryField("firstTouch", [] { return Controller() && Controller()->firstTouch; });
@@ -209,7 +221,7 @@ std::string SetupGame(const AppConfig& config) {
     engine::Engine::Get().AddSystem(&sync);
     AddGameSummaryFields();
     if (config.autoplayHuman)
-        TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed);
+        TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed, ModelOf(config));
     else if (config.autoplay)
         TheAutopilot() = std::make_unique<Autopilot>();
     else

@@ -5,7 +5,7 @@
 #   scripts/tuning-report.sh [--human-seeds N] [--minutes M] [--json FILE] [-- GAME OPTIONS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh" python3
+"$root/scripts/deps.sh" python3 python3-matplotlib
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKYBOUNCE_TESTS=OFF \
   -DSKYBOUNCE_BENCH=OFF >/dev/null
 cmake --build "$root/build/release" --target skybounce -j"$(nproc)" >/dev/null
