@@ -96,6 +96,7 @@ void HumanAutopilot::Reset() {
     m_Count = 0;
     m_LastSeenAt = -1;
     m_SeenVy = 0;
+    m_Gravity = 0;  // a new run starts at the first level: judged afresh
     m_ApexDraw = 0;
     m_ArcFromBounce = false;
     m_ArcStart = m_ArcTop = 0;
