@@ -12,9 +12,10 @@
 
 namespace testinput {
 
-// The untouched ball's landings on the start platform in a launch's first run.
-constexpr double kFirstLanding = 0.4;
-constexpr double kBouncePeriod = 97.0 / 60;
+// The untouched ball's landings on the start platform in a launch's first run,
+// with the shipped first level's bounce speed and gravity.
+constexpr double kFirstLanding = 0.383;
+constexpr double kBouncePeriod = 1.66;
 
 inline std::string DragOffScript(double at) {
     char line[64];
