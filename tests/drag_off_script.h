@@ -15,7 +15,7 @@ namespace testinput {
 // The untouched ball's landings on the start platform in a launch's first run,
 // with the shipped first level's bounce speed and gravity.
 constexpr double kFirstLanding = 0.383;
-constexpr double kBouncePeriod = 1.66;
+constexpr double kBouncePeriod = 1.681;
 
 inline std::string DragOffScript(double at) {
     char line[64];
