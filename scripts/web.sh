@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what="${1:-serve}"
-scripts/deps.sh emscripten chromium chromium-driver python3-selenium dpkg-dev >/dev/null
+scripts/deps.sh emscripten chromium chromium-driver python3-selenium python3-fonttools dpkg-dev >/dev/null
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 JOBS="${JOBS:-5}" scripts/web_deps.sh
 emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -16,9 +16,11 @@ cmake --build build/web-build -j"${JOBS:-5}"
 
 out=build/web
 mkdir -p "$out/icons"
-cp web/index.html web/manifest.webmanifest build/web-build/skybounce.{js,wasm,data} "$out/"
+cp web/manifest.webmanifest build/web-build/skybounce.{js,wasm,data} "$out/"
 rm -rf "$out/assets" && cp -r assets "$out/assets"
 [ -e "$out/icons/icon-512.png" ] && [ "$out/icons/icon-512.png" -nt web/make_icons.py ] || python3 web/make_icons.py "$out/icons"
+# The page (with the sizes its loading bar counts) and the offline worker (keyed by the build's content).
+/usr/bin/python3 web/stamp.py web "$out"
 echo "Web build in $out: $(du -sh "$out" | cut -f1)"
 
 case "$what" in
