@@ -3,7 +3,9 @@
 # (build/web-deps, reused), builds the game into build/web/ and serves it.
 #   scripts/web.sh            build, then serve on 127.0.0.1:${PORT:-8080}
 #   scripts/web.sh build      build only
-#   scripts/web.sh test       build, then play it in headless Chromium (tests/web)
+#   scripts/web.sh test       build, then play it in headless Chromium and audit it with
+#                             Lighthouse (tests/web; the performance score is printed, not
+#                             gated: tests/web/lighthouse.py gates all four)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what="${1:-serve}"
@@ -25,7 +27,10 @@ echo "Web build in $out: $(du -sh "$out" | cut -f1)"
 
 case "$what" in
   build) ;;
-  test) exec /usr/bin/python3 tests/web/browser_test.py "$out" ;;
+  test)
+    /usr/bin/python3 tests/web/browser_test.py "$out"
+    # Software WebGL on a shared processor makes the performance score vary from run to run.
+    exec /usr/bin/python3 tests/web/lighthouse.py "$out" --runs 1 --gate accessibility,best-practices,seo ;;
   serve)
     echo "Open http://127.0.0.1:${PORT:-8080}/ in a browser (Ctrl+C stops the server)."
     exec python3 web/serve.py "$out" --port "${PORT:-8080}" ;;

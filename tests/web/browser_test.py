@@ -535,7 +535,8 @@ def play(server, args, shots, figures):
             check(summary(driver)["prefs"].get("GameLaunchCount") == 4, "offline: launch count 4 after the browser was killed")
             size = driver.execute_script("var c = document.getElementById('canvas'); return [c.width, c.height];")
             check(size == [1170, 2532], "offline, at device pixel ratio 3: the canvas is 1170x2532 pixels (%s)" % size)
-            time.sleep(2)
+            wait_for(driver, "return window.skybounce.summary().splashFinished", 15)
+            time.sleep(0.5)
             shots.take(driver, "offline")
             # The remote answers cannot come: the game says so and goes on.
             console.expect(r"Failed to load resource: net::ERR_CONNECTION_REFUSED")
