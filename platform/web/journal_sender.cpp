@@ -19,27 +19,30 @@ EM_JS(void, sb_journal_start, (const char* url, int batch, int maxQueued, double
     var s = Module.sbJournal = { url: UTF8ToString(url), batch: batch, max: maxQueued, timeout: timeoutMs,
                                  queue: [], sent: 0, dropped: 0, failed: 0, lastError: "", timer: 0, on: true };
     function post(lines, hidden) {
-        var body = lines.join('\n') + '\n';
-        var back = function (why) {
+        var body = lines.join("\n") + "\n";
+        var back = function (why, refused) {
+            // A page on its way out may have no room left for another keepalive request: a beacon then.
+            if (refused && hidden && navigator.sendBeacon && navigator.sendBeacon(s.url, new Blob([body], { type: "text/plain" }))) {
+                s.sent += lines.length;
+                return;
+            }
             s.failed++;
             s.lastError = why;
             s.queue = lines.concat(s.queue);
             while (s.queue.length > s.max) { s.queue.shift(); s.dropped++; }
         };
+        var ctl = typeof AbortController !== "undefined" ? new AbortController() : null;
+        var stop = ctl && !hidden ? setTimeout(function () { ctl.abort(); }, s.timeout) : 0;
         try {
-            var ctl = typeof AbortController !== 'undefined' ? new AbortController() : null;
-            var stop = ctl && !hidden ? setTimeout(function () { ctl.abort(); }, s.timeout) : 0;
-            fetch(s.url, { method: 'POST', body: body, keepalive: true, credentials: 'omit', mode: 'cors',
-                           headers: { 'Content-Type': 'application/x-ndjson' }, signal: ctl ? ctl.signal : undefined })
+            fetch(s.url, { method: "POST", body: body, keepalive: true, credentials: "omit", mode: "cors",
+                           headers: { "Content-Type": "application/x-ndjson" }, signal: ctl ? ctl.signal : undefined })
                 .then(function (r) {
                     clearTimeout(stop);
-                    if (r.ok) s.sent += lines.length; else back('HTTP ' + r.status);
-                }, function (e) { clearTimeout(stop); back(String(e && e.message || e)); });
+                    if (r.ok) s.sent += lines.length; else back("HTTP " + r.status);
+                }, function (e) { clearTimeout(stop); back(String(e && e.message || e), true); });
         } catch (e) {
-            // A page on its way out may have no room for another keepalive request: a beacon then.
-            if (hidden && navigator.sendBeacon && navigator.sendBeacon(s.url, new Blob([body], { type: 'text/plain' })))
-                s.sent += lines.length;
-            else back(String(e && e.message || e));
+            clearTimeout(stop);
+            back(String(e && e.message || e), true);
         }
     }
     s.send = function (all, hidden) {
