@@ -465,15 +465,22 @@ def play(server, args, shots, figures):
             game = driver.current_window_handle
             sent = len(server.collected)
             waiting = driver.execute_script("return Module.sbJournal ? Module.sbJournal.queue.length : -1")
-            t0 = summary(driver)["time"]
+            # Game time when the tab hides and two frames after it shows again.
+            driver.execute_script("""
+                window.__away = {};
+                document.addEventListener('visibilitychange', function () {
+                  if (document.hidden) { window.__away.hidden = window.skybounce.summary().time; return; }
+                  requestAnimationFrame(function () { requestAnimationFrame(function () {
+                    window.__away.shown = window.skybounce.summary().time; }); });
+                });""")
             driver.switch_to.new_window("tab")
             time.sleep(2)
             driver.switch_to.window(game)
             driver.execute_cdp_cmd("Page.bringToFront", {})
-            visible = wait_for(driver, "return document.visibilityState === 'visible'", 5)
-            t1 = summary(driver)["time"]
-            check(visible is not None and t1 - t0 < 0.6,
-                  "a hidden tab stops game time (%.2f s of game time over 2 s hidden)" % (t1 - t0))
+            away = wait_for(driver, "return window.__away.shown !== undefined && window.__away", 5) or {}
+            passed = away.get("shown", 99) - away.get("hidden", 0)
+            check(0 <= passed < 0.1, "a hidden tab stops game time (%.3f s of game time from hiding to two frames "
+                                     "after showing, 2 s apart)" % passed)
             left = driver.execute_script("return Module.sbJournal ? Module.sbJournal.queue.length : -1")
             posted = sum(body.count("\n") for _, body in server.collected[sent:])
             check(waiting > 0 and posted >= waiting,
