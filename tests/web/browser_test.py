@@ -37,6 +37,7 @@ import re
 import shutil
 import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -514,6 +515,25 @@ def play(server, args, shots, figures):
         check(wait_for(driver, "return !!navigator.serviceWorker.controller", 10) is not None,
               "the reloaded page runs under the offline worker")
 
+        # A new build (here: the same files under another content hash) brings a new cache,
+        # which replaces the old one once it is complete.
+        def new_build():
+            caches = "var done = arguments[0]; caches.keys().then(done, function () { done(null); });"
+            old = driver.execute_async_script(caches)
+            with open(os.path.join(args.web_dir, "sw.js"), "rb") as f:
+                worker = f.read()
+            build = re.search(rb"var BUILD = '([0-9a-f]+)'", worker)
+            server.answers["/sw.js"] = (200, "text/javascript", worker.replace(build.group(0), b"var BUILD = 'feedc0de'"))
+            driver.execute_script("navigator.serviceWorker.getRegistration().then(function (r) { r.update(); })")
+            end, now = time.time() + 20, old
+            while time.time() < end and now != ["skybounce-feedc0de"]:
+                time.sleep(0.25)
+                now = driver.execute_async_script(caches)
+            del server.answers["/sw.js"]
+            check(old == ["skybounce-" + build.group(1).decode()] and now == ["skybounce-feedc0de"],
+                  "a new build's worker replaces the cache (%s -> %s)" % (old, now))
+        step("a new build", new_build)
+
         # A damaged remote-config cache: one error line, and play goes on.
         def damaged_cache():
             driver.execute_script("FS.writeFile('/data/remote_config_cache.json', '{\"Config\": [1, 2')")
@@ -666,6 +686,30 @@ def aborted(server, args):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def validators(web_dir):
+    """web/serve.py answers a browser that has the file with "304 Not Modified"."""
+    import urllib.error
+    import urllib.request
+    proc = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "web", "serve.py"), web_dir, "--port", "0"],
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        base = proc.stdout.readline().split(" at ")[-1].strip()
+        for name in ("skybounce.wasm", "icons/icon-192.png"):
+            first = urllib.request.urlopen(urllib.request.Request(base + name, headers={"Accept-Encoding": "gzip"}))
+            etag = first.headers.get("ETag")
+            first.read()
+            try:
+                again = urllib.request.urlopen(urllib.request.Request(
+                    base + name, headers={"Accept-Encoding": "gzip", "If-None-Match": etag or "-"}))
+                status = again.status
+            except urllib.error.HTTPError as e:
+                status = e.code
+            check(bool(etag) and status == 304, "web/serve.py: %s again with its ETag is 304 (%s, %s)" % (name, etag, status))
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("web_dir")
@@ -685,6 +729,7 @@ def main():
     finally:
         server.stop()
 
+    step("validators", validators, args.web_dir)
     sizes = transfer_sizes(args.web_dir)
     data = sizes.get("skybounce.data", (0, 0))
     total = sum(v[1] for v in sizes.values())
