@@ -668,8 +668,15 @@ def aborted(server, args):
         turn = wait_for(driver, "return getComputedStyle(document.getElementById('turn')).display !== 'none' && "
                                 "document.getElementById('turn').innerText", 3)
         check(bool(turn), "a phone on its side is asked to turn upright (%r)" % turn)
+        t0 = summary(driver)["time"]
+        time.sleep(1)
+        t1 = summary(driver)["time"]
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 390, "height": 844, "deviceScaleFactor": args.dpr, "mobile": True})
+        time.sleep(1)
+        t2 = summary(driver)["time"]
+        check(t1 - t0 < 0.1 and t2 - t1 > 0.5, "the game waits while it is asked to turn, and goes on upright "
+              "(game time %.2f s sideways, %.2f s upright, over 1 s each)" % (t1 - t0, t2 - t1))
         driver.execute_script("try { abort('a test stop'); } catch (e) {}")
         box = wait_for(driver, """var b = document.getElementById('reload'), r = b && b.getBoundingClientRect();
                                   return b && b.offsetParent !== null && [r.left, r.top, r.width, r.height];""", 5)
