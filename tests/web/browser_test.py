@@ -412,14 +412,27 @@ def play(server, args, shots, figures):
             check(region_colours(run, 0.1, 0.9) >= 3, "the game draws platforms and the ball (middle)")
 
         # Steered off the platforms the ball falls: the continue offer, then "No thanks" by a tap.
-        touch(driver, "touchStart", 300, 620)
-        for i in range(1, 13):
-            touch(driver, "touchMove", 300 - 25 * i, 620)
-            time.sleep(0.016)
+        # The finger drags to one side and holds, then to the other, until the ball misses.
+        def fall():
+            touch(driver, "touchStart", 195, 620)
+            x, end = 195, time.time() + 40
+            while time.time() < end:
+                for goal in (10, 380):
+                    for i in range(1, 11):
+                        touch(driver, "touchMove", x + (goal - x) * i / 10, 620)
+                        time.sleep(0.016)
+                    x = goal
+                    held = time.time() + 2.5
+                    while time.time() < held:
+                        if "NoThanksButton" in (step_quiet(lambda: buttons(driver)) or {}):
+                            touch(driver, "touchEnd")
+                            return
+                        time.sleep(0.2)
+            touch(driver, "touchEnd")
 
         def decline():
-            offer = button(driver, "NoThanksButton", timeout=30)
-            touch(driver, "touchEnd")
+            fall()
+            offer = button(driver, "NoThanksButton")
             shots.take(driver, "continue")
             small = ["%s %.0fx%.0f" % (n, b["width"], b["height"]) for n, b in buttons(driver).items()
                      if b["interactable"] and (b["width"] < 44 or b["height"] < 44)]
