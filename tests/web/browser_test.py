@@ -459,6 +459,20 @@ def play(server, args, shots, figures):
                   "a tap on the gear, then on the sound toggle, stores sound off")
         step("the settings panel", settings)
 
+        # The next fall: "Continue" plays the house video, whose buttons are fingers' size too.
+        def video():
+            fall()
+            console.expect(r"\] Error: AdsManager-ShowRewardVideo\(\): Showing an HeyZap reward video")  # by design
+            tap_button(driver, buttons(driver)["ContinueButton"])  # it pulses: no waiting for it to be still
+            skip = button(driver, "Skip")
+            small = ["%s %.0fx%.0f" % (n, b["width"], b["height"]) for n, b in buttons(driver).items()
+                     if b["interactable"] and (b["width"] < 44 or b["height"] < 44)]
+            check(not small, "the house video's buttons are at least 44x44 CSS px%s" % (": %s" % small if small else ""))
+            tap_button(driver, skip)
+            check(wait_for(driver, "return !window.skybounce.buttons().some(function (b) { return b.name === 'Skip'; })", 5)
+                  is not None, "a tap on \"Skip\" ends the house video")
+        step("the house video", video)
+
         # The page keeps drawing: frame time over 600 animation frames.
         def frames():
             frames_before = summary(driver)["frames"]
