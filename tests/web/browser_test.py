@@ -492,7 +492,10 @@ def play(server, args, shots, figures):
         def hidden():
             game = driver.current_window_handle
             sent = len(server.collected)
-            waiting = driver.execute_script("return Module.sbJournal ? Module.sbJournal.queue.length : -1")
+            # A line of the test's own joins whatever the game's journal has waiting (the page
+            # sends lines that have waited half a minute, so there may be none of the game's).
+            waiting = driver.execute_script("""if (!Module.sbJournal) return -1;
+                Module.sbJournal.push('{"test": "hidden-tab"}'); return Module.sbJournal.queue.length;""")
             # Game time when the tab hides and two frames after it shows again.
             driver.execute_script("""
                 window.__away = {};
@@ -510,8 +513,9 @@ def play(server, args, shots, figures):
             check(0 <= passed < 0.1, "a hidden tab stops game time (%.3f s of game time from hiding to two frames "
                                      "after showing, 2 s apart)" % passed)
             left = driver.execute_script("return Module.sbJournal ? Module.sbJournal.queue.length : -1")
-            posted = sum(body.count("\n") for _, body in server.collected[sent:])
-            check(waiting > 0 and posted >= waiting,
+            bodies = [body for _, body in server.collected[sent:]]
+            posted = sum(body.count("\n") for body in bodies)
+            check(waiting > 0 and posted >= waiting and any('"hidden-tab"' in body for body in bodies),
                   "hiding the tab sends the waiting journal lines to the collector (%d waiting, %d sent, %d since)" %
                   (waiting, posted, left))
         step("hidden tab", hidden)
