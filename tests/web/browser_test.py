@@ -321,10 +321,11 @@ class Shots:
             os.makedirs(folder, exist_ok=True)
 
     def take(self, driver, name, decode=False):
-        if not self.folder and not decode:
+        """Saves web-phone-NAME.png (NAME None: only looked at); the picture when decode is set."""
+        if not (self.folder and name) and not decode:
             return None
         png = driver.get_screenshot_as_png()
-        if self.folder:
+        if self.folder and name:
             with open(os.path.join(self.folder, "web-phone-%s.png" % name), "wb") as f:
                 f.write(png)
         return decode_png(png) if decode else None
@@ -383,7 +384,7 @@ def play(server, args, shots, figures):
             "return window.skybounce.firstFrameMs - performance.timing.navigationStart + performance.timeOrigin")
         s = summary(driver)
         check(s.get("splashFinished") is False, "the splash shows at start")
-        splash = shots.take(driver, "splash", decode=True)
+        splash = shots.take(driver, None, decode=True)  # the gallery's web_phone.py pictures the splash
         check(region_colours(splash, 0.3, 0.7) >= 2, "the splash draws (middle of the screen is not blank)")
         check(s["prefs"].get("GameLaunchCount") == 1, "first launch stores launch count 1")
 
