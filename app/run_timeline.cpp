@@ -14,6 +14,8 @@ void RunTimeline::Watch() {
     if (!c || run < 0 || size_t(run) >= k_Runs) return;
     if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1, Run{.firstLevel = m_LevelAt.size()});
     Run& r = m_Runs[run];
+    r.continueOffered = r.continueOffered || c->continueUsed;
+    r.continueTaken = r.continueTaken || c->continueTaken;
     if (r.fellAt >= 0) return;
     const double now = engine::Time::time();
     if (r.touchAt < 0 && c->firstTouch) r.touchAt = now;
@@ -35,6 +37,8 @@ nlohmann::json RunTimeline::ToJson() const {
         j["levelAt"] = std::vector<double>(first, first + long(r.levels));
         j["fellAt"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAt) : nlohmann::ordered_json();
         j["fellAtLevel"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAtLevel) : nlohmann::ordered_json();
+        j["continueOffered"] = r.continueOffered;
+        j["continueTaken"] = r.continueTaken;
         out.push_back(nlohmann::json(j));
     }
     return out;

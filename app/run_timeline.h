@@ -10,7 +10,7 @@ namespace skybounce {
 // tuning report measures. Kept for the first runs of a session.
 class RunTimeline {
 public:
-    static constexpr size_t k_Runs = 100;
+    static constexpr size_t k_Runs = 500;
 
     // All the room it needs is made here, so that watching a frame allocates nothing.
     RunTimeline() {
@@ -33,6 +33,8 @@ private:
         size_t levels = 0;
         double fellAt = -1;
         int fellAtLevel = -1;
+        bool continueOffered = false;
+        bool continueTaken = false;
     };
     std::vector<Run> m_Runs;
     std::vector<double> m_LevelAt;  // the times at which each run completed each level

@@ -66,10 +66,24 @@ nlohmann::json WhatTheCameraSees() {
     return seen;
 }
 
+PlayerModel ModelOf(const AppConfig& config) {
+    PlayerModel model = PlayerModel::Named(config.humanSkill).value_or(PlayerModel::Casual());
+    if (config.reactionMin >= 0) {
+        model.reactionMin = config.reactionMin;
+        model.reactionMax = config.reactionMax;
+    }
+    if (config.aimError >= 0) model.aimError = config.aimError;
+    if (config.apexError >= 0) model.apexError = config.apexError;
+    if (config.fingerSpeed > 0) model.fingerSpeed = config.fingerSpeed;
+    return model;
+}
+
 void AddGameSummaryFields() {
     AddSummaryField("level", [] { return Controller() ? Controller()->level : 0; });
     AddSummaryField("firstTouch", [] { return Controller() && Controller()->firstTouch; });
+    // The offer was made (continueUsed), and a video was watched for it (continueTaken).
     AddSummaryField("continueUsed", [] { return Controller() && Controller()->continueUsed; });
+    AddSummaryField("continueTaken", [] { return Controller() && Controller()->continueTaken; });
     AddSummaryField("distance", [] { return Controller() ? Controller()->distance : 0.f; });
     AddSummaryField("ballActive", [] { return Ball() && Ball()->gameObject()->activeInHierarchy(); });
     AddSummaryField("ballX", [] { return Ball() ? Ball()->transform()->position().x : 0.f; });
@@ -125,7 +139,7 @@ std::string SetupGame(const AppConfig& config) {
     engine::Engine::Get().AddSystem(&App().sync);
     AddGameSummaryFields();
     if (config.autoplayHuman)
-        App().autopilot = std::make_unique<HumanAutopilot>(config.seed);
+        App().autopilot = std::make_unique<HumanAutopilot>(config.seed, ModelOf(config));
     else if (config.autoplay)
         App().autopilot = std::make_unique<Autopilot>();
     else

@@ -18,6 +18,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"
 #include "platform/engine/log.h"
+#include "platform/web/vibration.h"
 
 namespace skybounce {
 namespace {
@@ -69,8 +70,12 @@ bool OpenWindow(const AppConfig& config) {
     s->sprites->SetFrameBudget(kPaintBudgetMs);
     s->texts->SetFrameBudget(kPaintBudgetMs);
     if (!engine::web::kInBrowser) s->mixer.Open();
-    s->haptics.Open();
-    engine::Haptics::SetBackend(&s->haptics);
+    if constexpr (engine::web::kInBrowser) {
+        engine::Haptics::SetBackend(&engine::web::Vibration());
+    } else {
+        s->haptics.Open();
+        engine::Haptics::SetBackend(&s->haptics);
+    }
     engine::Application::openLinks() = true;
     if (!config.record.empty()) {
         engine::Dispatcher::Main().SetDeterministic(true);

@@ -1,5 +1,5 @@
-// The browser set: the shared stand-ins with the page's own fetch and no
-// collector, and the browser host (no threads, links in a new tab, files in
+// The browser set: the shared stand-ins with the page's own fetch and the
+// page's collector (journal_sender.cpp), and the browser host (no threads, links in a new tab, files in
 // memory copied to IndexedDB, the page's main loop).
 #include <emscripten.h>
 
@@ -25,20 +25,11 @@ double WebHost::MsSinceLaunch() const { return emscripten_get_now(); }
 }  // namespace web
 
 namespace sdk {
-namespace {
 
-// The browser has no worker thread or sockets for a collector: the journal
-// stays in the page (console, download link).
-std::unique_ptr<IEventCollector> NoCollector(const CollectorOptions&) {
-    Log::Warning("EventCollector: not available in the browser; events stay in the page's journal");
-    return nullptr;
-}
+std::unique_ptr<HttpTransport> MakePageFetch();        // remote_fetch.cpp
+std::unique_ptr<IEventCollector> MakePageCollector(const CollectorOptions& options);  // journal_sender.cpp
 
-}  // namespace
-
-std::unique_ptr<HttpTransport> MakePageFetch();
-
-std::unique_ptr<ISdkSet> MakeSdks() { return std::make_unique<DesktopSdks>(MakePageFetch(), NoCollector); }
+std::unique_ptr<ISdkSet> MakeSdks() { return std::make_unique<DesktopSdks>(MakePageFetch(), MakePageCollector); }
 
 }  // namespace sdk
 }  // namespace engine
