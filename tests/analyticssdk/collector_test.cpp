@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "tests/expect_log.h"
 
 using namespace engine::sdk;
 using ::testing::ElementsAre;
@@ -122,6 +123,7 @@ TEST_F(CollectorThreadTest, DeadCollectorIsOneWarningAtStopAndTheJournalGoesOn) 
 }
 
 TEST_F(CollectorThreadTest, OnlyPlainHttpUrlsAreAccepted) {
+    sbtest::ExpectLogged logged("Error: EventCollector: not an http://host[:port][/path] URL: \"https://x/\"; events are not forwarded");
     struct Case {
         const char* url;
         bool ok;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "tests/expect_log.h"
 
 using namespace engine::sdk;
 using ::testing::ElementsAre;
@@ -79,6 +80,7 @@ TEST_F(JournalTest, AJournalPastItsSizeIsMovedAsideOnce) {
 }
 
 TEST_F(JournalTest, UnwritableJournalIsOneErrorThenSilence) {
+    sbtest::ExpectLogged logged("Error: EventJournal: cannot open");
     std::ofstream(dataDir / "file") << "x";
     struct Case {
         const char* what;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tests/physics/physics_fixture.h"
+#include "tests/expect_log.h"
 
 namespace physics_test {
 namespace {
@@ -160,6 +161,7 @@ TEST_F(PhysicsTest, DisabledColliderReportsNothingAndLetsThingsPass) {
 }
 
 TEST_F(PhysicsTest, LayerMatrixDecidesWhichCollidersMeet) {
+    sbtest::ExpectLogged logged("Error: Physics2D.IgnoreLayerCollision: layers must be 0 to 31, got 40 and 1");
     Physics2D::IgnoreLayerCollision(8, 9);
     EXPECT_TRUE(Physics2D::GetIgnoreLayerCollision(9, 8));
     EXPECT_FALSE(Physics2D::GetIgnoreLayerCollision(8, 8));
@@ -202,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Platforms, OneWayTest,
                          ::testing::Values(OneWayCase{true, true, 2}, OneWayCase{false, false, 2}));
 
 TEST_F(PhysicsTest, CallbackExceptionIsReportedAndTheOthersStillHear) {
+    sbtest::ExpectLogged logged("Exception: std.runtime_error: contact went wrong");
     Platform("Floor", {0, 0});
     Rigidbody2D* ball = Ball({0, 2});
     ball->gameObject()->AddComponent<Thrower>();

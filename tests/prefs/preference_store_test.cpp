@@ -21,6 +21,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace engine {
 namespace {
@@ -279,6 +280,7 @@ struct Damage {
 
 // A broken file is kept beside a fresh store; the one error names both files.
 TEST_F(PreferenceStoreTest, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
+    sbtest::ExpectLogged logged("Error: PreferenceStore: the store");
     const std::vector<Damage> table = {
         {"not a database",
          [](const std::string& path) {
@@ -327,6 +329,7 @@ TEST_F(PreferenceStoreTest, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
 }
 
 TEST_F(PreferenceStoreTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy) {
+    sbtest::ExpectLogged logged("Error: PreferenceStore: the store");
     fs::create_directories(dir);
     WriteFile(file, "first broken store");
     ASSERT_TRUE(store.Open(dir));
@@ -340,6 +343,7 @@ TEST_F(PreferenceStoreTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy) {
 }
 
 TEST_F(PreferenceStoreTest, UnusableDirectoryKeepsWorkingInMemory) {
+    sbtest::ExpectLogged logged("Error: PreferenceStore: cannot create the data directory");
     WriteFile(root / "blocker", "a file where a directory should be");
     std::string bad = (root / "blocker" / "skybounce").string();
     EXPECT_FALSE(store.Open(bad));

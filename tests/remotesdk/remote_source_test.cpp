@@ -8,6 +8,7 @@
 
 #include "loopback_server.h"
 #include "platform/desktop/calendar.h"
+#include "tests/expect_log.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ TEST(RemoteSources, AFreshRunAnswersFromTheEmbeddedFiles) {
 }
 
 TEST(RemoteSources, TheDataDirectoryFileWinsAndBadEntriesKeepTheirDefault) {
+    sbtest::ExpectLogged logged("Error: RemoteSources:");
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json",
@@ -152,6 +154,7 @@ TEST(RemoteSources, TheDataDirectoryFileWinsAndBadEntriesKeepTheirDefault) {
 }
 
 TEST(RemoteSources, ACorruptDataFileFallsBackToTheShippedOne) {
+    sbtest::ExpectLogged logged("Error: RemoteSources: ignoring");
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json", "{\"remoteSettings\": ");
@@ -166,6 +169,7 @@ TEST(RemoteSources, ACorruptDataFileFallsBackToTheShippedOne) {
 }
 
 TEST(RemoteSources, CommandLineOverridesKeepTheTimeouts) {
+    sbtest::ExpectLogged logged("Error: RemoteSources: --remote-settings \"https://nope/\": only http:// addresses and file paths are supported; using http://");
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json", R"({"readTimeoutMs": 700})");
