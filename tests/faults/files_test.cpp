@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "tests/faults/faults_fixture.h"
+#include "tests/expect_log.h"
 
 namespace faults {
 namespace {
@@ -24,6 +25,7 @@ Command RunBinary(const fs::path& dir, std::vector<std::string> args, std::chron
     c.exit = WaitFor(Spawn(args, dir / "err.txt", {}, dir / "out.txt"), limit);
     c.out = ReadFile(dir / "out.txt");
     c.err = ReadFile(dir / "err.txt");
+    sbtest::CheckChildLog(c.err);
     return c;
 }
 
@@ -178,6 +180,7 @@ TEST(UnusableInputs, EachIsOneClearLineAndItsExitCode) {
                                          "--log", log.string()};
         for (const std::string& a : c.args) args.push_back(Expand(a, dir));
         fs::remove(log);
+        sbtest::ExpectLogged said(Expand(c.said, dir), sbtest::ExpectLogged::AnyNumber);
         Command run = RunBinary(dir, args);
         EXPECT_TRUE(EndedWith(run, c.exit));
         const std::string all = run.err + ReadFile(log);
@@ -234,11 +237,12 @@ TEST(DataDirectoryTools, LookWithoutChangingAnything) {
         const auto before = Snapshot(data);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--data-dir", data.string()});
+        std::string expected = c.said;
+        for (size_t at; (at = expected.find("{data}")) != std::string::npos;) expected.replace(at, 6, data.string());
+        sbtest::ExpectLogged logged(expected, sbtest::ExpectLogged::AnyNumber);
         Command run = RunBinary(dir, args);
         EXPECT_TRUE(EndedWith(run, c.exit));
         const std::string said = c.exit == 0 ? run.out : run.err;
-        std::string expected = c.said;
-        for (size_t at; (at = expected.find("{data}")) != std::string::npos;) expected.replace(at, 6, data.string());
         EXPECT_NE(said.find(expected), std::string::npos) << said;
         EXPECT_EQ(Snapshot(data), before) << "nothing was created, moved or changed";
     }

@@ -21,6 +21,7 @@
 #include "tests/drag_off_script.h"
 #include "tests/sdl/png_reader.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,8 @@ std::string Which(const char* tool) {
 
 class Windowed : public ::testing::Test {
 protected:
+    // The runs name no remote-config server.
+    sbtest::ExpectLogged m_noRemoteServer{sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber};
     static void SetUpTestSuite() {
         std::string xvfb = Which("Xvfb");
         if (xvfb.empty()) {
@@ -98,6 +101,7 @@ protected:
                                        : env + s_xvfbRun + " -a -s '-screen 0 1280x1024x24' " + bin + common + args;
         cmd += " > " + (dir / "out.txt").string() + " 2>&1";
         int status = std::system(cmd.c_str());
+        sbtest::CheckChildLog(Output());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     nlohmann::json Summary(const std::string& name) {
