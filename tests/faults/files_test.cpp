@@ -252,6 +252,7 @@ TEST(DataDirectoryTools, LookWithoutChangingAnything) {
 // ---- a settings file nested too deep for the manifest tool
 
 TEST(ManifestTool, RefusesASettingsFileNestedTooDeep) {
+    sbtest::ExpectLogged refused("is nested deeper than 100 levels");
     const fs::path dir = ScratchDir(), project = dir / "project";
     fs::create_directories(project / "Assets" / "Plugins" / "Android");
     WriteFile(project / "Assets" / "Plugins" / "Android" / "AndroidManifest.xml",
