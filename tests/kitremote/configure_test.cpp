@@ -133,6 +133,7 @@ TEST(Game, HeadlessWithoutRemoteSettingsStartsAtTheTimeout) {
     std::string line, timeoutLine;
     int timeouts = 0, updates = 0;
     while (std::getline(in, line)) {
+        sbtest::CheckChildLog(line);
         if (line.find("Log: onRemoteSettingsTimeout()") != std::string::npos) {
             ++timeouts;
             timeoutLine = line;
