@@ -79,7 +79,6 @@ fail() {
 
 # ---------------------------------------------------------------- the CMake files
 
-# cmake/*.cmake first: they define the macros the others call.
 cmake_files=()
 for f in cmake/*.cmake CMakeLists.txt fuzz/CMakeLists.txt tests/CMakeLists.txt bench/CMakeLists.txt; do
     [[ -f $f ]] && cmake_files+=("$f")
@@ -148,6 +147,7 @@ function run(name, args,   i, j, k, mode, lib, dirs, d, p, body, n, cmds, parts,
     if (name == "function") { infn++; return }
     if (name == "endfunction") { infn--; return }
     if (infn > 0) return
+    if (curpass == 1 && name != "macro" && name != "endmacro" && inmacro == "") return
     if (name == "macro") {
         tokenize(args)
         inmacro = words[1]; macro_params[inmacro] = ""
@@ -243,7 +243,8 @@ BEGIN {
     vars["SKYBOUNCE_STANDINS"] = standins
     fixed["SKYBOUNCE_STANDINS"] = 1
 }
-FNR == 1 { if (NR > 1) parse(); reset_file(FILENAME); text = ""; inq = 0 }
+# The files are read twice: the macros first, then everything.
+FNR == 1 { if (NR > 1) parse(); curpass = pass; reset_file(FILENAME); text = ""; inq = 0 }
 {
     # Comments go; quoted text (which may span lines) stays.
     line = $0; out = ""
@@ -285,7 +286,7 @@ function parse(   i, n, c, name, depth, start, inq2) {
         run(name, substr(text, start, i - start - 1))
     }
 }
-' "${cmake_files[@]}")
+' pass=1 "${cmake_files[@]}" pass=2 "${cmake_files[@]}")
 
 # Each library's folders: one layer, named by the first.
 declare -A lib_dir
@@ -349,7 +350,13 @@ while IFS= read -r hit; do
     if [[ $spec =~ $re_quoted ]]; then
         target=${BASH_REMATCH[1]}
         # The including file's folder first, as the compiler looks.
-        normalize "${file%/*}/$target" && [[ -f $NORM ]] && candidates+=("$NORM")
+        if normalize "${file%/*}/$target"; then
+            [[ -f $NORM ]] && candidates+=("$NORM")
+        else
+            # Out of the tree and perhaps back in through the checkout's own folder.
+            real=$(realpath -m -- "$PWD/${file%/*}/$target")
+            [[ $real == "$PWD"/* && -f $real ]] && candidates+=("${real#"$PWD"/}")
+        fi
     elif [[ $spec =~ $re_angled ]]; then
         target=${BASH_REMATCH[1]}
     else

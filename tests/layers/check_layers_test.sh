@@ -34,6 +34,11 @@ case_relative() {
     append platform/engine/engine.cpp '#include "../../steering/MovementXData.h"'
     expect "platform/engine/engine.cpp:[0-9]+: includes ../../steering/MovementXData.h \(steering/MovementXData.h: a lower layer"
 }
+case_relative_round_trip() {
+    # Out of the tree and back in through the folder the tree is checked out in.
+    append platform/engine/engine.cpp "#include \"../../../$(basename "$copy")/kit/core/Managers.h\""
+    expect "platform/engine/engine.cpp:[0-9]+: includes \.\./\.\./\.\./[^ ]+/kit/core/Managers.h \(kit/core/Managers.h: a lower layer"
+}
 case_angle() {
     append kit/core/Managers.cpp '#include <game/GameController.h>'
     expect "kit/core/Managers.cpp:[0-9]+: includes game/GameController.h \(a lower layer"
@@ -97,6 +102,12 @@ case_macro_deps() {
     edit cmake/SkybounceLibraries.cmake 's/(\$\{prefix\}_sdk DIRS platform\/sdk DEPS)/\1 ${prefix}_desktop/'
     expect "sb_sdk links sb_desktop \(platform/sdk -> platform/desktop: only the composition root"
     expect "fz_sdk links fz_desktop"
+}
+case_macro_called_first() {
+    # A file read before the one that defines the macro still has it expanded.
+    append cmake/Aaa.cmake 'skybounce_platform_libraries(early)'
+    append cmake/Aaa.cmake 'target_link_libraries(early_engine PUBLIC sb_kit)'
+    expect "early_engine links sb_kit \(platform/engine -> kit"
 }
 case_variable_deps() {
     append CMakeLists.txt 'set(SB_PLANTED_DEPS sb_app)'
