@@ -57,14 +57,16 @@ why_not() {
 
 # "a/./b/../c" into NORM ("a/c"); fails when the path leaves the tree.
 normalize() {
-    local part out=() IFS=/
-    for part in $1; do
+    local part parts out=()
+    IFS=/ read -ra parts <<<"$1"
+    for part in ${parts[@]+"${parts[@]}"}; do
         case "$part" in
             "" | .) ;;
             ..) ((${#out[@]})) || return 1; unset 'out[-1]' ;;
             *) out+=("$part") ;;
         esac
     done
+    local IFS=/
     NORM="${out[*]}"
 }
 
