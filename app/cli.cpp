@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,8 +82,9 @@ std::string Usage() {
 bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::string* error, bool* help) {
     *help = false;
     size_t i = 0;
+    // An empty value is no value: it would silently mean "not given".
     auto value = [&](const std::string& flag, std::string& out) {
-        if (i + 1 >= args.size()) {
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
             *error = flag + " needs a value";
             return false;
         }
@@ -97,6 +99,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
             } else {
                 c.command.push_back(args[i]);
             }
+        }
+        if (args[0] == "events" && c.command.size() > 1) {
+            *error = "events takes no '" + c.command[1] + "'";
+            return false;
         }
         return true;
     }
@@ -121,12 +127,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
             }
         } else if (a == "--seed") {
             if (!value(a, v)) return false;
+            // Negative seeds wrap into the unsigned seed a recording writes, which is taken back as well.
             long s;
-            if (!ParseLong(v, s)) {
+            unsigned long long u = 0;
+            const char* end = v.data() + v.size();
+            if (ParseLong(v, s)) {
+                c.seed = uint64_t(s);
+            } else if (!v.empty() && v[0] != '-' && std::from_chars(v.data(), end, u).ptr == end) {
+                c.seed = uint64_t(u);
+            } else {
                 *error = "--seed needs a whole number, not '" + v + "'";
                 return false;
             }
-            c.seed = uint64_t(s);
         } else if (a == "--screen") {
             if (!value(a, v)) return false;
             int w = 0, h = 0;
@@ -149,7 +161,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
         } else if (a == "--assets") {
             if (!value(a, c.assetsDir)) return false;
         } else if (a == "--remote-settings" || a == "--remote-config") {
-            if (!value(a, v)) return false;
+            // An empty text is the source parser's to refuse, with its own reason.
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
             std::string why;
             if (!engine::sdk::RemoteSource::Parse(v, {}, &why)) {
                 *error = a + " needs an http:// address, a file or 'none': " + why;
@@ -273,11 +290,6 @@ int RunApp(int argc, char** argv) {
     }
     engine::Prefs().Open(config.dataDir);
     if (!config.replay.empty()) WarnIfStartDiffers(recording);
-    bool recordFailed = false;
-    if (!config.record.empty() && !Recorder().Open(config.record, config, &error)) {
-        engine::Log::Error(error);
-        recordFailed = true;
-    }
 
     std::unique_ptr<engine::InputScript> script;
     if (!config.inputFile.empty()) {
@@ -289,9 +301,15 @@ int RunApp(int argc, char** argv) {
             return 2;
         }
     }
+    if (!config.record.empty() && !Recorder().Open(config.record, config, &error)) {
+        std::fprintf(stderr, "skybounce: --record: %s\n", error.c_str());
+        CloseWindow();
+        return 1;
+    }
 
     std::string scene = SetupGame(config);
     if (scene.empty() || !engine::Engine::Get().LoadSceneNow(scene)) {
+        Recorder().Discard();
         std::fprintf(stderr, "skybounce: the game cannot start; see the log\n");
         CloseWindow();
         engine::Log::CloseFile();
@@ -312,7 +330,7 @@ int RunApp(int argc, char** argv) {
         if (!config.screenshot.empty()) engine::Log::Warning("--screenshot needs a window; no screenshot written");
         rc = RunHeadless(config, script.get());
     }
-    if ((Recorder().isOpen() && !Recorder().Close()) || recordFailed) rc = rc ? rc : 1;
+    if (Recorder().isOpen() && !Recorder().Close()) rc = rc ? rc : 1;
     // Requests still under way are cut short and nothing of theirs runs after the last frame.
     engine::sdk::AbandonHttpRequests();
     engine::Dispatcher::Main().Abandon();

@@ -51,20 +51,18 @@ int Fail(const std::string& why) {
 struct Settings {
     std::string path;
     std::string text;
+    engine::FileStamp stamp;
     Json json;
 };
 
 std::optional<Settings> LoadSettings(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the settings file " + path;
+    Settings s;
+    std::string why;
+    if (!engine::ReadFileLimited(path, engine::kMaxSettingsFileBytes, s.text, why, &s.stamp)) {
+        error = "cannot read the settings file " + why;
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    Settings s;
     s.path = path;
-    s.text = bytes.str();
     if (engine::JsonDepth(s.text) > engine::kMaxJsonDepth) {
         error = "the settings file " + path + " is nested deeper than " + std::to_string(engine::kMaxJsonDepth) +
                 " levels";
@@ -110,7 +108,7 @@ bool StoreString(Settings& s, std::string_view section, std::string_view field, 
         error = "the settings file " + s.path + " " + why + "; it is left as it was";
         return false;
     }
-    if (PelmoraSDKSlim::FileExtensions::WriteFileAtomically(s.path, *text, why)) return true;
+    if (PelmoraSDKSlim::FileExtensions::WriteFileAtomically(s.path, *text, why, &s.stamp)) return true;
     error = "cannot save the settings file " + s.path + ": " + why;
     return false;
 }
@@ -158,7 +156,7 @@ int RunManifestCommand(const std::vector<std::string>& args) {
         return s;
     };
     if (action == "package") {
-        if (words.size() != 1) return UsageError("package takes no network");
+        if (words.size() != 1) return UsageError("package takes no network, not '" + words[1] + "'");
         std::optional<Settings> settings = loadSettings();
         if (!settings) return Fail(error);
         std::optional<std::string> name = ReadString(*settings, k_GeneralSection, "BundleIdentifier", error);
@@ -166,7 +164,8 @@ int RunManifestCommand(const std::vector<std::string>& args) {
         return ExitCode(AndroidManifest::UpdateAndroidManifestPackageName(dataFolder, *name, &unchanged), unchanged);
     }
     if (action != "fetch" && action != "set") return UsageError("unknown action " + action);
-    if (words.size() != 2) return UsageError(action + " needs one network, applovin or admob");
+    if (words.size() < 2) return UsageError(action + " needs one network, applovin or admob");
+    if (words.size() > 2) return UsageError(action + " takes one network, not also '" + words[2] + "'");
     const Network* network = nullptr;
     for (const Network& n : k_Networks)
         if (n.name == words[1]) network = &n;

@@ -1,7 +1,14 @@
 #include "app/session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,9 +150,15 @@ bool SessionRecording::Parse(const std::string& text, const std::string& fileNam
             return true;
         };
         if (word == "seed") {
-            long long s = 0;
-            if (!(ls >> s)) return fail("'seed' needs a whole number");
-            seed = uint64_t(s);
+            // Written as the unsigned 64-bit seed; a negative one (older files) wraps the way --seed does.
+            std::string v;
+            unsigned long long u = 0;
+            long long n = 0;
+            ls >> v;
+            const char* end = v.data() + v.size();
+            if (!v.empty() && v[0] != '-' && std::from_chars(v.data(), end, u).ptr == end) seed = uint64_t(u);
+            else if (!v.empty() && v[0] == '-' && std::from_chars(v.data(), end, n).ptr == end) seed = uint64_t(n);
+            else return fail("'seed' needs a whole number");
         } else if (word == "screen") {
             std::string v;
             int w = 0, h = 0;
@@ -199,11 +212,41 @@ bool SessionRecording::Load(const std::string& path, std::string* error) {
 }
 
 bool SessionRecorder::Open(const std::string& path, const AppConfig& config, std::string* error) {
-    Close();
-    m_file = std::fopen(path.c_str(), "w");
-    if (!m_file) {
-        if (error) *error = "cannot write the session record " + path;
+    Discard();
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = "cannot write the session record " + path + " (" + why + ")";
+        if (m_file) std::fclose(m_file);
+        m_file = nullptr;
+        if (!m_temp.empty()) ::unlink(m_temp.c_str());
+        m_temp.clear();
         return false;
+    };
+    struct stat st {};
+    int fd = -1;
+    if (::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+        // Straight into it; a FIFO nobody reads is refused at once instead of blocking the start.
+        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return fail(errno == ENXIO ? "a FIFO with no reader" : std::strerror(errno));
+        ::fcntl(fd, F_SETFL, 0);
+        m_target = path;
+    } else {
+        // A file (or a link's target) is replaced at the end through a temporary file beside it,
+        // so a run that fails leaves the old recording as it was.
+        std::error_code ec;
+        m_target = fs::is_symlink(path, ec) ? fs::weakly_canonical(path, ec).string() : path;
+        if (ec || m_target.empty()) m_target = path;
+        m_temp = m_target + ".XXXXXX";
+        fd = ::mkstemp(m_temp.data());
+        if (fd < 0) {
+            m_temp.clear();
+            return fail(std::strerror(errno));
+        }
+        ::fchmod(fd, 0644);
+    }
+    m_file = ::fdopen(fd, "w");
+    if (!m_file) {
+        ::close(fd);
+        return fail(std::strerror(errno));
     }
     m_path = path;
     m_failed = false;
@@ -219,6 +262,7 @@ bool SessionRecorder::Open(const std::string& path, const AppConfig& config, std
     m_failed = std::fputs(header.c_str(), m_file) < 0;
     engine::SetPointerObserver(
         [](void* self, const engine::InputScript::Event& e) { static_cast<SessionRecorder*>(self)->Event(e); }, this);
+    m_observing = true;
     return true;
 }
 
@@ -243,11 +287,38 @@ void SessionRecorder::Event(const engine::InputScript::Event& e) {
 
 bool SessionRecorder::Close() {
     if (!m_file) return !m_failed;
-    engine::SetPointerObserver(nullptr, nullptr);
+    StopObserving();
+    if (std::fflush(m_file) != 0 || (!m_temp.empty() && ::fsync(::fileno(m_file)) != 0)) m_failed = true;
     if (std::fclose(m_file) != 0) m_failed = true;
     m_file = nullptr;
-    if (m_failed) engine::Log::Error("the session record " + m_path + " is incomplete (a write failed)");
+    if (!m_temp.empty()) {
+        if (!m_failed && ::rename(m_temp.c_str(), m_target.c_str()) != 0) m_failed = true;
+        if (m_failed) ::unlink(m_temp.c_str());
+        m_temp.clear();
+        if (m_failed)
+            engine::Log::Error("the session record " + m_path + " was not written (a write failed); what was there is kept");
+    } else if (m_failed) {
+        engine::Log::Error("the session record " + m_path + " is incomplete (a write failed)");
+    }
     return !m_failed;
+}
+
+void SessionRecorder::Discard() {
+    StopObserving();
+    Drop();
+    m_failed = false;
+}
+
+void SessionRecorder::StopObserving() {
+    if (m_observing) engine::SetPointerObserver(nullptr, nullptr);
+    m_observing = false;
+}
+
+void SessionRecorder::Drop() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+    m_temp.clear();
 }
 
 void ApplyPointerEvent(const engine::InputScript::Event& e) {

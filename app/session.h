@@ -60,22 +60,32 @@ struct SessionRecording {
 
 // Records every pointer event handed to engine::Input while open. Open it
 // once the assets folder is set and the store is open, before the game starts.
+// A file is written to a temporary file beside it and renamed over it by
+// Close, so a run that never gets there leaves the old recording untouched; a
+// FIFO (refused at once without a reader) or a device is written straight into.
 class SessionRecorder {
 public:
-    ~SessionRecorder() { Close(); }
+    // Past the runtime: no engine state is touched, an unfinished file is dropped.
+    ~SessionRecorder() { Drop(); }
     bool Open(const std::string& path, const AppConfig& config, std::string* error);
     bool isOpen() const { return m_file != nullptr; }
     // Starts a frame of dt seconds; the events that follow are stamped with its end.
     void Frame(float dt);
     void Event(const engine::InputScript::Event& e);
-    // False when a write failed on the way.
+    // Puts the recording in place; false (and the old file kept) when a write failed on the way.
     bool Close();
+    // A run that did not start: nothing is written and the old file stays.
+    void Discard();
 
 private:
+    void StopObserving();
+    void Drop();
+
     std::FILE* m_file = nullptr;
-    std::string m_path;
+    std::string m_path, m_target, m_temp;
     double m_due = 0;
     bool m_failed = false;
+    bool m_observing = false;
 };
 
 // The recorder of this process (RunApp opens it for --record).

@@ -103,8 +103,11 @@ void AdsManager::LateStart() {
     if (remote.IsBannerEnabled()) ShowBanner();
     if (remote.IsShowInterstitialOnLaunch()) {
         m_FirstLaunchInterstitialId = HeyZapMediation.OnInterstitialAvailable.Add([this] { showInterstitialOnFirstLaunch(); });
-        // An interstitial that loaded before now is reported again.
-        HeyZapMediation.FetchInterstitial();
+        // One that loaded before now was reported to no one: it is the first available one.
+        if (!engine::Application::isEditor() && HeyZapMediation.IsInterstitialAvailable())
+            showInterstitialOnFirstLaunch();
+        else
+            HeyZapMediation.FetchInterstitial();
     }
     Log::Info(ServiceName() + "-LateStart()");
 }

@@ -74,6 +74,7 @@ constexpr size_t kMaxAttributeText = 65536;
 struct Manifest {
     std::string path;
     std::string bytes;
+    engine::FileStamp stamp;  // the file as read; a save checks it is still that file
     std::unique_ptr<xmlDoc, DocFree> doc;
 };
 
@@ -164,14 +165,11 @@ private:
 std::optional<Manifest> Load(std::string_view dataFolder, std::string_view func, std::string_view what) {
     Manifest m;
     m.path = AndroidManifest::ManifestPath(dataFolder);
-    std::ifstream in(m.path, std::ios::binary);
-    if (!in) {
-        engine::Log::Error(Origin(func) + " cannot read the manifest " + m.path + " (" + std::string(what) + ")");
+    std::string why;
+    if (!engine::ReadFileLimited(m.path, engine::kMaxSettingsFileBytes, m.bytes, why, &m.stamp)) {
+        engine::Log::Error(Origin(func) + " cannot read the manifest " + why + " (" + std::string(what) + ")");
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    m.bytes = bytes.str();
 
     xmlInitParser();
     std::string reason;
@@ -267,7 +265,7 @@ bool SaveAttribute(Manifest& m, xmlNode* element, xmlAttr* attr, const std::stri
             error = "out of memory";
         else if (!edited || Serialised(edited.get()) != Serialised(m.doc.get()))
             error = "the edited text would not read back as the same document with the new value";
-        else if (FileExtensions::WriteFileAtomically(m.path, text->bytes(), error))
+        else if (FileExtensions::WriteFileAtomically(m.path, text->bytes(), error, &m.stamp))
             return true;
     }
     engine::Log::Error(Origin(func) + " cannot save the manifest " + m.path + " (" + std::string(what) + "): " + error +

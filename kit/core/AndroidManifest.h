@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/files.h"
+
 namespace PelmoraSDKSlim {
 
 struct Constants {
@@ -60,8 +62,10 @@ struct FileExtensions {
     // link stays. An existing file keeps its permissions; anything but a
     // regular file is refused. Temporary files that earlier writes of the
     // same file left behind (killed before their rename) are removed. On
-    // failure error says why.
-    static bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+    // failure error says why. With `readAs`, the file must still be the one
+    // that was read (another program's save or a deletion since is an error).
+    static bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                                    const engine::FileStamp* readAs = nullptr);
 };
 
 }  // namespace PelmoraSDKSlim

@@ -65,7 +65,8 @@ bool SyncFolder(const std::string& dir) {
 
 }  // namespace
 
-bool FileExtensions::WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+bool FileExtensions::WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                                         const engine::FileStamp* readAs) {
     // A link is followed, so the file it names is replaced and the link stays.
     std::string target = path;
     struct stat st {};
@@ -113,6 +114,13 @@ bool FileExtensions::WriteFileAtomically(const std::string& path, std::string_vi
     if (ok && ::fsync(fd) != 0) {
         ok = false;
         error = "cannot flush " + tmp + ": " + Why();
+    }
+    if (ok && readAs) {
+        // Last look before the rename: another program's save is not overwritten, a deleted file not recreated.
+        if (std::string changed = engine::ChangedSince(target, *readAs, engine::kMaxSettingsFileBytes); !changed.empty()) {
+            ok = false;
+            error = changed + " since it was read";
+        }
     }
     if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
         ok = false;

@@ -62,8 +62,9 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::string& dat
         }
     }
     if (!words.empty() && words.front() == "prefs") words.erase(words.begin());
-    if (words.size() != 1 || (words[0] != "dump" && words[0] != "clear"))
+    if (words.empty() || (words[0] != "dump" && words[0] != "clear"))
         return UsageError(words.empty() ? "missing action" : "unknown action " + words[0]);
+    if (words.size() > 1) return UsageError(words[0] + " takes no '" + words[1] + "'");
     if (dir.empty()) return UsageError("no data directory");
 
     if (words[0] == "dump") {

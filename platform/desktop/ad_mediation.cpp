@@ -109,8 +109,8 @@ void AdMediationSdk::Fetch(Kind kind) {
     }
     Slot& s = m_slots[kind];
     if (s.load == Load::Ready && kind != Banner) {
-        // A fetch with an ad already loaded reports that ad again, at the next frame.
-        if (s.timer == 0)
+        // A fetch with an ad already loaded reports that ad again, at the next frame (when so set).
+        if (s.timer == 0 && m_settings.mediation.reportLoadedAgain)
             s.timer = HouseAdsLayer::Get().Schedule(0, [this, kind] {
                 m_slots[kind].timer = 0;
                 if (m_slots[kind].load == Load::Ready) Announce(kind);

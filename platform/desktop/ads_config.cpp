@@ -125,7 +125,9 @@ void ReadMediation(Reader& parent, const json& object, std::vector<std::string>&
     r.Delay("closeDelay", m.closeDelay);
     r.Delay("videoLength", m.videoLength);
     r.Bool("videoSkippable", m.videoSkippable);
-    r.NoteUnknown({"networks", "loadDelay", "retryDelay", "closeDelay", "videoLength", "videoSkippable"});
+    r.Bool("reportLoadedAgain", m.reportLoadedAgain);
+    r.NoteUnknown({"networks", "loadDelay", "retryDelay", "closeDelay", "videoLength", "videoSkippable",
+                   "reportLoadedAgain"});
     parent.Take(r);
 }
 

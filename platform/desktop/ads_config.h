@@ -21,7 +21,9 @@
 //       "retryDelay": 10.0,            a fetch that did not fill is tried again (<= 0: never)
 //       "closeDelay": 3.0,             the interstitial's close button appears after this
 //       "videoLength": 5.0,            the incentivized video's countdown
-//       "videoSkippable": true         the video offers "Skip"
+//       "videoSkippable": true,        the video offers "Skip"
+//       "reportLoadedAgain": true      a fetch with an ad loaded reports it again
+//                                        at the next frame (a real SDK may not)
 //     },
 //     "rewardedVideo": {
 //       "placements": ["rewardedVideo", "video"],   the first is the default placement
@@ -59,6 +61,7 @@ struct MediationSettings {
     float closeDelay = 3;
     float videoLength = 5;
     bool videoSkippable = true;
+    bool reportLoadedAgain = true;
 };
 
 struct RewardedVideoSettings {

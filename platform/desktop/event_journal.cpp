@@ -1,6 +1,7 @@
 #include "platform/desktop/event_journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,18 +79,65 @@ bool EventJournal::OpenFile(const std::string& path) {
         if (m_fd >= 0) ::close(m_fd);
         m_held.clear();
         m_path = path;
-        std::error_code ec;
-        struct stat st {};
-        // A journal past its size is moved aside once (over the one before), so it stays bounded.
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::uintmax_t(st.st_size) >= kRotateBytes)
-            fs::rename(path, path + ".1", ec);
-        m_fd = OpenForAppend(path, error);
+        m_fd = OpenBounded(path, error);
     }
     if (!error.empty()) {
         Log::Error("EventJournal: cannot open " + path + ": " + error + "; analytics events are not journaled");
         return false;
     }
     return true;
+}
+
+// A journal past its size is moved aside once (over the one before), so it
+// stays bounded. The move is made under a lock on the journal, and only of the
+// file that is still the live one, so launches starting together move it once.
+int EventJournal::OpenBounded(const std::string& path, std::string& error) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = OpenForAppend(path, error);
+        if (fd < 0) return -1;
+        struct stat mine {}, live {};
+        ::flock(fd, LOCK_EX);
+        if (fstat(fd, &mine) != 0 || lstat(path.c_str(), &live) != 0 || mine.st_ino != live.st_ino ||
+            mine.st_dev != live.st_dev) {
+            ::close(fd);  // moved aside meanwhile: open the new one
+            continue;
+        }
+        if (std::uintmax_t(mine.st_size) >= kRotateBytes && ::rename(path.c_str(), (path + ".1").c_str()) != 0) {
+            // Nothing past the bound is written: the journal stays as it is until the way is clear.
+            const std::string why = std::strerror(errno);
+            error = "it is past " + std::to_string(kRotateBytes) + " bytes and cannot be moved to " + path + ".1 (" +
+                    why + ")";
+            ::close(fd);
+            return -1;
+        }
+        const bool moved = std::uintmax_t(mine.st_size) >= kRotateBytes;
+        ::flock(fd, LOCK_UN);
+        if (moved) {
+            ::close(fd);
+            continue;
+        }
+        m_device = mine.st_dev;
+        m_inode = mine.st_ino;
+        return fd;
+    }
+    error = "it keeps being moved aside";
+    return -1;
+}
+
+// Another launch may have moved the journal aside since it was opened: the
+// lines go on into the live one.
+void EventJournal::FollowRotation() {
+    struct stat live {};
+    if (lstat(m_path.c_str(), &live) == 0 && live.st_ino == m_inode && live.st_dev == m_device) return;
+    std::string error;
+    const int fd = OpenForAppend(m_path, error);
+    if (fd < 0) return;  // the old one keeps the lines; the next write tries again
+    struct stat mine {};
+    fstat(fd, &mine);
+    ::close(m_fd);
+    m_fd = fd;
+    m_device = mine.st_dev;
+    m_inode = mine.st_ino;
 }
 
 void EventJournal::Close() {
@@ -164,6 +212,7 @@ bool EventJournal::EndLine() {
 // One write (O_APPEND) per line or held group, so lines of processes sharing
 // the journal never mix.
 bool EventJournal::WriteOut(std::string& text) {
+    FollowRotation();
     errno = 0;
     const bool written = WriteAll(m_fd, text);
     text.clear();
@@ -199,10 +248,42 @@ void EventJournal::ReportWriteFailure() {
     Log::Error(message);
 }
 
+namespace {
+
+// The next line of at most kMaxLineBytes into `line`; a longer one is skipped
+// to its end without being kept, and `tooLong` says so. False at the end.
+bool NextLine(std::istream& in, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    for (int c; (c = buf->sbumpc()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (c == '\n') return true;
+        if (tooLong) continue;
+        if (line.size() == EventCounts::kMaxLineBytes) {
+            tooLong = true;
+            line.clear();
+            line.shrink_to_fit();
+            continue;
+        }
+        line += char(c);
+    }
+    return any;
+}
+
+}  // namespace
+
 EventCounts CountEvents(std::istream& journal) {
     EventCounts counts;
     std::string line;
-    while (std::getline(journal, line)) {
+    bool tooLong = false;
+    while (NextLine(journal, line, tooLong)) {
+        if (tooLong) {
+            ++counts.lines;
+            ++counts.malformed;
+            continue;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         ++counts.lines;

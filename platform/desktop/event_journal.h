@@ -35,8 +35,9 @@ public:
 
     // Creates <dataDir>/analytics and appends to the journal there (several
     // processes may share it). A journal of kRotateBytes or more is first
-    // moved to "events.jsonl.1". A journal that cannot be opened (a symbolic
-    // link, not a regular file) is one error line; the journal then stays silent.
+    // moved to "events.jsonl.1"; writers that opened it before go on in the
+    // new one. A journal that cannot be opened (a symbolic link, not a regular
+    // file) or moved aside is one error line; the journal then stays silent.
     bool OpenInDataDir(const std::string& dataDir);
     bool OpenFile(const std::string& path);
     void Close();
@@ -81,11 +82,14 @@ private:
     bool BeginLine(std::string_view backend, std::string_view call);
     bool EndLine();
     bool WriteOut(std::string& text);
+    int OpenBounded(const std::string& path, std::string& error);
+    void FollowRotation();
     void ReportWriteFailure();
 
     mutable std::mutex m_mutex;
     Clock m_clock;
     int m_fd = -1;
+    unsigned long long m_device = 0, m_inode = 0;  // of the file m_fd writes
     std::string m_path;
     bool m_capture = false;
     std::vector<std::string> m_captured;
@@ -98,6 +102,8 @@ private:
 
 // What `skybounce events` shows: lines per back-end and category.
 struct EventCounts {
+    // A longer line is not read into memory: it counts as malformed.
+    static constexpr size_t kMaxLineBytes = 1u << 20;
     std::map<std::pair<std::string, std::string>, int> perCategory;  // (backend, category) -> lines
     int lines = 0;
     int malformed = 0;

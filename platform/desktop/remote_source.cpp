@@ -254,10 +254,13 @@ bool ApplySourcesFile(const std::filesystem::path& file, RemoteSources& sources)
         return false;
     }
     auto base = file.parent_path();
+    // A key given a value of no kept type (null, an array) is a bad value, not an absent one.
+    const nlohmann::json raw = nlohmann::json::parse(text, nullptr, false);
+    const auto given = [&](const char* key) { return raw.is_object() && raw.contains(key); };
     auto source = [&](const char* key, RemoteSource& target) {
         auto it = payload.values.find(key);
-        if (it == payload.values.end()) return;
-        const auto* textValue = std::get_if<std::string>(&it->second);
+        if (it == payload.values.end() && !given(key)) return;
+        const auto* textValue = it == payload.values.end() ? nullptr : std::get_if<std::string>(&it->second);
         std::string why = "not a string";
         if (textValue)
             if (auto parsed = RemoteSource::Parse(*textValue, base, &why)) {
@@ -270,8 +273,8 @@ bool ApplySourcesFile(const std::filesystem::path& file, RemoteSources& sources)
     source("remoteConfig", sources.remoteConfig);
     auto timeout = [&](const char* key, std::chrono::milliseconds RemoteSource::*field) {
         auto it = payload.values.find(key);
-        if (it == payload.values.end()) return;
-        const auto* ms = std::get_if<std::int64_t>(&it->second);
+        if (it == payload.values.end() && !given(key)) return;
+        const auto* ms = it == payload.values.end() ? nullptr : std::get_if<std::int64_t>(&it->second);
         if (!ms || *ms < 1 || *ms > 600000) {
             Log::Error("RemoteSources: " + file.string() + ": \"" + key +
                        "\" must be a whole number of milliseconds from 1 to 600000");

@@ -38,7 +38,24 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
-bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& out, std::string& error) {
+namespace {
+
+unsigned long long Fnv(std::string_view bytes) {
+    unsigned long long h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+FileStamp StampOf(const struct stat& st, unsigned long long contentHash) {
+    using U = unsigned long long;
+    return {U(st.st_dev), U(st.st_ino), U(st.st_size), U(st.st_mtim.tv_sec) * 1000000000ULL + U(st.st_mtim.tv_nsec),
+            contentHash};
+}
+
+}  // namespace
+
+bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& out, std::string& error,
+                     FileStamp* stamp) {
     out.clear();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -84,7 +101,22 @@ bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string&
         out.append(buffer, size_t(n));
     }
     ::close(fd);
+    if (stamp) *stamp = StampOf(st, Fnv(out));
     return true;
+}
+
+std::string ChangedSince(const std::string& path, const FileStamp& stamp, std::size_t maxBytes) {
+    const auto gone = [] { return errno == ENOENT ? "it was deleted" : "it cannot be read (" + Errno() + ")"; };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return gone();
+    std::string now, error;
+    FileStamp current;
+    if (!ReadFileLimited(path, maxBytes, now, error, &current) || !(current == stamp))
+        return "it was changed by another program";
+    // The content check takes a while; a save or deletion meanwhile shows in the file's identity,
+    // looked at last so that little time is left before the caller's rename.
+    if (::stat(path.c_str(), &st) != 0) return gone();
+    return StampOf(st, stamp.contentHash) == stamp ? std::string() : "it was changed by another program";
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error) {

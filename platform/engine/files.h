@@ -7,17 +7,27 @@
 
 namespace engine {
 
-// Caps of what the game reads: JSON settings files, and input scripts and
-// recorded sessions.
+// Caps of what the game reads: JSON settings files (and the manifest tool's
+// manifest), and input scripts and recorded sessions.
 inline constexpr std::size_t kMaxSettingsFileBytes = 4u << 20;
 inline constexpr std::size_t kMaxScriptFileBytes = 64u << 20;
 // Deepest nesting of arrays and objects a JSON file may have.
 inline constexpr std::size_t kMaxJsonDepth = 100;
 
+// Which file a read saw and what it held: enough to tell, before a file is
+// replaced, whether another program has since changed, replaced or deleted it.
+struct FileStamp {
+    unsigned long long device = 0, inode = 0, size = 0, mtimeNs = 0, contentHash = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // The whole of a regular file of at most `maxBytes` (a FIFO, a device or a
 // folder is refused without opening it). False with `error` set otherwise;
-// `error` starts with the path.
-bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& out, std::string& error);
+// `error` starts with the path. `stamp`, when given, gets the file's stamp.
+bool ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string& out, std::string& error,
+                     FileStamp* stamp = nullptr);
+// Empty when `path` is still the file `stamp` was taken of, else what became of it.
+std::string ChangedSince(const std::string& path, const FileStamp& stamp, std::size_t maxBytes);
 
 // Through a uniquely named temporary file beside `path` and a rename, so a
 // crash leaves the old file and writers sharing the folder never meet.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "platform/engine/float_chars.h"
 #include "platform/engine/log.h"
@@ -214,6 +216,19 @@ Failure Configure(sqlite3* db) {
     sqlite3_wal_autocheckpoint(db, k_WalFramesMax);
     RebuildWithTheTypeCheck(db);
     return {};
+}
+
+// Turning a fresh store to the write-ahead log takes its exclusive lock without
+// the busy handler, so a second launch on the same fresh store finds it busy at
+// once: the setup is tried again until the busy timeout, as any write waits.
+Failure ConfigureWaiting(sqlite3* db) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_BusyTimeoutMs);
+    for (;;) {
+        Failure f = Configure(db);
+        const int primary = f.code & 0xff;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= end) return f;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // A path as the file name of an SQLite URI.
@@ -437,7 +452,7 @@ PreferenceStore::OpenResult PreferenceStore::OpenFile(const std::string& path, s
         sqlite3_busy_timeout(m_db, k_BusyTimeoutMs);
         failure = CheckStore(m_db);
     }
-    if (!failure) failure = Configure(m_db);
+    if (!failure) failure = ConfigureWaiting(m_db);
     if (!failure && !Prepare(failure.message)) failure.code = sqlite3_extended_errcode(m_db);
     if (!failure) return OpenResult::Ok;
 

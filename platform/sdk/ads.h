@@ -27,6 +27,11 @@ public:
     // False, with an error line, when refused (bad publisher id, already started).
     virtual bool Start(const std::string& publisherId, int options) = 0;
 
+    // What the kit relies on: "available" is reported once per loaded ad, to
+    // the listener set at that moment; a fetch while one is loaded need not
+    // report it again (and while one is loading starts nothing new). An ad
+    // loaded before the kit listened is found by the Is...Available calls,
+    // which answer true from the "available" report until the ad is shown.
     virtual void FetchInterstitial() = 0;
     virtual void FetchIncentivized() = 0;
     virtual bool IsInterstitialAvailable() const = 0;

@@ -79,6 +79,52 @@ TEST_F(JournalTest, AJournalPastItsSizeIsMovedAsideOnce) {
     EXPECT_THAT(JournalLines(), IsEmpty());
 }
 
+// A launch still running when the next one moves the journal aside goes on in
+// the live journal, where `skybounce events` counts its lines.
+TEST_F(JournalTest, ALaunchStillRunningFollowsTheNextLaunchsRotation) {
+    const fs::path path = EventJournal::PathIn(dataDir.string());
+    EventJournal running;
+    ASSERT_TRUE(running.OpenInDataDir(dataDir.string()));
+    running.Record("Facebook", "ActivateApp");
+    std::ofstream(path, std::ios::app) << std::string(EventJournal::kRotateBytes, ' ') << "\n";
+    EventJournal next;
+    ASSERT_TRUE(next.OpenInDataDir(dataDir.string()));
+    ASSERT_GT(fs::file_size(path.string() + ".1"), EventJournal::kRotateBytes);
+    const auto rotated = fs::file_size(path.string() + ".1");
+    for (int i = 0; i < 3; ++i) running.Record("UnityAnalytics", "CustomEvent", {{"event", "after"}});
+    next.Record("Facebook", "ActivateApp");
+    EXPECT_EQ(fs::file_size(path.string() + ".1"), rotated) << "nothing more goes into the moved journal";
+    EXPECT_THAT(JournalLines(), ElementsAre(HasSubstr(R"("event":"after")"), HasSubstr(R"("event":"after")"),
+                                            HasSubstr(R"("event":"after")"), HasSubstr("ActivateApp")));
+    std::ostringstream out, err;
+    EXPECT_EQ(RunEventsCommand(dataDir.string(), out, err), 0);
+    EXPECT_THAT(out.str(), HasSubstr("UnityAnalytics  after        3\n"));
+}
+
+// With a folder where the moved journal would go, the journal is not written
+// past its size: one error line per launch, and the folder is left alone.
+TEST_F(JournalTest, AFolderInTheWayOfTheRotationIsOneLineAndTheBoundHolds) {
+    const fs::path path = EventJournal::PathIn(dataDir.string());
+    fs::create_directories(path.string() + ".1");
+    std::ofstream(path.string() + ".1/theirs") << "kept";
+    std::ofstream(path) << std::string(EventJournal::kRotateBytes, 'x');
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        engine::Log::ClearCaptured();
+        AnalyticsBackends sdk;
+        sdk.Journal().SetClock(Clock());
+        EXPECT_FALSE(sdk.Journal().OpenInDataDir(dataDir.string()));
+        sdk.BuiltIn().CustomEvent("LevelStarted", {{"LevelId", "0"}});
+        EXPECT_THAT(LogLines("Error"),
+                    ElementsAre(StartsWith("Error: EventJournal: cannot open " + path.string() + ": it is past " +
+                                           std::to_string(EventJournal::kRotateBytes) + " bytes and cannot be moved to " +
+                                           path.string() + ".1")));
+        EXPECT_EQ(fs::file_size(path), EventJournal::kRotateBytes);
+    }
+    EXPECT_TRUE(fs::is_directory(path.string() + ".1"));
+    EXPECT_EQ(fs::file_size(path.string() + ".1/theirs"), 4u);
+}
+
 TEST_F(JournalTest, UnwritableJournalIsOneErrorThenSilence) {
     sbtest::ExpectLogged logged("Error: EventJournal: cannot open");
     std::ofstream(dataDir / "file") << "x";
@@ -188,6 +234,18 @@ TEST_F(JournalTest, EventsCommandCountsPerBackendAndCategory) {
                              "GoogleAnalytics  LogItem                  1\n"
                              "Malformed lines: 3\n");
     EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(JournalTest, EventsCommandCountsALineTooLongToReadAsMalformed) {
+    fs::create_directories(fs::path(EventJournal::PathIn(dataDir.string())).parent_path());
+    std::ofstream(EventJournal::PathIn(dataDir.string()))
+        << R"({"time":1,"backend":"Facebook","call":"ActivateApp"})" << "\n"
+        << R"({"time":1,"backend":"Facebook","call":")" << std::string(EventCounts::kMaxLineBytes, 'x') << "\"}\n"
+        << R"({"time":2,"backend":"Facebook","call":"ActivateApp"})";  // the last line needs no line break
+    std::ostringstream out, err;
+    EXPECT_EQ(RunEventsCommand(dataDir.string(), out, err), 0);
+    EXPECT_THAT(out.str(), HasSubstr(": 3 lines\n"));
+    EXPECT_THAT(out.str(), HasSubstr("Facebook  ActivateApp  2\nMalformed lines: 1\n"));
 }
 
 TEST_F(JournalTest, EventsCommandWithoutJournalOrEvents) {

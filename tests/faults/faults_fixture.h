@@ -195,6 +195,64 @@ inline ::testing::AssertionResult LogHas(const std::string& log, const std::stri
     return ::testing::AssertionFailure() << "the log lacks \"" << text << "\"\n--- log\n" << log;
 }
 
+// A run of the binary with these arguments; stdout and stderr kept in `dir`.
+struct Command {
+    Exit exit;
+    std::string out, err;
+};
+
+inline Command RunBinary(const fs::path& dir, std::vector<std::string> args, std::chrono::milliseconds limit = 60s,
+                         const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), SKYBOUNCE_BINARY);
+    Command c;
+    c.exit = WaitFor(Spawn(args, dir / "err.txt", env, dir / "out.txt"), limit);
+    c.out = ReadFile(dir / "out.txt");
+    c.err = ReadFile(dir / "err.txt");
+    sbtest::CheckChildLog(c.err);
+    return c;
+}
+
+inline ::testing::AssertionResult EndedWith(const Command& c, int code) {
+    if (c.exit.timedOut) return ::testing::AssertionFailure() << "did not end in time\n" << c.err;
+    if (c.exit.signaled) return ::testing::AssertionFailure() << "died of signal " << c.exit.signal << "\n" << c.err;
+    if (c.exit.code != code)
+        return ::testing::AssertionFailure() << "exit " << c.exit.code << ", not " << code << "\n" << c.err;
+    return ::testing::AssertionSuccess();
+}
+
+// Reads a FIFO from before a writer opens it until the writer closes it (or
+// `limit` passes, so a writer that never comes fails the test instead of hanging it).
+class FifoReader {
+public:
+    FifoReader(const fs::path& fifo, std::chrono::milliseconds limit = 60s) {
+        m_fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        m_thread = std::thread([this, limit] {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            for (char buf[4096]; m_fd >= 0 && std::chrono::steady_clock::now() < end;) {
+                pollfd p{m_fd, POLLIN, 0};
+                if (poll(&p, 1, 50) <= 0) continue;
+                ssize_t n = ::read(m_fd, buf, sizeof buf);
+                if (n > 0) m_read.append(buf, size_t(n));
+                if (n == 0 && !m_read.empty()) break;  // the writer closed it
+                if (n == 0) std::this_thread::sleep_for(10ms);
+            }
+        });
+    }
+    ~FifoReader() { Read(); }
+    // Everything read, once the writer is done.
+    const std::string& Read() {
+        if (m_thread.joinable()) m_thread.join();
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
+        return m_read;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_read;
+    std::thread m_thread;
+};
+
 // The store as `skybounce prefs dump` prints it: key -> "Type\tvalue".
 struct Dump {
     Exit exit;

@@ -13,30 +13,6 @@
 namespace faults {
 namespace {
 
-// A run of the binary with these arguments; stdout and stderr kept in `dir`.
-struct Command {
-    Exit exit;
-    std::string out, err;
-};
-
-Command RunBinary(const fs::path& dir, std::vector<std::string> args, std::chrono::milliseconds limit = 60s) {
-    args.insert(args.begin(), SKYBOUNCE_BINARY);
-    Command c;
-    c.exit = WaitFor(Spawn(args, dir / "err.txt", {}, dir / "out.txt"), limit);
-    c.out = ReadFile(dir / "out.txt");
-    c.err = ReadFile(dir / "err.txt");
-    sbtest::CheckChildLog(c.err);
-    return c;
-}
-
-::testing::AssertionResult EndedWith(const Command& c, int code) {
-    if (c.exit.timedOut) return ::testing::AssertionFailure() << "did not end in time\n" << c.err;
-    if (c.exit.signaled) return ::testing::AssertionFailure() << "died of signal " << c.exit.signal << "\n" << c.err;
-    if (c.exit.code != code)
-        return ::testing::AssertionFailure() << "exit " << c.exit.code << ", not " << code << "\n" << c.err;
-    return ::testing::AssertionSuccess();
-}
-
 // What a folder holds, name by name with the bytes of each file; "missing" when it is not there.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     std::map<std::string, std::string> all;
@@ -103,24 +79,10 @@ TEST(OutputTargets, OnlyRegularFilesAreReplacedAndWhatCannotBeWrittenExitsOne) {
 TEST(OutputTargets, ASummaryIntoAFifoReachesItsReader) {
     const fs::path dir = ScratchDir(), fifo = dir / "summary.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    // The reader gives up after a while, so that a run that never writes into the FIFO fails the test.
-    std::string read;
-    std::thread reader([&] {
-        int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        for (char buf[4096]; fd >= 0 && std::chrono::steady_clock::now() < end;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) read.append(buf, size_t(n));
-            if (n == 0 && !read.empty()) break;  // the writer closed it
-            if (n == 0) std::this_thread::sleep_for(10ms);
-        }
-        if (fd >= 0) close(fd);
-    });
+    FifoReader reader(fifo);
     Command run = RunBinary(dir, {"--headless", "--frames", "30", "--data-dir", (dir / "data").string(), "--summary",
                             fifo.string()});
-    reader.join();
+    const std::string read = reader.Read();
     EXPECT_TRUE(EndedWith(run, 0));
     EXPECT_EQ(nlohmann::json::parse(read, nullptr, false).value("frames", 0), 30) << read;
     struct stat st {};
@@ -249,6 +211,23 @@ TEST(DataDirectoryTools, LookWithoutChangingAnything) {
     fs::remove_all(dir);
 }
 
+TEST(DataDirectoryTools, EventsCountsAHugeJournalLineAsMalformedInLittleMemory) {
+    const fs::path dir = ScratchDir(), journal = dir / "data" / "analytics" / "events.jsonl";
+    fs::create_directories(journal.parent_path());
+    const std::string line = R"({"time":1,"backend":"Facebook","call":"ActivateApp"})";
+    WriteFile(journal, line + "\n");
+    const long reference = RunBinary(dir, {"events", "--data-dir", (dir / "data").string()}).exit.maxRssKb;
+    // A line of 256 MiB (a hole in the file, so it costs no disk) between two good ones.
+    fs::resize_file(journal, fs::file_size(journal) + (256u << 20));
+    std::ofstream(journal, std::ios::app) << "\n" << line << "\n";
+    Command run = RunBinary(dir, {"events", "--data-dir", (dir / "data").string()});
+    EXPECT_TRUE(EndedWith(run, 0));
+    EXPECT_NE(run.out.find(": 3 lines\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Malformed lines: 1\n"), std::string::npos) << run.out;
+    EXPECT_LE(run.exit.maxRssKb, reference + 50 * 1024);
+    fs::remove_all(dir);
+}
+
 // ---- a settings file nested too deep for the manifest tool
 
 TEST(ManifestTool, RefusesASettingsFileNestedTooDeep) {
@@ -298,6 +277,42 @@ TEST(TwoInstances, LoseNoLaunchAndNoJournalLine) {
     for (const auto& e : fs::directory_iterator(data))
         EXPECT_EQ(e.path().filename().string().find("remote_config_cache.json."), std::string::npos)
             << "a temporary file was left: " << e.path();
+    fs::remove_all(dir);
+}
+
+TEST(TwoInstances, OnFreshDataDirectoriesKeepEveryLaunch) {
+    constexpr int kPairs = 100, kAtOnce = 10;
+    const fs::path dir = ScratchDir();
+    for (int first = 0; first < kPairs; first += kAtOnce) {
+        std::vector<pid_t> pids;
+        for (int pair = first; pair < first + kAtOnce; ++pair)
+            for (int i = 0; i < 2; ++i)
+                pids.push_back(Spawn({SKYBOUNCE_BINARY, "--headless", "--frames", "1", "--data-dir",
+                                      (dir / ("data" + std::to_string(pair))).string()},
+                                     dir / ("err" + std::to_string(pair) + "_" + std::to_string(i))));
+        for (pid_t pid : pids) ASSERT_EQ(WaitFor(pid, 60s).code, 0);
+    }
+    int lost = 0;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        for (int i = 0; i < 2; ++i) {
+            const std::string err = ReadFile(dir / ("err" + std::to_string(pair) + "_" + std::to_string(i)));
+            EXPECT_EQ(err.find("Error: PreferenceStore"), std::string::npos) << err;
+        }
+        sqlite3* db = nullptr;
+        sqlite3_stmt* select = nullptr;
+        int launches = 0;
+        const fs::path store = dir / ("data" + std::to_string(pair)) / "prefs.sqlite";
+        if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'GameLaunchCount'", -1, &select, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(select) == SQLITE_ROW)
+            launches = sqlite3_column_int(select, 0);
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        lost += launches == 2 ? 0 : 1;
+    }
+    EXPECT_EQ(lost, 0) << "pairs that lost a launch";
     fs::remove_all(dir);
 }
 

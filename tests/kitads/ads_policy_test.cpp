@@ -91,6 +91,24 @@ TEST_F(AdsStartUp, LaunchInterstitialIsShownOnceAtLaunchWheneverItLoads) {
     }
 }
 
+// An SDK that reports a loaded interstitial once, to the listener of that
+// moment, and not again on a fetch: the one loaded before LateStart still
+// shows at launch, once.
+TEST_F(AdsStartUp, LaunchInterstitialLoadedBeforeLateStartShowsWithoutBeingReportedAgain) {
+    networks.mediation.reportLoadedAgain = false;
+    Start({{"IsShowInterstitialOnLaunch", true}, {"IsInterstitialEnabled", true}});
+    Run(1.2);
+    ASSERT_TRUE(Mediation().IsInterstitialAvailable()) << "loaded before LateStart";
+    EXPECT_EQ(Mediation().ShownAd(), nullptr);
+    Run(0.4);
+    ASSERT_NE(Mediation().ShownAd(), nullptr) << "shown when LateStart arms the launch interstitial";
+    Run(0.6);
+    Mediation().ShownAd()->PressClose();
+    Run(2.5);
+    EXPECT_EQ(Mediation().ShownAd(), nullptr) << "armed once per launch";
+    EXPECT_THAT(EventsOf("Ads"), ElementsAre("Ads / HeyZap_NetworkFill / house", "Ads / HeyZap_Interstitial / house"));
+}
+
 class Interstitial : public AdsTest {};
 
 TEST_F(Interstitial, RefusalTableAsksAvailabilityBeforeTheStoredFlag) {

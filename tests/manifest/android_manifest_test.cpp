@@ -403,5 +403,43 @@ TEST_F(FileExtensionsTest, AtomicWriteReplacesWholeOrReportsWhy) {
     EXPECT_FALSE(fs::exists(root / "missing"));
 }
 
+// What another program does to the file between the read and the replace.
+TEST_F(FileExtensionsTest, AReplaceOfAFileChangedSinceItWasReadIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> meanwhile;
+        std::string error;  // empty: replaced
+        std::string after;  // the file's bytes afterwards; "missing" when gone
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&) {}, "", "mine"},
+        {"saved through a rename",
+         [](const fs::path& f) {
+             WriteBytes(f.string() + ".other", "theirs");
+             fs::rename(f.string() + ".other", f);
+         },
+         "it was changed by another program since it was read", "theirs"},
+        {"edited in place to the same size at once", [](const fs::path& f) { WriteBytes(f, "ORIGINAL"); },
+         "it was changed by another program since it was read", "ORIGINAL"},
+        {"deleted", [](const fs::path& f) { fs::remove(f); }, "it was deleted since it was read", "missing"},
+    };
+    const fs::path file = root / "settings.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file, "original");
+        std::string text, error;
+        engine::FileStamp stamp;
+        ASSERT_TRUE(engine::ReadFileLimited(file.string(), 1024, text, error, &stamp)) << error;
+        c.meanwhile(file);
+        EXPECT_EQ(FileExtensions::WriteFileAtomically(file.string(), "mine", error, &stamp), c.error.empty());
+        if (!c.error.empty()) {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_EQ(fs::exists(file) ? ReadBytes(file) : "missing", c.after);
+        for (const auto& e : fs::directory_iterator(root))
+            EXPECT_EQ(e.path().filename().string().find(".skybounce-"), std::string::npos) << "a temporary was left";
+    }
+}
+
 }  // namespace
 }  // namespace manifest_test

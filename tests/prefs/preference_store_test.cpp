@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/log.h"
@@ -360,6 +363,32 @@ TEST_F(PreferenceStoreTest, UnusableDirectoryKeepsWorkingInMemory) {
     EXPECT_EQ(store.GetString("s"), "v");
     EXPECT_EQ(store.All().size(), 2u);
     EXPECT_EQ(Errors().size(), 1u);
+}
+
+// Two launches setting up the same fresh store at once: turning it to the
+// write-ahead log finds it busy without waiting, and neither may give up on it.
+TEST_F(PreferenceStoreTest, TwoConnectionsOpeningOneFreshStoreAtOnceBothKeepIt) {
+    constexpr int kRounds = 200;
+    int inMemory = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string fresh = (root / ("fresh" + std::to_string(round))).string();
+        std::atomic<int> ready{0};
+        PreferenceStore stores[2];
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i] = std::thread([&, i] {
+                for (++ready; ready < 2;) {
+                }
+                stores[i].Open(fresh);
+            });
+        for (std::thread& t : threads) t.join();
+        for (PreferenceStore& s : stores) {
+            inMemory += s.InMemory() ? 1 : 0;
+            s.Close();
+        }
+    }
+    EXPECT_EQ(inMemory, 0);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 TEST_F(PreferenceStoreTest, ClosedStoreAnswersDefaultsAndStoresNothing) {

@@ -153,6 +153,23 @@ TEST(RemoteSources, TheDataDirectoryFileWinsAndBadEntriesKeepTheirDefault) {
     EXPECT_EQ(sources.remoteConfig.kind, Kind::None);
 }
 
+// null is a value of the wrong type, not a key left out.
+TEST(RemoteSources, ANullValueIsABadValueNotAnAbsentOne) {
+    LogCapture capture;
+    TempDir data;
+    WriteFile(data.Path() / "remote_sources.json",
+              R"({"remoteSettings": null, "deadlineMs": null, "readTimeoutMs": [1], "connectTimeoutMs": 250})");
+    auto sources = RemoteSources::Load(data.Path());
+    EXPECT_EQ(sources.remoteSettings.file, RemoteSources::DefaultAssetsDir() / "remote" / "settings.json");
+    EXPECT_EQ(sources.remoteSettings.connectTimeout, std::chrono::milliseconds(250));
+    EXPECT_EQ(remotesdk_test::CountLog("Error: RemoteSources"), 3);
+    const std::string file = (data.Path() / "remote_sources.json").string();
+    EXPECT_EQ(remotesdk_test::CountLog("Error: RemoteSources: " + file +
+                                       ": \"deadlineMs\" must be a whole number of milliseconds from 1 to 600000"),
+              1);
+    EXPECT_EQ(remotesdk_test::CountLog("Error: RemoteSources: " + file + ": \"remoteSettings\" not a string"), 1);
+}
+
 TEST(RemoteSources, ACorruptDataFileFallsBackToTheShippedOne) {
     sbtest::ExpectLogged logged("Error: RemoteSources: ignoring");
     LogCapture capture;
