@@ -63,7 +63,8 @@ TEST_F(PrefsCommandTest, BadUsageIsRefusedWithExitCodeTwo) {
     sbtest::ExpectLogged logged({"Error: prefs: --data-dir needs a value",
                                  "Error: prefs: missing action",
                                  "Error: prefs: unknown action",
-                                 "Error: prefs: unknown option --bogus"});
+                                 "Error: prefs: unknown option --bogus",
+                                 "Error: prefs: dump takes no 'clear'"});
     const std::vector<std::vector<std::string>> cases = {
         {"prefs"}, {"prefs", "dance"}, {"prefs", "dump", "clear"}, {"prefs", "dump", "--bogus"},
         {"prefs", "dump", "--data-dir"},

@@ -133,7 +133,8 @@ TEST(RemoteSources, AFreshRunAnswersFromTheEmbeddedFiles) {
 }
 
 TEST(RemoteSources, TheDataDirectoryFileWinsAndBadEntriesKeepTheirDefault) {
-    sbtest::ExpectLogged logged("Error: RemoteSources:");
+    sbtest::ExpectLogged logged({"\"readTimeoutMs\" must be a whole number of milliseconds",
+                                 "\"remoteConfig\" \"https://x/\": only http:// addresses"});
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json",
@@ -155,6 +156,9 @@ TEST(RemoteSources, TheDataDirectoryFileWinsAndBadEntriesKeepTheirDefault) {
 
 // null is a value of the wrong type, not a key left out.
 TEST(RemoteSources, ANullValueIsABadValueNotAnAbsentOne) {
+    sbtest::ExpectLogged logged({"\"deadlineMs\" must be a whole number of milliseconds",
+                                 "\"readTimeoutMs\" must be a whole number of milliseconds",
+                                 "\"remoteSettings\" not a string"});
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json",
