@@ -67,13 +67,15 @@ ExpectLogged::ExpectLogged(std::vector<std::string> patterns, Times times, std::
 }
 
 ExpectLogged::~ExpectLogged() {
+    std::vector<int> seen;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         std::erase(g_scopes, this);
+        seen = m_seen;
     }
     if (m_times != AtLeastOnce) return;
     for (size_t i = 0; i < m_patterns.size(); ++i)
-        if (m_seen[i] == 0)
+        if (seen[i] == 0)
             ADD_FAILURE_AT(m_where.file_name(), int(m_where.line()))
                 << "Expected a log line containing \"" << m_patterns[i] << "\"; none came";
 }
