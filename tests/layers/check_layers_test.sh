@@ -77,12 +77,14 @@ case_browser_root() {
     expect "platform/web/browser.cpp:[0-9]+: includes GameController.h \(game/GameController.h: a lower layer"
 }
 case_browser_sources() {
-    append cmake/Web.cmake 'target_sources(skybounce PRIVATE ${SB_ROOT}/web/extra.cpp)'
+    append cmake/Web.cmake 'file(GLOB_RECURSE SB_PLANTED_SRCS CONFIGURE_DEPENDS ${SB_ROOT}/web/*.cpp)'
+    append cmake/Web.cmake 'target_sources(skybounce PRIVATE ${SB_PLANTED_SRCS} ${SB_ROOT}/web/extra.cpp)'
+    expect "cmake/Web.cmake: compiles web/\*.cpp, outside the folders"
     expect "cmake/Web.cmake: compiles web/extra.cpp, outside the folders"
 }
 case_browser_dirs() {
-    edit cmake/Web.cmake 's/^set\(SB_WEB_DIRS /&web /'
-    expect "cmake/Web.cmake: compiles web/\*.cpp, outside the folders"
+    append cmake/Web.cmake 'skybounce_library(sb_web_extra DIRS web DEPS sb_engine)'
+    expect "cmake/Web.cmake: compiles web, outside the folders"
 }
 
 # The libraries: DEPS, target_link_libraries, skybounce_expose, include roots.
