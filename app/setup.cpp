@@ -171,9 +171,11 @@ void AddGameSummaryFields() {
     });
 }
 
-// Writes in play reach the disk here, where a phone may be about to end the app.
+// Writes in play reach the disk here, where a phone may be about to end the app:
+// at a scene load on the store's worker, so that no frame waits for the disk;
+// at a pause and at quit on the spot.
 struct PreferenceSync final : engine::System {
-    void OnSceneLoaded() override { engine::Prefs().Sync(); }
+    void OnSceneLoaded() override { engine::Prefs().SyncInBackground(); }
     void OnApplicationPause(bool paused) override {
         if (paused) engine::Prefs().Sync();
     }

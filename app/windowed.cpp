@@ -1,11 +1,15 @@
 #include "app/windowed.h"
 
+#include <unistd.h>
+
 #ifdef SKYBOUNCE_HAVE_SDL
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -36,8 +40,36 @@ constexpr double kFrameCap = 1.0 / 60.0;  // without vsync
 
 constexpr double kPaintBudgetMs = 4;  // pictures and glyphs painted per frame while loading
 
+#ifndef __EMSCRIPTEN__
 // Taken while the program's statics are set up, before main.
 const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
+#endif
+
+// Milliseconds since the process started: from the kernel's start time of the
+// process (counted in clock ticks, so it reads up to one tick long), else from
+// the statics' set-up. In the browser, from the page's time origin.
+double MsSinceLaunch() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();
+#else
+    const double sinceStatics = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launched).count();
+    char stat[1024];
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) return sinceStatics;
+    const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+    std::fclose(f);
+    stat[n] = 0;
+    // The start time is the 22nd field; the name (2nd) may hold blanks, so count from its ')'.
+    const char* p = std::strrchr(stat, ')');
+    for (int field = 2; p && field < 22; ++field) p = std::strchr(p + 1, ' ');
+    const long ticks = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (!p || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return sinceStatics;
+    const double startS = double(std::strtoull(p + 1, nullptr, 10)) / double(ticks);
+    const double ageMs = (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startS) * 1e3;
+    return ageMs >= sinceStatics && ageMs < sinceStatics + 60e3 ? ageMs : sinceStatics;
+#endif
+}
 
 // Milliseconds of this thread's processor time (in the browser: of the page's clock).
 double ThreadCpuMs() {
@@ -204,7 +236,7 @@ bool Frame(WindowedSession& s) {
     Draw(s);
     s.window.Present();
     if (s.firstPresentMs < 0) {
-        s.firstPresentMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launched).count();
+        s.firstPresentMs = MsSinceLaunch();
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         char line[160];

@@ -23,6 +23,7 @@
 #include "platform/engine/pool.h"
 #include "platform/engine/random.h"
 #include "platform/engine/tween.h"
+#include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
 
 namespace bench {
@@ -51,6 +52,40 @@ inline double Percentile(std::vector<double> v, double p) {
     std::nth_element(v.begin(), v.begin() + long(at), v.end());
     return v[at];
 }
+
+// Times the physics system inside the engine's fixed steps: one system just
+// before it and one just after (physics is the only system with a fixed step).
+struct PhysicsClock {
+    struct Edge final : engine::System {
+        PhysicsClock* clock;
+        bool start;
+        Edge(PhysicsClock* c, bool s) : clock(c), start(s) {}
+        void OnFixedStep(float) override {
+            if (start) {
+                clock->since = NowNs();
+            } else {
+                clock->frameNs += NowNs() - clock->since;
+                ++clock->frameSteps;
+            }
+        }
+    };
+    Edge before{this, true}, after{this, false};
+    double since = 0, frameNs = 0;
+    int frameSteps = 0;
+
+    PhysicsClock() {
+        auto& eng = engine::Engine::Get();
+        engine::System* physics = &engine::PhysicsWorld::Get();
+        eng.RemoveSystem(physics);
+        eng.AddSystem(&before);
+        eng.AddSystem(physics);
+        eng.AddSystem(&after);
+    }
+    ~PhysicsClock() {
+        engine::Engine::Get().RemoveSystem(&before);
+        engine::Engine::Get().RemoveSystem(&after);
+    }
+};
 
 class GameApp {
 public:

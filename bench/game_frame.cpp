@@ -2,7 +2,8 @@
 // (every component, physics, tweens, pools, the kit, the journal), once past
 // the splash: median and 99th percentile of each frame's wall time, frames a
 // second from the thread's processor time over all of them (robust on a busy
-// machine), heap allocations per frame outside scene loads, the frames that
+// machine), heap allocations (counted at malloc, so
+// SQLite's and Box2D's count) in the frames outside scene loads and per load, the frames that
 // wrote a preference (how many, their median and their worst wall time; the
 // frames that completed a level, which also write, apart, with the run's
 // first completion beside the worst of the later ones; and of those frames
@@ -26,7 +27,7 @@
 
 #include "bench/bench_main.h"
 #include "actors/Player.h"
-#include "bench/alloc_counter.h"
+#include "bench/malloc_counter.h"
 #include "bench/game_app.h"
 #include "game/GameController.h"
 #include "platform/physics/physics2d.h"
@@ -56,7 +57,6 @@ using bench::Percentile;
 
 constexpr int kWarmFrames = 600;   // past the splash and into the climb
 constexpr int kFrames = 20000;     // a little over five and a half minutes of play
-constexpr uint64_t kSeed = 1;
 
 double Mean(const std::vector<double>& v) {
     return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
@@ -68,41 +68,12 @@ engine::Vec3 BallPosition() {
     return c && c->thePlayer ? c->thePlayer->transform()->position() : engine::Vec3{};
 }
 
-// Times the physics system inside the engine's fixed steps: one system just
-// before it and one just after (physics is the only system with a fixed step).
-struct PhysicsClock {
-    struct Edge final : engine::System {
-        PhysicsClock* clock;
-        bool start;
-        Edge(PhysicsClock* c, bool s) : clock(c), start(s) {}
-        void OnFixedStep(float) override {
-            if (start) {
-                clock->since = bench::NowNs();
-            } else {
-                clock->frameNs += bench::NowNs() - clock->since;
-                ++clock->frameSteps;
-            }
-        }
-    };
-    Edge before{this, true}, after{this, false};
-    double since = 0, frameNs = 0;
-    int frameSteps = 0;
-
-    PhysicsClock() {
-        auto& eng = engine::Engine::Get();
-        engine::System* physics = &engine::PhysicsWorld::Get();
-        eng.RemoveSystem(physics);
-        eng.AddSystem(&before);
-        eng.AddSystem(physics);
-        eng.AddSystem(&after);
-    }
-    ~PhysicsClock() {
-        engine::Engine::Get().RemoveSystem(&before);
-        engine::Engine::Get().RemoveSystem(&after);
-    }
-};
+// Out of line, so that callgrind can collect only the measured frames:
+// --toggle-collect='*PlayFrame*' (scene loads included; see ReloadFrame).
+[[gnu::noinline]] void PlayFrame(bench::GameApp& app) { app.Frame(); }
 
 struct GameRun {
+    uint64_t seed = 0;
     double cpuNsPerFrame = 0;
     std::vector<double> frameNs;
     std::vector<int> fixedSteps;
@@ -111,21 +82,23 @@ struct GameRun {
 GameRun g_run;
 
 void BM_GameFrame(benchmark::State& state) {
+    const auto seed = uint64_t(state.range(0));
     bench::GameApp app("bench_game_frame");
-    if (!app.Start(kSeed)) {
+    if (!app.Start(seed)) {
         state.SkipWithError("the game did not start");
         return;
     }
     for (int i = 0; i < kWarmFrames; ++i) app.Frame();
     g_run = {};
+    g_run.seed = seed;
     g_run.ballAtStart = BallPosition();
     g_run.frameNs.reserve(kFrames);
     g_run.fixedSteps.reserve(kFrames);
     std::vector<double> physicsNs;
     physicsNs.reserve(kFrames);
-    PhysicsClock clock;
+    bench::PhysicsClock clock;
     auto& eng = engine::Engine::Get();
-    size_t allocs = 0, objectsMax = 0;
+    size_t allocs = 0, loadAllocs = 0, objectsMax = 0;
     // Frames that wrote a preference: those that completed a level apart.
     std::vector<double> writeFrameNs, levelFrameNs, writeSqliteNs, levelSqliteNs;
     for (auto* v : {&writeFrameNs, &levelFrameNs, &writeSqliteNs, &levelSqliteNs}) v->reserve(4096);
@@ -141,7 +114,7 @@ void BM_GameFrame(benchmark::State& state) {
         const uint64_t w0 = engine::Prefs().writes();
         const double sqlite0 = g_sqliteNs;
         const double t0 = bench::NowNs();
-        app.Frame();
+        PlayFrame(app);
         const double t1 = bench::NowNs();
         const size_t a1 = g_allocations;
         if (engine::Prefs().writes() != w0) {
@@ -151,8 +124,10 @@ void BM_GameFrame(benchmark::State& state) {
             (level != lastLevel ? levelSqliteNs : writeSqliteNs).push_back(g_sqliteNs - sqlite0);
             lastLevel = level;
         }
-        if (eng.sceneLoads() != loads) ++loadFrames;
-        else if (a1 != a0) {
+        if (eng.sceneLoads() != loads) {
+            ++loadFrames;
+            loadAllocs += a1 - a0;
+        } else if (a1 != a0) {
             allocs += a1 - a0;
             ++allocatingFrames;
         }
@@ -185,13 +160,53 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["physics_share"] = Mean(physicsNs) / mean;
     state.counters["frame/physics"] = mean / Mean(physicsNs);
     state.counters["allocs/frame"] = double(allocs) / double(kFrames - loadFrames);
+    state.counters["allocations"] = double(allocs);
+    state.counters["allocs/load"] = loadFrames ? double(loadAllocs) / loadFrames : 0;
     // Frames that allocate at all: those that make objects from templates or send analytics.
     state.counters["allocating_frames"] = allocatingFrames;
     state.counters["scene_loads"] = eng.sceneLoads() - loads0;
     state.counters["objects_max"] = double(objectsMax);
     state.counters["level"] = skybounce::GameController::instance ? skybounce::GameController::instance->level : 0;
 }
-BENCHMARK(BM_GameFrame)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->Arg(1)->Arg(11)->ArgName("seed")->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+// The frame of a restart: the scene "Gameplay" loaded again, as at the end of
+// every run, then its first frame. 50 reloads, 120 frames of play apart;
+// allocations (at malloc) and processor time per reload frame.
+[[gnu::noinline]] void ReloadFrame(bench::GameApp& app) {
+    engine::Engine::Get().LoadScene(engine::Engine::Get().ActiveSceneName());
+    app.Frame();
+}
+
+void BM_SceneReload(benchmark::State& state) {
+    bench::GameApp app("bench_game_frame");
+    if (!app.Start(11)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    for (int i = 0; i < kWarmFrames; ++i) app.Frame();
+    std::vector<double> frameNs;
+    size_t allocs = 0;
+    double cpuNs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 120; ++i) app.Frame();
+        const size_t a0 = g_allocations;
+        const double c0 = bench::ThreadCpuNs(), t0 = bench::NowNs();
+        ReloadFrame(app);
+        const double t1 = bench::NowNs(), c1 = bench::ThreadCpuNs();
+        allocs += g_allocations - a0;
+        cpuNs += c1 - c0;
+        frameNs.push_back(t1 - t0);
+        state.SetIterationTime((t1 - t0) / 1e9);
+    }
+    const double n = double(frameNs.size());
+    state.counters["allocs/reload"] = double(allocs) / n;
+    state.counters["cpu_us"] = cpuNs / n / 1e3;
+    state.counters["p50_us"] = Percentile(frameNs, 0.5) / 1e3;
+    state.counters["max_us"] = *std::max_element(frameNs.begin(), frameNs.end()) / 1e3;
+    state.counters["objects"] = double(engine::Engine::Get().ObjectCount());
+}
+BENCHMARK(BM_SceneReload)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsOnlyFrame(benchmark::State& state) {
     if (g_run.frameNs.size() != size_t(kFrames)) {
@@ -199,7 +214,7 @@ void BM_PhysicsOnlyFrame(benchmark::State& state) {
         return;
     }
     bench::GameApp app("bench_game_frame");
-    if (!app.Start(kSeed)) {
+    if (!app.Start(g_run.seed)) {
         state.SkipWithError("the game did not start");
         return;
     }

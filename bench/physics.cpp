@@ -7,9 +7,10 @@
 // through Physics2D::Simulate (keeping bodies and transforms in step, one-way
 // platforms, notifications in order to the objects' components) and through
 // b2World::Step with a listener that only collects the contacts that begin.
-// The game's own components are switched off first, so that what their
+// The game's own components are switched off there, so that what their
 // notifications set off (a bounce, the end of a run) is not counted as physics
-// and both worlds carry on alike: `apart` is how far the two worlds' bodies
+// and both worlds carry on alike (BM_GameFrames then runs the same points with
+// every component at work, the game's own ratio): `apart` is how far the two worlds' bodies
 // are from each other after the steps (0 when both did the same work).
 // Each point is replayed seven times; the sides take turns going first, both
 // are warmed by a few steps, and the median of each side is kept; times are
@@ -22,6 +23,7 @@
 // and divide each function's inclusive count by its steps (7 x 250).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,7 +51,17 @@ void __libc_free(void*);
 namespace {
 long g_news = 0;
 long g_mallocs = 0;
+double g_box2dNs = 0;  // wall time inside b2World::Step
 }  // namespace
+
+// Box2D's own step, timed: every call of it in this program comes here first.
+void b2World::Step(float dt, int32 velocityIterations, int32 positionIterations) {
+    using Step = void (*)(b2World*, float, int32, int32);
+    static const Step step = reinterpret_cast<Step>(dlsym(RTLD_NEXT, "_ZN7b2World4StepEfii"));
+    const double t0 = bench::NowNs();
+    step(this, dt, velocityIterations, positionIterations);
+    g_box2dNs += bench::NowNs() - t0;
+}
 
 extern "C" {
 void* malloc(size_t n) {
@@ -288,6 +300,50 @@ void BM_RecordedGameBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordedGameBodies)->DenseRange(0, int(std::size(kPoints)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The game's own frames from the same points, with every component at work
+// (moving platforms, the camera and the down wall, spawning, the ball): the
+// physics system (Physics2D::Simulate, timed between two systems around it)
+// against the Box2D step inside it, and the whole engine step against the
+// same. For instructions, collect GameFramesFrom under callgrind and divide
+// the inclusive counts of engine::PhysicsWorld::Simulate and
+// engine::Engine::Step by that of b2World::Step.
+[[gnu::noinline]] void GameFramesFrom(bench::GameApp& app, int frames, double& stepNs) {
+    for (int i = 0; i < frames; ++i) {
+        const double t0 = bench::NowNs();
+        app.Frame();
+        stepNs += bench::NowNs() - t0;
+    }
+}
+
+double g_gameLayerSum = 0, g_gameBox2dSum = 0, g_gameStepSum = 0;
+
+void BM_GameFrames(benchmark::State& state) {
+    const int frames = kPoints[state.range(0)];
+    constexpr int kFrames = 1000;
+    double layerNs = 0, box2dNs = 0, stepNs = 0;
+    for (auto _ : state) {
+        bench::GameApp app("bench_physics");
+        if (!app.Start(kSeed)) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        for (int i = 0; i < frames; ++i) app.Frame();
+        bench::PhysicsClock clock;
+        const double box2d0 = g_box2dNs;
+        GameFramesFrom(app, kFrames, stepNs);
+        layerNs += clock.frameNs;
+        box2dNs += g_box2dNs - box2d0;
+    }
+    g_gameLayerSum += layerNs;
+    g_gameBox2dSum += box2dNs;
+    g_gameStepSum += stepNs;
+    state.counters["frame"] = frames;
+    state.counters["layer/box2d"] = layerNs / box2dNs;
+    state.counters["step/box2d"] = stepNs / box2dNs;
+    state.counters["box2d_us/frame"] = box2dNs / kFrames / 1e3 / double(state.iterations());
+}
+BENCHMARK(BM_GameFrames)->DenseRange(0, int(std::size(kPoints)) - 1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_RecordedGameBodiesAllPoints(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(g_points);
     if (g_points == 0) {
@@ -298,6 +354,10 @@ void BM_RecordedGameBodiesAllPoints(benchmark::State& state) {
     state.counters["layer_us"] = g_layerSum / g_points / 1e3;
     state.counters["bare_us"] = g_bareSum / g_points / 1e3;
     state.counters["layer/bare"] = g_layerSum / g_bareSum;
+    if (g_gameBox2dSum > 0) {
+        state.counters["game_layer/box2d"] = g_gameLayerSum / g_gameBox2dSum;
+        state.counters["game_step/box2d"] = g_gameStepSum / g_gameBox2dSum;
+    }
 }
 BENCHMARK(BM_RecordedGameBodiesAllPoints)->Iterations(1);
 

@@ -5,7 +5,10 @@
 // single call, and how often SQLite allocates per call. Add is a counter raised
 // in one transaction (the diamonds); ReadFour the four values an analytics
 // event reports, one by one and in one shared read. Sync is the full sync the
-// app does at a pause, a quit and a scene load, after one write.
+// app does at a pause and a quit, after one write; SyncInBackground the one of
+// a scene load, handed to the store's worker. sqlite_allocs counts what
+// reaches the heap beneath the store's block memory (which the bare
+// connection shares: it is one process).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -140,6 +143,28 @@ void BM_Sync(benchmark::State& state) {
 }
 BENCHMARK(BM_Sync)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
+// The same sync asked of the store's worker, as at a scene load: what the
+// calling thread spends on it (the worker's own time is not counted).
+void BM_SyncInBackground(benchmark::State& state) {
+    TempStore t;
+    int i = 0;
+    std::vector<double> samples;
+    samples.reserve(1 << 12);
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.store.FinishBackgroundSync();
+        t.store.SetInt("Diamonds", ++i);
+        state.ResumeTiming();
+        auto start = Clock::now();
+        t.store.SyncInBackground();
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+    state.counters["max_us"] = samples.back();
+}
+BENCHMARK(BM_SyncInBackground)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
 // The peer: the store's table and statements on a bare connection.
 struct RawStore {
     std::filesystem::path dir;
@@ -246,8 +271,8 @@ BENCHMARK_CAPTURE(BM_Get, MissingKey, [](const engine::PreferenceStore& s) { ret
 }  // namespace
 
 int main(int argc, char** argv) {
+    CountSqliteAllocations();  // before anything opens SQLite (the runtime's store does)
     engine::Runtime runtime;
-    CountSqliteAllocations();  // before SQLite initialises
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -405,7 +405,7 @@ bool SetupPools(const GameConfiguration& config, std::string* error) {
     const PoolSpec pools[] = {
         {"platformID", config.platformID, k_PlatformTemplate, 30},
         {"movingPlatformID", config.movingPlatformID, k_MovingPlatformTemplate, 6},
-        {"diamondID", config.diamondID, k_DiamondTemplate, 4},
+        {"diamondID", config.diamondID, k_DiamondTemplate, 8},
         {"diamondParticlesID", config.diamondParticlesID, k_DiamondParticlesTemplate, 2},
         {"enemyID", config.enemyID, k_EnemyTemplate, 0},
         {"textEffectID", config.textEffectID, k_TextEffectTemplate, 0},

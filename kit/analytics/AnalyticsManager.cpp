@@ -237,12 +237,12 @@ std::vector<kv> AnalyticsManager::StandardParameters() const {
 
 void AnalyticsManager::SetStandardParameters(std::vector<kv>& io_Parameters) const {
     const StorageManager* storage = StorageData();
-    const engine::PreferenceStore::ReadTogether reads(engine::Prefs());
+    const StorageManager::Standing standing = storage ? storage->ReadStanding() : StorageManager::Standing{};
     io_Parameters.resize(4);
-    io_Parameters[0] = kv("GameLaunchCount", storage ? storage->GameLaunchCount() : 0);
-    io_Parameters[1] = kv("BestDistance", storage ? storage->BestDistance() : 0.f);
-    io_Parameters[2] = kv("BestLevel", storage ? storage->BestLevel() : 0);
-    io_Parameters[3] = kv("Diamonds", storage ? storage->Diamonds() : 0);
+    io_Parameters[0] = kv("GameLaunchCount", standing.gameLaunchCount);
+    io_Parameters[1] = kv("BestDistance", standing.bestDistance);
+    io_Parameters[2] = kv("BestLevel", standing.bestLevel);
+    io_Parameters[3] = kv("Diamonds", standing.diamonds);
 }
 
 const std::string& AnalyticsManager::ServiceName() const { return gameObject()->name(); }

@@ -16,6 +16,14 @@ int StorageManager::Diamonds() const { return Prefs().GetInt(k_DiamondsKey, 0); 
 void StorageManager::SetDiamonds(int value) { Prefs().SetInt(k_DiamondsKey, value); }
 int StorageManager::AddDiamonds(int by) { return Prefs().AddInt(k_DiamondsKey, by); }
 
+StorageManager::Standing StorageManager::ReadStanding() const {
+    using Type = engine::PreferenceStore::Type;
+    engine::PreferenceStore::Number numbers[] = {
+        {k_GameLaunchCountKey, Type::Int}, {k_BestDistanceKey, Type::Float}, {k_BestLevelKey, Type::Int}, {k_DiamondsKey, Type::Int}};
+    Prefs().GetNumbers(numbers);
+    return {int(numbers[0].value), float(numbers[1].value), int(numbers[2].value), int(numbers[3].value)};
+}
+
 engine::GameObject* StorageManager::BuildTemplate() {
     engine::GameObject* go = engine::GameObject::Create("StorageManager");
     go->AddComponent<StorageManager>();

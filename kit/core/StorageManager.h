@@ -23,6 +23,15 @@ public:
     void SetDiamonds(int value);
     int AddDiamonds(int by);
 
+    // The launch count, best distance, best level and diamonds, read in one go.
+    struct Standing {
+        int gameLaunchCount = 0;
+        float bestDistance = 0.f;
+        int bestLevel = 0;
+        int diamonds = 0;
+    };
+    Standing ReadStanding() const;
+
     // In memory only: the last run's distance.
     float CurrentDistance = 0.f;
 

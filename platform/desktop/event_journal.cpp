@@ -191,8 +191,28 @@ bool EventJournal::BeginLine(std::string_view backend, std::string_view call) {
     const double now = m_clock ? m_clock() : 0.0;
     m_line.clear();
     JsonLine out(m_line);
-    // Microseconds are plenty and keep float noise out of the file.
-    out.Open().Num("time", std::round(now * 1e6) / 1e6).Str("backend", backend).Str("call", call);
+    // Microseconds are plenty and keep float noise out of the file. The lines
+    // of one event share their time: it is written once.
+    const double time = std::round(now * 1e6) / 1e6;
+    if (time != m_lastTime || m_lastTimeText.empty()) {
+        m_lastTime = time;
+        m_lastTimeText.clear();
+        JsonLine::AppendNumber(m_lastTimeText, time);
+    }
+    out.Open().Raw("time", m_lastTimeText);
+    // A few back-ends make the same calls over and over: their members are written once.
+    for (const Heading& h : m_headings) {
+        if (h.backend == backend && h.call == call && !h.json.empty()) {
+            m_line += h.json;
+            return true;
+        }
+    }
+    const size_t at = m_line.size();
+    out.Str("backend", backend).Str("call", call);
+    Heading& h = m_headings[m_nextHeading++ % std::size(m_headings)];
+    h.backend.assign(backend);
+    h.call.assign(call);
+    h.json.assign(m_line, at);
     return true;
 }
 

@@ -95,6 +95,14 @@ private:
     std::vector<std::string> m_captured;
     std::function<void(const std::string&)> m_listener;
     std::string m_line;       // the line being written
+    double m_lastTime = -1;   // the time of the last line, and as written
+    std::string m_lastTimeText;
+    // The back-end and call members of recent lines, as written.
+    struct Heading {
+        std::string backend, call, json;
+    };
+    Heading m_headings[8];
+    size_t m_nextHeading = 0;
     std::string m_held;       // lines waiting for the last Release
     int m_holds = 0;
     std::string m_failure;    // why the last write failed

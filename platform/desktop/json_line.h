@@ -37,9 +37,12 @@ public:
 
     // `text` as a JSON string, quotes included.
     static void AppendString(std::string& out, std::string_view text);
+    // `value` as Num writes it.
+    static void AppendNumber(std::string& out, double value);
 
 private:
     void Key(std::string_view key);
+    static bool AppendPlain(std::string& out, std::string_view text, char before, char after);
 
     std::string& m_out;
     uint64_t m_hasMembers = 0;  // one bit per open object

@@ -177,7 +177,7 @@ void Engine::Destroy(Component* c) {
     m_pendingDestroyComponents.push_back(c);
 }
 
-void Engine::TearDownComponent(Component* c) {
+void Engine::TearDownComponent(Component* c, bool forget) {
     if (c->m_destroyed) return;
     if (c->m_onEnableCalled) {
         c->m_onEnableCalled = false;
@@ -187,13 +187,21 @@ void Engine::TearDownComponent(Component* c) {
     c->m_destroyed = true;
     CancelInvokes(c);
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnComponentDestroyed(c);
-    auto forget = [c](std::vector<Component*>& list) {
+    m_behavioursDirty = true;
+    if (!forget) return;
+    auto drop = [c](std::vector<Component*>& list) {
         auto it = std::find(list.begin(), list.end(), c);
         if (it != list.end()) *it = nullptr;
     };
-    forget(m_behaviours);
-    for (auto& list : m_steps) forget(list);
-    m_behavioursDirty = true;
+    drop(m_behaviours);
+    for (auto& list : m_steps) drop(list);
+}
+
+// One pass over the lists for a batch of torn-down components, not one per component.
+void Engine::ForgetDestroyed() {
+    auto gone = [](const Component* c) { return c == nullptr || c->m_destroyed; };
+    std::erase_if(m_behaviours, gone);
+    for (auto& list : m_steps) std::erase_if(list, gone);
 }
 
 namespace {
@@ -222,7 +230,8 @@ void Engine::DestroyPending() {
         gos.swap(m_pendingDestroy);
         // Children were queued after their parents; tear down leaves first.
         for (auto it = gos.rbegin(); it != gos.rend(); ++it)
-            for (auto& c : (*it)->m_components) TearDownComponent(c.get());
+            for (auto& c : (*it)->m_components) TearDownComponent(c.get(), false);
+        if (!gos.empty()) ForgetDestroyed();
         for (auto it = gos.rbegin(); it != gos.rend(); ++it) DestroyNow(*it);
         // The queues keep their room, so that destroying stays allocation-free once warm.
         KeepRoom(comps, m_pendingDestroyComponents);
@@ -251,8 +260,9 @@ void Engine::DestroyNow(GameObject* go) {
     }
     std::erase(m_pendingAwake, nullptr);
     std::erase(m_pendingStart, nullptr);
-    auto it = std::find_if(m_objects.begin(), m_objects.end(), [go](auto& p) { return p.get() == go; });
-    if (it != m_objects.end()) m_objects.erase(it);
+    // From the end: a batch is destroyed newest first.
+    auto it = std::find_if(m_objects.rbegin(), m_objects.rend(), [go](auto& p) { return p.get() == go; });
+    if (it != m_objects.rend()) m_objects.erase(std::next(it).base());
 }
 
 void Engine::Reset() {
@@ -313,7 +323,7 @@ void Engine::SetPaused(bool paused) {
     m_paused = paused;
     for (size_t i = 0; i < m_behaviours.size(); ++i) {
         Component* c = m_behaviours[i];
-        if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+        if (c && !c->m_destroyed && c->isActiveAndEnabled()) Call(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
     }
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnApplicationPause(paused);
 }
@@ -321,7 +331,7 @@ void Engine::SetPaused(bool paused) {
 void Engine::Quit() {
     for (size_t i = 0; i < m_behaviours.size(); ++i) {
         Component* c = m_behaviours[i];
-        if (c && c->isActiveAndEnabled()) Call(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+        if (c && !c->m_destroyed && c->isActiveAndEnabled()) Call(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     }
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnApplicationQuit();
     m_quit = true;

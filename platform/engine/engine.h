@@ -179,7 +179,10 @@ private:
     void RunStarts();
     void DestroyPending();
     void DestroyNow(GameObject* go);
-    void TearDownComponent(Component* c);
+    // forget: take it out of the lists of behaviours and steps now; else the
+    // caller does so for a whole batch (ForgetDestroyed) before any is freed.
+    void TearDownComponent(Component* c, bool forget = true);
+    void ForgetDestroyed();
     void Activate(Component* c);
     void RunInvokes();
     void ReportException(Component* c, const char* callback, const char* what, const char* type);

@@ -1,5 +1,6 @@
 #include "platform/engine/log.h"
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,30 @@ void Log::Exception(std::string_view m, std::string_view st) { Write(LogType::Ex
 
 std::unique_ptr<ModuleState> MakeLogState() { return std::make_unique<LogState>(); }
 
+namespace {
+// "[%9.3f] " without printf's format parsing where the library can: the same
+// digits (both round the exact value), padded to nine.
+void StampInto(char (&stamp)[48], double t) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    char digits[40];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, t, std::chars_format::fixed, 3);
+    if (ec == std::errc()) {
+        const size_t n = size_t(end - digits);
+        char* out = stamp;
+        *out++ = '[';
+        for (size_t pad = n; pad < 9; ++pad) *out++ = ' ';
+        std::memcpy(out, digits, n);
+        out += n;
+        *out++ = ']';
+        *out++ = ' ';
+        *out = 0;
+        return;
+    }
+#endif
+    std::snprintf(stamp, sizeof stamp, "[%9.3f] ", t);
+}
+}  // namespace
+
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     if (!Current()) {
         // Before the runtime exists or after it is gone: the console only.
@@ -110,8 +135,8 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     LogState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     double t = s.clock ? s.clock() : 0.0;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%9.3f] ", t);
+    char stamp[48];
+    StampInto(stamp, t);
     // A hook may log again: the outer line is done by then, its texts are not.
     const bool nested = s.inHook;
     std::string ownTrace;
@@ -122,9 +147,10 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
         trace.assign(stackTrace);
     std::string& line = s.line;
     line.assign(stamp).append(LogTypeName(type)).append(": ").append(message);
-    if (s.console) std::fprintf(stderr, "%s\n", line.c_str());
+    line += '\n';
+    if (s.console) std::fwrite(line.data(), 1, line.size(), stderr);
     if (s.file) {
-        std::fprintf(s.file, "%s\n", line.c_str());
+        std::fwrite(line.data(), 1, line.size(), s.file);
         if (type == LogType::Exception && !trace.empty()) std::fprintf(s.file, "%s\n", trace.c_str());
         std::fflush(s.file);
     }

@@ -8,17 +8,21 @@
 #include <algorithm>
 #include <chrono>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/engine/float_chars.h"
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"
+#include "platform/prefs/sqlite_memory.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -58,6 +62,9 @@ constexpr const char* k_Sql[] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
+    // One row per key found, with the key's place among the four.
+    ("SELECT 0, type, value FROM prefs WHERE key = ?1 UNION ALL SELECT 1, type, value FROM prefs WHERE key = ?2"
+     " UNION ALL SELECT 2, type, value FROM prefs WHERE key = ?3 UNION ALL SELECT 3, type, value FROM prefs WHERE key = ?4"),
 };
 
 // Keys and texts are bound without a copy; they only have to live until the
@@ -67,12 +74,10 @@ void BindText(sqlite3_stmt* s, int index, std::string_view text) {
     sqlite3_bind_text(s, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
+// The bindings stay: every use binds all of a statement's parameters again.
 struct ResetOnExit {
     sqlite3_stmt* s;
-    ~ResetOnExit() {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
+    ~ResetOnExit() { sqlite3_reset(s); }
 };
 
 std::string ColumnString(sqlite3_stmt* s, int column) {
@@ -335,6 +340,153 @@ const char* PreferenceStore::TypeName(Type type) {
     return "Int";
 }
 
+namespace {
+
+// Syncs the log, copies it into the file and syncs that. Passive: a reader
+// (another connection, another process) is never waited for.
+bool FoldLogOf(sqlite3* db, std::string& error) {
+    int logFrames = 0, folded = 0;
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    // With the whole log folded in, the next commit starts the log afresh, and
+    // that syncs its header: a commit here (the header's version number written
+    // back as it is) pays for it, not the next write in play.
+    std::string version;  // an integer, as SQLite prints it
+    if (rc == SQLITE_OK && logFrames > 0 && folded == logFrames && !QueryText(db, "PRAGMA user_version", version) &&
+        !version.empty())
+        sqlite3_exec(db, ("PRAGMA user_version=" + version).c_str(), nullptr, nullptr, nullptr);
+    return true;
+}
+
+// Grows the log's file ahead of the writes in play.
+void MakeLogRoom(sqlite3* db) {
+    // Under the write lock, so that no one appends to the log meanwhile; it is
+    // not worth waiting for when another connection holds it.
+    if (k_LogRoomBytes == 0) return;
+    sqlite3_busy_timeout(db, 0);
+    const bool locked = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, k_BusyTimeoutMs);
+    if (!locked) return;
+    sqlite3_file* log = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+        log->pMethods && log->pMethods->xFileSize(log, &size) == SQLITE_OK) {
+        static const char zeros[64 << 10] = {};
+        while (size < k_LogRoomBytes) {
+            const int n = static_cast<int>(std::min<sqlite3_int64>(sizeof zeros, k_LogRoomBytes - size));
+            if (log->pMethods->xWrite(log, zeros, n, size) != SQLITE_OK) break;
+            size += n;
+        }
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// A thread with a connection of its own to the store's file, which syncs it
+// when asked, so that the thread that writes never waits for the disk. Its
+// connection stays open between syncs and is closed with the worker.
+class PreferenceStore::SyncWorker {
+public:
+    explicit SyncWorker(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
+    ~SyncWorker() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        CloseQuietly(m_pin);
+        CloseQuietly(m_db);
+    }
+    SyncWorker(const SyncWorker&) = delete;
+    SyncWorker& operator=(const SyncWorker&) = delete;
+
+    void Request() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requested = true;
+        }
+        m_wake.notify_one();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_requested && !m_running; });
+    }
+    std::string TakeError() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_error, std::string());
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_requested; });
+            if (!m_requested) return;  // asked to stop, with nothing left to do
+            m_requested = false;
+            m_running = true;
+            lock.unlock();
+            std::string error;
+            SyncOnce(error);
+            lock.lock();
+            m_running = false;
+            if (!error.empty()) m_error = std::move(error);
+            m_idle.notify_all();
+        }
+    }
+    bool Connect(sqlite3*& db, std::string& error) {
+        if (db) return true;
+        if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = db ? sqlite3_errmsg(db) : "out of memory";
+            CloseQuietly(db);
+            return false;
+        }
+        sqlite3_busy_timeout(db, k_BusyTimeoutMs);
+        // Its close must not fold the log: the store's own connection does that.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return true;
+    }
+    // The log is folded while a read of the worker's holds it, so that a write
+    // of the store's meanwhile goes on at its end instead of starting it afresh
+    // (which would sync on the writer's thread). Started afresh here, under the
+    // write lock, it syncs on this one.
+    void SyncOnce(std::string& error) {
+        if (!Connect(m_db, error) || !Connect(m_pin, error)) return;
+        std::string ignored;
+        const bool pinned = sqlite3_exec(m_pin, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                            !QueryText(m_pin, "SELECT count(*) FROM prefs", ignored);
+        int logFrames = 0, folded = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+        const bool restart = rc == SQLITE_OK && logFrames > 0 && folded == logFrames &&
+                             sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (pinned || !sqlite3_get_autocommit(m_pin)) sqlite3_exec(m_pin, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) error = sqlite3_errmsg(m_db);
+        if (restart) {
+            std::string version;
+            if (!QueryText(m_db, "PRAGMA user_version", version) && !version.empty())
+                sqlite3_exec(m_db, ("PRAGMA user_version=" + version).c_str(), nullptr, nullptr, nullptr);
+            if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        if (error.empty()) MakeLogRoom(m_db);
+    }
+
+    const std::string m_path;
+    sqlite3* m_db = nullptr;   // folds the log
+    sqlite3* m_pin = nullptr;  // holds a read while it does
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
+    bool m_requested = false, m_running = false, m_stop = false;
+    std::string m_error;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
+
+PreferenceStore::PreferenceStore() { UseSqliteBlockMemory(); }
 PreferenceStore::~PreferenceStore() { Close(); }
 
 bool PreferenceStore::Open(const std::string& dataDir) {
@@ -481,6 +633,9 @@ bool PreferenceStore::Prepare(std::string& error) {
             return false;
         }
     }
+    // Run once without keys (no row), so that the memory of its cursors is
+    // made here and reused, not made at its first use in play.
+    Run(k_GetNumbers);
     return true;
 }
 
@@ -497,6 +652,7 @@ void PreferenceStore::OpenInMemory() {
 }
 
 void PreferenceStore::Release() {
+    m_syncWorker.reset();
     m_reading = false;
     for (sqlite3_stmt*& s : m_statements) {
         sqlite3_finalize(s);
@@ -507,6 +663,8 @@ void PreferenceStore::Release() {
 }
 
 void PreferenceStore::Close() {
+    if (m_syncWorker) m_syncWorker->Wait();
+    ReportBackgroundSync();
     FoldLog();
     Release();
     m_path.clear();
@@ -548,50 +706,41 @@ void PreferenceStore::Write(Statement which, std::string_view key, const char* w
 }
 
 void PreferenceStore::Sync() {
-    if (FoldLog()) MakeLogRoom();
+    if (m_syncWorker) m_syncWorker->Wait();
+    ReportBackgroundSync();
+    if (FoldLog()) MakeLogRoom(m_db);
+}
+
+void PreferenceStore::SyncInBackground() {
+    if (!m_db || m_path.empty()) return;
+    ReportBackgroundSync();
+#ifdef __EMSCRIPTEN__
+    Sync();  // no threads there, and the files live in memory
+#else
+    EndRead();
+    if (!m_syncWorker) m_syncWorker = std::make_unique<SyncWorker>(m_path);
+    m_syncWorker->Request();
+#endif
+}
+
+void PreferenceStore::FinishBackgroundSync() {
+    if (m_syncWorker) m_syncWorker->Wait();
+    ReportBackgroundSync();
+}
+
+void PreferenceStore::ReportBackgroundSync() {
+    if (!m_syncWorker) return;
+    const std::string error = m_syncWorker->TakeError();
+    if (!error.empty()) Log::Error("PreferenceStore: cannot sync " + Quoted(m_path) + " in the background (" + error + ")");
 }
 
 bool PreferenceStore::FoldLog() {
     if (!m_db || m_path.empty()) return false;
     EndRead();
-    // Syncs the log, copies it into the file and syncs that. Passive: a reader
-    // in another process is never waited for.
-    int logFrames = 0, folded = 0;
-    int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-        Log::Error("PreferenceStore: cannot sync " + Quoted(m_path) + " (" + sqlite3_errmsg(m_db) + ")");
-        return false;
-    }
-    // With the whole log folded in, the next commit starts the log afresh, and
-    // that syncs its header: a commit here (the header's version number written
-    // back as it is) pays for it, not the next write in play.
-    std::string version;  // an integer, as SQLite prints it
-    if (rc == SQLITE_OK && logFrames > 0 && folded == logFrames && !QueryText(m_db, "PRAGMA user_version", version) &&
-        !version.empty())
-        sqlite3_exec(m_db, ("PRAGMA user_version=" + version).c_str(), nullptr, nullptr, nullptr);
-    return true;
-}
-
-void PreferenceStore::MakeLogRoom() {
-    // Under the write lock, so that no one appends to the log meanwhile; it is
-    // not worth waiting for when another process holds it.
-    if (k_LogRoomBytes == 0) return;
-    sqlite3_busy_timeout(m_db, 0);
-    const bool locked = Run(k_BeginWrite);
-    sqlite3_busy_timeout(m_db, k_BusyTimeoutMs);
-    if (!locked) return;
-    sqlite3_file* log = nullptr;
-    sqlite3_int64 size = 0;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
-        log->pMethods && log->pMethods->xFileSize(log, &size) == SQLITE_OK) {
-        static const char zeros[64 << 10] = {};
-        while (size < k_LogRoomBytes) {
-            const int n = static_cast<int>(std::min<sqlite3_int64>(sizeof zeros, k_LogRoomBytes - size));
-            if (log->pMethods->xWrite(log, zeros, n, size) != SQLITE_OK) break;
-            size += n;
-        }
-    }
-    Run(k_Rollback);
+    std::string error;
+    if (FoldLogOf(m_db, error)) return true;
+    Log::Error("PreferenceStore: cannot sync " + Quoted(m_path) + " (" + error + ")");
+    return false;
 }
 
 bool PreferenceStore::Lookup(sqlite3_stmt* s, std::string_view key) const {
@@ -629,6 +778,36 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) {
     sqlite3_bind_int(s, 2, static_cast<int>(Type::String));
     BindText(s, 3, value);
     Write(k_Set, key, "store");
+}
+
+void PreferenceStore::GetNumbers(std::span<Number> numbers) const {
+    if (!m_db || numbers.empty()) return;
+    if (numbers.size() > k_NumbersMax) {
+        GetNumbers(numbers.first(k_NumbersMax));
+        return GetNumbers(numbers.subspan(k_NumbersMax));
+    }
+    BeginRead();
+    sqlite3_stmt* s = m_statements[k_GetNumbers];
+    ResetOnExit reset{s};
+    for (size_t i = 0; i < k_NumbersMax; ++i) {
+        if (i < numbers.size())
+            BindText(s, int(i) + 1, numbers[i].key);
+        else
+            sqlite3_bind_null(s, int(i) + 1);  // matches no key
+    }
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Number& n = numbers[size_t(sqlite3_column_int(s, 0))];
+        if (sqlite3_column_int(s, 1) != static_cast<int>(n.type)) continue;
+        if (n.type == Type::Int)
+            n.value = sqlite3_column_int(s, 2);
+        else if (n.type == Type::Float)
+            n.value = sqlite3_column_type(s, 2) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
+                                                                : double(static_cast<float>(sqlite3_column_double(s, 2)));
+    }
+    if (rc != SQLITE_DONE)
+        Log::Error("PreferenceStore: cannot read " + Quoted(numbers[0].key) + " and others (" + sqlite3_errmsg(m_db) +
+                   ")");
 }
 
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {

@@ -4,12 +4,15 @@
 //
 // Every Set* and Delete* is committed before it returns: a process killed
 // right after keeps it. Sync() also puts it on the disk itself, so that it
-// survives a power cut; Close() syncs. A read of
+// survives a power cut; SyncInBackground() does the same on a worker thread
+// of the store's own; Close() syncs. A read of
 // a missing key, or of a key stored with another type, answers the default.
 // Failures are logged and never thrown; when no file can be used the store
 // keeps working in memory. Main thread only (one store per process; several
 // processes may share a data directory).
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +39,7 @@ public:
     // File name of the store inside the data directory.
     static constexpr const char* k_FileName = "prefs.sqlite";
 
-    PreferenceStore() = default;
+    PreferenceStore();
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
@@ -76,6 +79,17 @@ public:
     int RaiseInt(std::string_view key, int value);
     float RaiseFloat(std::string_view key, float value);
 
+    // Up to four Int and Float values read by one statement: each entry's key
+    // and type in, its value out (left as it is when the key is missing or
+    // holds another type).
+    struct Number {
+        std::string_view key;
+        Type type = Type::Int;
+        double value = 0;
+    };
+    static constexpr size_t k_NumbersMax = 4;
+    void GetNumbers(std::span<Number> numbers) const;
+
     int GetInt(std::string_view key, int defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
@@ -83,6 +97,13 @@ public:
     // Waits until every committed write is on the disk, then makes room in the
     // log's file for the writes that follow (they then do not grow it).
     void Sync();
+    // As Sync(), on a worker thread with a connection of its own: returns at
+    // once, and the writes committed before the call reach the disk soon
+    // after. Writes meanwhile go on as ever. Sync() and Close() wait for it
+    // first; a failure is logged at the next call of either or of this.
+    void SyncInBackground();
+    // Waits until a sync asked of the worker has finished.
+    void FinishBackgroundSync();
 
     // While one lives, the store's reads share one read transaction: they see
     // the store at one moment and take its locks once, not once each. A write
@@ -114,7 +135,7 @@ public:
 private:
     enum Statement {
         k_Set, k_Get, k_Has, k_Delete, k_DeleteAll, k_All,
-        k_BeginRead, k_BeginWrite, k_Commit, k_Rollback,
+        k_BeginRead, k_BeginWrite, k_Commit, k_Rollback, k_GetNumbers,
         k_StatementCount
     };
 
@@ -140,8 +161,11 @@ private:
     void EndRead() const;
     // Puts the log on the disk and folds it into the file; false when it cannot.
     bool FoldLog();
-    // Grows the log's file ahead of the writes in play.
-    void MakeLogRoom();
+    // Logs what went wrong on the worker since the last call.
+    void ReportBackgroundSync();
+
+    class SyncWorker;
+    std::unique_ptr<SyncWorker> m_syncWorker;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statements[k_StatementCount] = {};

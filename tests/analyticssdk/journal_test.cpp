@@ -183,6 +183,26 @@ TEST_F(JournalTest, LinesWrittenInPlaceMatchTheLibrarysDocumentByteForByte) {
     }
 }
 
+// Texts are checked eight bytes at a time: a byte that needs escaping (or is
+// not ASCII) is found wherever it stands, in texts of every length around that.
+TEST_F(JournalTest, EscapesAreFoundAtEveryPlaceOfAText) {
+    const std::string odd[] = {"\"", "\\", "\n", "\x1f", std::string(1, '\0'), "\x7f", "\xc3\xa9", "\xff"};
+    for (size_t length = 1; length <= 19; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const std::string& byte : odd) {
+                std::string text(length, 'a');
+                text.replace(at, 1, byte);
+                SCOPED_TRACE(testing::Message() << "length " << length << " at " << at);
+                std::string line;
+                JsonLine out(line);
+                out.Open().Str(text, text).Close();
+                nlohmann::ordered_json doc = {{text, text}};
+                EXPECT_EQ(line, doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+            }
+        }
+    }
+}
+
 // A parameter named twice keeps its first place and its last value, as in a document.
 TEST_F(JournalTest, RepeatedParameterNamesKeepTheirFirstPlaceAndLastValue) {
     EventJournal journal;

@@ -539,6 +539,60 @@ TEST_F(PreferenceStoreTest, SyncFoldsTheLogAndWritesAfterItFillItsRoom) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// The worker folds what was committed before it was asked, while writes go on
+// (and get their own syncs asked for); the file alone then holds them, and
+// nothing written meanwhile is lost or repeated.
+TEST_F(PreferenceStoreTest, BackgroundSyncThreadFoldsTheLogWhileTheMainThreadWrites) {
+    ASSERT_TRUE(store.Open(dir));
+    for (int i = 0; i < 10; ++i) store.SetInt("before" + std::to_string(i), i);
+    store.SyncInBackground();
+    for (int i = 0; i < 200; ++i) {
+        store.SetInt("during" + std::to_string(i), i);
+        store.AddInt("count", 1);
+        if (i % 50 == 49) store.SyncInBackground();
+    }
+    store.FinishBackgroundSync();
+    const fs::path folded = root / "folded";
+    fs::create_directories(folded);
+    fs::copy_file(file, folded / PreferenceStore::k_FileName);
+    PreferenceStore copy;
+    ASSERT_TRUE(copy.Open(folded.string()));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(copy.GetInt("before" + std::to_string(i), -1), i);
+    for (int i = 0; i < 150; ++i) EXPECT_EQ(copy.GetInt("during" + std::to_string(i), -1), i);
+    copy.Close();
+    store.SyncInBackground();
+    Reopen();
+    EXPECT_EQ(store.GetInt("count"), 200);
+    EXPECT_EQ(store.All().size(), 211u);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// One statement reads several numbers: each as its own read would, keys that
+// are missing or hold another type leave the value given, more than four work.
+TEST_F(PreferenceStoreTest, NumbersReadTogetherAnswerAsOneByOne) {
+    ASSERT_TRUE(store.Open(dir));
+    store.SetInt("launches", 3);
+    store.SetFloat("best", 12.25f);
+    store.SetFloat("nan", std::nanf(""));
+    store.SetString("name", "7");
+    store.SetInt("level", -4);
+    store.SetInt("extra", 9);
+    PreferenceStore::Number numbers[] = {{"launches", Type::Int, -1},  {"best", Type::Float, -1},
+                                         {"missing", Type::Int, -1},   {"name", Type::Int, -1},
+                                         {"best", Type::Int, -1},      {"level", Type::Int, -1},
+                                         {"nan", Type::Float, -1},     {"extra", Type::Int, -1}};
+    store.GetNumbers(numbers);
+    EXPECT_EQ(numbers[0].value, 3);
+    EXPECT_EQ(numbers[1].value, 12.25);
+    EXPECT_EQ(numbers[2].value, -1);
+    EXPECT_EQ(numbers[3].value, -1);
+    EXPECT_EQ(numbers[4].value, -1);
+    EXPECT_EQ(numbers[5].value, -4);
+    EXPECT_TRUE(std::isnan(numbers[6].value));
+    EXPECT_EQ(numbers[7].value, 9);
+    EXPECT_TRUE(Errors().empty());
+}
+
 // The sync's own commit (which starts the log afresh) leaves the file's header
 // version as another tool set it.
 TEST_F(PreferenceStoreTest, SyncKeepsTheFilesVersionNumber) {
