@@ -257,21 +257,48 @@ GameObject* Orb(GameObject* ball, const char* name, const char* sprite, Color co
     return go;
 }
 
+// The streak's fire, in layers: a warm glow behind the ball, tall flames that trail
+// behind it as it climbs, a bright core over it and embers drifting up.
 GameObject* FireOrb(GameObject* ball) {
     GameObject* go = Child(ball, "fireOrb");
-    AddSprite(go, "orb_fire", {1.0f, 1.0f}, k_BallOrder - 1, {1, 0.55f, 0.15f, 0.6f});
+    AddSprite(go, "fire_glow", {1.9f, 1.9f}, k_TrailOrder + 1, {1, 0.45f, 0.1f, 0.75f});
     ParticleSettings s;
     s.sprite = Sprite::Named("flame");
-    s.maxParticles = 28;
-    s.rate = 70;
-    s.lifetimeMin = 0.25f, s.lifetimeMax = 0.4f;
-    s.emitBox = {0.3f, 0.3f};
-    s.velocityMin = {-0.6f, 0}, s.velocityMax = {0.6f, 1.2f};
-    s.acceleration = {0, 3};
-    s.sizeStart = 0.5f, s.sizeEnd = 0.08f;
-    s.colorStart = {1, 0.75f, 0.2f, 0.85f}, s.colorEnd = {1, 0.15f, 0, 0};
-    s.sortingOrder = k_OrbOrder;
-    AddParticles(go, s);
+    s.maxParticles = 40;
+    s.rate = 95;
+    s.lifetimeMin = 0.3f, s.lifetimeMax = 0.45f;
+    s.emitOffset = {0, -0.05f};
+    s.emitBox = {0.2f, 0.14f};
+    s.velocityMin = {-0.5f, -0.2f}, s.velocityMax = {0.5f, 0.8f};
+    s.acceleration = {0, 2.5f};
+    s.sizeStart = 0.8f, s.sizeEnd = 0.18f;
+    s.rotationMin = -12, s.rotationMax = 12;
+    s.spinMin = -40, s.spinMax = 40;
+    s.colorStart = {1, 0.42f, 0.08f, 0.85f}, s.colorEnd = {0.7f, 0.08f, 0.02f, 0};
+    s.sortingOrder = k_TrailOrder + 2;
+    AddParticles(Child(go, "flames"), s);
+    ParticleSettings core = s;
+    core.maxParticles = 24;
+    core.rate = 80;
+    core.lifetimeMin = 0.16f, core.lifetimeMax = 0.28f;
+    core.emitBox = {0.12f, 0.08f};
+    core.sizeStart = 0.5f, core.sizeEnd = 0.12f;
+    core.colorStart = {1, 0.95f, 0.62f, 0.85f}, core.colorEnd = {1, 0.55f, 0.1f, 0};
+    core.sortingOrder = k_OrbOrder;
+    AddParticles(Child(go, "core"), core);
+    ParticleSettings embers;
+    embers.sprite = Sprite::Named("spark");
+    embers.maxParticles = 24;
+    embers.rate = 28;
+    embers.lifetimeMin = 0.5f, embers.lifetimeMax = 0.85f;
+    embers.emitBox = {0.3f, 0.2f};
+    embers.velocityMin = {-1, 0.3f}, embers.velocityMax = {1, 1.8f};
+    embers.acceleration = {0, 1};
+    embers.drag = 0.8f;
+    embers.sizeStart = 0.14f, embers.sizeEnd = 0.03f;
+    embers.colorStart = {1, 0.85f, 0.35f, 1}, embers.colorEnd = {1, 0.3f, 0.05f, 0};
+    embers.sortingOrder = k_SparkOrder;
+    AddParticles(Child(go, "embers"), embers);
     go->SetActive(false);
     return go;
 }
@@ -319,6 +346,7 @@ GameObject* BuildBall() {
     player->dynamicLight = light->AddComponent<engine::Light2D>();
     player->dynamicLight->color = {1, 0.92f, 0.75f, 1};
     player->dynamicLight->innerRadius = 0.4f;
+    light->AddComponent<StreakLight>()->player = player;
 
     player->smokeLight = Effect(go, "smokeLight", Smoke(18, 0.45f, 0.4f, 1.0f, 0.55f));
     player->smokeMedium = Effect(go, "smokeMedium", Smoke(26, 0.6f, 0.5f, 0.8f, 0.6f));

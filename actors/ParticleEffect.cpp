@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/Player.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/pool.h"
 
@@ -54,7 +55,7 @@ void ParticleEffect::OnDisable() { Clear(); }
 void ParticleEffect::Emit(int count) {
     if (count <= 0 || m_live.size() == m_particles.size()) return;
     m_pose = transform()->worldPose();
-    const Vec2 at = m_pose.position.xy() + settings.emitOffset;
+    const Vec2 at = settings.local ? settings.emitOffset : m_pose.position.xy() + settings.emitOffset;
     for (size_t slot = 0; slot < m_particles.size() && count > 0; ++slot) {
         Particle& p = m_particles[slot];
         if (p.alive) continue;
@@ -67,8 +68,10 @@ void ParticleEffect::Emit(int count) {
                       at.y + m_jitter.Range(-settings.emitBox.y, settings.emitBox.y)};
         p.velocity = {m_jitter.Range(settings.velocityMin.x, settings.velocityMax.x),
                       m_jitter.Range(settings.velocityMin.y, settings.velocityMax.y)};
-        p.rotation = m_jitter.Range(0.f, 360.f);
+        p.rotation = m_jitter.Range(settings.rotationMin, settings.rotationMax);
         p.spin = m_jitter.Range(settings.spinMin, settings.spinMax);
+        if (!settings.palette.empty())
+            p.tint = settings.palette[size_t(m_jitter.Range(0, int(settings.palette.size())))];
     }
 }
 
@@ -82,12 +85,18 @@ bool ParticleEffect::Instance(int slot, engine::SpriteInstance& out) const {
     const Particle& p = m_particles[size_t(slot)];
     if (!p.alive) return false;
     const engine::WorldPose& now = transform()->worldPose();
-    out.position = now.TransformPoint(m_pose.InverseTransformPoint(engine::Vec3(p.position))).xy();
-    out.rotation = now.rotation + (p.rotation - m_pose.rotation);
+    if (settings.local) {
+        out.position = now.TransformPoint(engine::Vec3(p.position)).xy();
+        out.rotation = now.rotation + p.rotation;
+    } else {
+        out.position = now.TransformPoint(m_pose.InverseTransformPoint(engine::Vec3(p.position))).xy();
+        out.rotation = now.rotation + (p.rotation - m_pose.rotation);
+    }
     const float t = p.age / p.lifetime;
     const float size = engine::Lerp(settings.sizeStart, settings.sizeEnd, t);
-    out.size = {size * now.scale.x, size * now.scale.y};
-    out.color = engine::Lerp(settings.colorStart, settings.colorEnd, t);
+    out.size = {size * settings.aspect * now.scale.x, size * now.scale.y};
+    const engine::Color c = engine::Lerp(settings.colorStart, settings.colorEnd, t);
+    out.color = {c.r * p.tint.r, c.g * p.tint.g, c.b * p.tint.b, c.a * p.tint.a};
     return true;
 }
 
@@ -137,6 +146,31 @@ void Orbit::Place() {
     transform()->SetLocalPosition({std::cos(rad) * radius, std::sin(rad) * radius, 0});
 }
 
+// ---------------------------------------------------------------- StreakLight
+
+void StreakLight::Awake() {
+    m_Light = GetComponent<engine::Light2D>();
+    if (m_Light) {
+        m_Color = m_Light->color;
+        m_Intensity = m_Light->intensity;
+    }
+}
+
+void StreakLight::LateUpdate() {
+    if (!m_Light || !player) return;
+    const int charges = std::min(player->turboCharges, 4);
+    const float dt = engine::Time::deltaTime();
+    // The depth eases toward the streak's, so a streak that ends fades out its pulse.
+    const float depth = 0.12f * float(charges);
+    m_Depth += (depth - m_Depth) * std::min(1.f, 6 * dt);
+    const float hertz = 1.2f + 0.6f * float(charges);
+    m_Phase = std::fmod(m_Phase + hertz * dt, 1.f);
+    const float wave = std::sin(m_Phase * 360 * engine::kDeg2Rad);
+    m_Light->intensity = m_Intensity * (1 + m_Depth * (0.35f + 0.65f * wave));
+    const float warm = charges >= 3 ? 0.6f : 0.f;
+    m_Light->color = engine::Lerp(m_Color, engine::Color{1, 0.62f, 0.3f, m_Color.a}, warm);
+}
+
 // ---------------------------------------------------------------- ConfettiPiece
 
 void ConfettiPiece::Awake() {
@@ -145,15 +179,11 @@ void ConfettiPiece::Awake() {
 }
 
 void ConfettiPiece::OnEnable() {
-    static constexpr engine::Color k_Colors[] = {
-        engine::Color::RGBA8(255, 82, 82),  engine::Color::RGBA8(255, 214, 64), engine::Color::RGBA8(96, 224, 255),
-        engine::Color::RGBA8(160, 255, 112), engine::Color::RGBA8(255, 112, 196), engine::Color::RGBA8(176, 128, 255),
-    };
     m_Age = 0;
     m_Velocity = {m_Jitter.Range(-1.5f, 1.5f), m_Jitter.Range(0.5f, 2.5f)};
     m_Spin = m_Jitter.Range(-540.f, 540.f);
     m_SwayPhase = m_Jitter.Range(0.f, 6.2832f);
-    m_Color = k_Colors[m_Jitter.Range(0, int(std::size(k_Colors)))];
+    m_Color = k_ConfettiColors[m_Jitter.Range(0, int(std::size(k_ConfettiColors)))];
     transform()->SetRotation(m_Jitter.Range(0.f, 360.f));
     if (m_Renderer) m_Renderer->color = m_Color;
 }

@@ -14,6 +14,8 @@
 
 namespace skybounce {
 
+class Player;
+
 // Variation of the looks (particle spread, confetti flutter): a counter hashed
 // per object, so tuning an effect never shifts the game's seeded sequence
 // (platform layout, diamonds, praise words) and runs still replay exactly.
@@ -44,12 +46,19 @@ struct ParticleSettings {
     engine::Vec2 velocityMin, velocityMax;  // start velocity, drawn per axis
     engine::Vec2 acceleration;              // gravity, wind
     float drag = 0;                         // per second
-    float sizeStart = 0.2f, sizeEnd = 0.1f; // world units
+    float sizeStart = 0.2f, sizeEnd = 0.1f; // world units: the height
+    float aspect = 1;                       // width over height
     float spinMin = 0, spinMax = 0;         // degrees per second
+    float rotationMin = 0, rotationMax = 360;  // at emission, degrees (flames stay upright)
     engine::Color colorStart = engine::Color::White();
     engine::Color colorEnd = {1, 1, 1, 0};
+    // Each particle takes one of these tints (times its colour over life); none: white.
+    std::vector<engine::Color> palette;
     int sortingLayer = 0;
     int sortingOrder = 0;
+    // Particles move in the emitter's space instead of the world's: they go where it
+    // goes (confetti across the camera's view however fast it climbs).
+    bool local = false;
     // When the last particle of a burst-only effect dies, the object goes back
     // to its pool.
     bool returnToPool = false;
@@ -81,6 +90,7 @@ private:
     struct Particle {
         engine::Vec2 position, velocity;  // world space
         float age = 0, lifetime = 0, rotation = 0, spin = 0;
+        engine::Color tint = engine::Color::White();
         bool alive = false;
     };
 
@@ -103,6 +113,28 @@ public:
 
 private:
     void Place();
+};
+
+// The ball's light breathes with the charge streak: the longer the streak, the
+// deeper and quicker the pulse, and warm while the ball is on fire. Only the light's
+// intensity and tint change; its radius is the game's.
+class StreakLight : public engine::Component {
+public:
+    const Player* player = nullptr;
+
+    void Awake() override;
+    void LateUpdate() override;
+
+private:
+    engine::Light2D* m_Light = nullptr;
+    engine::Color m_Color;
+    float m_Intensity = 1, m_Phase = 0, m_Depth = 0;
+};
+
+// The colours of confetti.
+inline constexpr engine::Color k_ConfettiColors[] = {
+    engine::Color::RGBA8(255, 82, 82),  engine::Color::RGBA8(255, 214, 64), engine::Color::RGBA8(96, 224, 255),
+    engine::Color::RGBA8(160, 255, 112), engine::Color::RGBA8(255, 112, 196), engine::Color::RGBA8(176, 128, 255),
 };
 
 // A confetti piece: flutters down, spins, fades and returns to its pool.

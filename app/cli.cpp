@@ -61,6 +61,8 @@ std::string Usage() {
            "  --frames N            stop after N frames\n"
            "  --seed S              seed of the random source (default 1)\n"
            "  --screen WxH          screen size in pixels (default 1080x1920)\n"
+           "  --window WxH          window size in desktop points (default 540 wide, the\n"
+           "                        screen's aspect)\n"
            "  --input FILE          input script: lines 'T down X Y', 'T move X Y', 'T up'\n"
            "  --autoplay [human]    let an autopilot play: the perfect one (sees all, acts at\n"
            "                        once), or 'human' with a person's reaction time and aim\n"
@@ -139,17 +141,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
                 *error = "--seed needs a whole number, not '" + v + "'";
                 return false;
             }
-        } else if (a == "--screen") {
+        } else if (a == "--screen" || a == "--window") {
             if (!value(a, v)) return false;
             int w = 0, h = 0;
             char x = 0, extra = 0;
             if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 16 || h < 16 ||
                 w > 16384 || h > 16384) {
-                *error = "--screen needs WxH, for example 1080x1920, not '" + v + "'";
+                *error = a + " needs WxH, for example " + (a == "--screen" ? "1080x1920" : "900x700") + ", not '" + v + "'";
                 return false;
             }
-            c.screenWidth = w;
-            c.screenHeight = h;
+            (a == "--screen" ? c.screenWidth : c.windowWidth) = w;
+            (a == "--screen" ? c.screenHeight : c.windowHeight) = h;
         } else if (a == "--input") {
             if (!value(a, c.inputFile)) return false;
         } else if (a == "--data-dir") {

@@ -14,6 +14,7 @@ struct AppConfig {
     uint64_t seed = 1;
     int screenWidth = 1080;
     int screenHeight = 1920;
+    int windowWidth = 0, windowHeight = 0;  // desktop points; 0: a portrait window of the screen's aspect
     std::string inputFile;
     std::string dataDir;
     std::string logFile;

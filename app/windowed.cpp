@@ -147,6 +147,10 @@ bool OpenWindow(const AppConfig& config) {
     auto s = std::make_unique<WindowedSession>();
     engine::sdl::Window::Options options;
     options.height = std::clamp(int(float(options.width) * float(config.screenHeight) / float(config.screenWidth)), 160, 4096);
+    if (config.windowWidth > 0 && config.windowHeight > 0) {
+        options.width = config.windowWidth;
+        options.height = config.windowHeight;
+    }
     std::string error;
     if (!s->window.Open(options, &error)) {
         engine::Log::Info("No display available (" + error + "); running headless");

@@ -1,11 +1,13 @@
 #include "game/GameplayScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "actors/ActorTemplates.h"
+#include "actors/ParticleEffect.h"
 #include "actors/DownWall.h"
 #include "actors/Hazards.h"
 #include "actors/Platform.h"
@@ -16,6 +18,7 @@
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
 #include "game/LabelClearOfHud.h"
+#include "game/LevelUpEffect.h"
 #include "game/LevelLine.h"
 #include "game/SkyBackdrop.h"
 #include "game/TextEffect.h"
@@ -58,15 +61,62 @@ constexpr float k_TopRowY = -40;
 constexpr float k_TopRowBottom = 220;
 constexpr float k_ButtonSize = 180;
 
-// A backing picture that fades with the graphic it sits behind.
+// A graphic that fades with another one (a pill behind its text, a caption with its hand).
 class FadeWith : public engine::Component {
 public:
     engine::Graphic* target = nullptr;
-    engine::Image* backing = nullptr;
+    engine::Graphic* backing = nullptr;
     float alpha = 1;
     void LateUpdate() override {
         if (target && backing) backing->color.a = alpha * target->alpha();
     }
+};
+
+// A group that follows part of another group's fade: its alpha goes from 1 to 0 while the
+// source's goes from `to` to `from`. The welcome card stays solid while its texts fade,
+// then fades itself, so the play behind never shows through the texts.
+class FadeStage : public engine::Component {
+public:
+    engine::CanvasGroup* source = nullptr;
+    engine::CanvasGroup* target = nullptr;
+    float from = 0, to = 1;
+    void LateUpdate() override {
+        if (source && target) target->SetAlpha(engine::Clamp((source->alpha() - from) / (to - from), 0, 1));
+    }
+};
+
+// A picture shown, placed and scaled with another object, under it (the continue
+// offer's panel, which must draw before the offer's ring).
+class ShowWith : public engine::Component {
+public:
+    engine::RectTransform* leader = nullptr;
+    engine::RectTransform* follower = nullptr;
+    Vec2 offset;  // from the leader, in the leader's units
+    void LateUpdate() override {
+        if (!leader || !follower) return;
+        const bool shown = leader->gameObject()->activeInHierarchy();
+        if (follower->gameObject()->activeSelf() != shown) follower->gameObject()->SetActive(shown);
+        const Vec3 scale = leader->localScale();
+        follower->SetLocalScale(scale);
+        follower->anchoredPosition = leader->anchoredPosition + Vec2{offset.x * scale.x, offset.y * scale.y};
+    }
+};
+
+// The tutorial hand sweeps along its line and back, as the finger should, until the
+// tutorial goes.
+class SwipeHint : public engine::Component {
+public:
+    engine::RectTransform* hand = nullptr;
+    float reach = 250;   // canvas units either side of the middle
+    float period = 1.8f; // seconds for a sweep there and back
+    void Update() override {
+        if (!hand) return;
+        m_Time = std::fmod(m_Time + engine::Time::deltaTime(), period);
+        hand->anchoredPosition.x = reach * std::sin(m_Time / period * 360 * engine::kDeg2Rad);
+    }
+
+private:
+    float m_Time = 0;
 };
 
 // Pre-warmed objects per pool.
@@ -232,7 +282,8 @@ float MiddleScale() {
 
 void Scale(engine::RectTransform* rect, float k) { rect->SetLocalScale({k, k, 1}); }
 
-void BuildUI(GameController& gc) {
+// Returns the level-up flash.
+engine::Image* BuildUI(GameController& gc) {
     using engine::TextAnchor;
     const Vec2 topLeft{0, 1}, topRight{1, 1}, top{0.5f, 1}, center{0.5f, 0.5f}, bottom{0.5f, 0};
 
@@ -243,6 +294,11 @@ void BuildUI(GameController& gc) {
     canvas->constantScaleFactor = HudScale();
     canvas->sortingOrder = 10;
     root->AddComponent<engine::RectTransform>();
+
+    // The level-up flash, over the play and under the HUD.
+    GameObject* flashObject = Child(root, "LevelUpFlash");
+    UIRect(flashObject, {0, 0}, center, {0, 0}, {0, 0})->Stretch();
+    engine::Image* flash = UIImage(flashObject, "", engine::Color::Clear());
 
     // Diamond counter (slides away at the first touch).
     GameObject* diamonds = Child(root, "Diamonds");
@@ -316,11 +372,18 @@ void BuildUI(GameController& gc) {
     GameObject* tutorial = Child(root, "Tutorial");
     Scale(UIRect(tutorial, bottom, {0.5f, 0}, {0, 300}, {800, 300}), MiddleScale());
     GameObject* line = Child(tutorial, "TutorialLine");
-    UIRect(line, {0.5f, 0.5f}, center, {0, -60}, {700, 16});
+    UIRect(line, {0.5f, 0.5f}, center, {0, 60}, {700, 16});
     gc.tutorialLine = UIImage(line, "tutorial_line", engine::Color::RGBA8(255, 255, 255, 200));
     GameObject* hand = Child(tutorial, "TutorialHand");
-    UIRect(hand, {0.5f, 0.5f}, center, {0, 20}, {140, 160});
+    // The fingertip on the line.
+    engine::RectTransform* handRect = UIRect(hand, {0.5f, 0.5f}, {0.5f, 0.62f}, {0, 0}, {140, 160});
     gc.tutorialHand = UIImage(hand, "tutorial_hand");
+    tutorial->AddComponent<SwipeHint>()->hand = handRect;
+    GameObject* hint = Child(tutorial, "TutorialCaption");
+    UIRect(hint, {0.5f, 0.5f}, center, {0, -125}, {800, 60});
+    auto* hintFade = hint->AddComponent<FadeWith>();
+    hintFade->target = gc.tutorialHand;
+    hintFade->backing = UIText(hint, "Hold and swipe to steer", 40, TextAnchor::MiddleCenter);
     gc.tutorial = tutorial;
     tutorial->SetActive(false);
     GameObject* enabler = Child(root, "TutorialEnabler");
@@ -330,17 +393,41 @@ void BuildUI(GameController& gc) {
 
     // Welcome overlay with the best values.
     GameObject* welcome = Child(root, "WelcomeMenu");
-    Scale(UIRect(welcome, center, center, {0, 220 * MiddleScale()}, {900, 300}), MiddleScale());
+    Scale(UIRect(welcome, center, center, {0, 220 * MiddleScale()}, {900, 440}), MiddleScale());
     auto* group = welcome->AddComponent<engine::CanvasGroup>();
     group->blocksRaycasts = false;
     group->interactable = false;
+    // The card, then its texts: each a group of its own over part of the overlay's fade.
+    auto stage = [&](GameObject* go, float from, float to) {
+        auto* own = go->AddComponent<engine::CanvasGroup>();
+        own->ignoreParentGroups = true;
+        own->blocksRaycasts = false;
+        own->interactable = false;
+        auto* follow = go->AddComponent<FadeStage>();
+        follow->source = group;
+        follow->target = own;
+        follow->from = from;
+        follow->to = to;
+    };
     GameObject* card = Child(welcome, "Card");
-    UIRect(card, {0.5f, 0.5f}, center, {0, 0}, {860, 300});
+    UIRect(card, {0.5f, 0.5f}, center, {0, 0}, {860, 440});
     UIImage(card, "welcome_card");
-    GameObject* bestDistance = Child(welcome, "BestDistance");
-    UIRect(bestDistance, {0.5f, 0.5f}, center, {0, 60}, {900, 110});
-    GameObject* bestLevel = Child(welcome, "BestLevel");
-    UIRect(bestLevel, {0.5f, 0.5f}, center, {0, -60}, {900, 90});
+    stage(card, 0, 0.5f);
+    GameObject* texts = Child(welcome, "Texts");
+    UIRect(texts, {0.5f, 0.5f}, center, {0, 0}, {900, 440});
+    stage(texts, 0.5f, 1);
+    GameObject* title = Child(texts, "Title");
+    UIRect(title, {0.5f, 0.5f}, center, {0, 138}, {860, 120});
+    engine::Text* titleText = UIText(title, "Skybounce", 96, TextAnchor::MiddleCenter);
+    titleText->SetBold(true);
+    titleText->color = engine::Color::RGBA8(255, 226, 122);
+    GameObject* rule = Child(texts, "Rule");
+    UIRect(rule, {0.5f, 0.5f}, center, {0, 66}, {520, 6});
+    UIImage(rule, "welcome_rule", engine::Color::RGBA8(255, 255, 255, 70));
+    GameObject* bestDistance = Child(texts, "BestDistance");
+    UIRect(bestDistance, {0.5f, 0.5f}, center, {0, -4}, {900, 110});
+    GameObject* bestLevel = Child(texts, "BestLevel");
+    UIRect(bestLevel, {0.5f, 0.5f}, center, {0, -118}, {900, 90});
     auto* menu = welcome->AddComponent<WelcomeMenu>();
     menu->BestDistanceText = UIText(bestDistance, "BEST {0}m", 72, TextAnchor::MiddleCenter);
     menu->BestDistanceText->SetBold(true);
@@ -353,8 +440,19 @@ void BuildUI(GameController& gc) {
     UIRect(fader, {0, 0}, center, {0, 0}, {0, 0})->Stretch();
     gc.Fader = UIImage(fader, "", engine::Color{0, 0, 0, 1}, true);
 
+    // The offer on a panel of its own over the dimmed play, below the level text.
+    GameObject* panelHolder = Child(root, "ContinuePanel");
+    UIRect(panelHolder, center, center, {0, 0}, {0, 0});
+    GameObject* panel = Child(panelHolder, "Panel");
+    engine::RectTransform* panelRect = UIRect(panel, center, center, {0, 0}, {860, 1060});
+    UIImage(panel, "continue_panel");
+    panel->SetActive(false);
     GameObject* cont = Child(root, "ContinueButton");
-    Scale(UIRect(cont, center, center, {0, 40 * MiddleScale()}, {480, 480}), MiddleScale());
+    // A little below the middle, and never so high that the panel's top reaches the
+    // level text (down to 340 units below the top).
+    const float screenHeight = float(engine::Screen::height()) / HudScale();
+    const float offerY = std::min(-40 * MiddleScale(), screenHeight / 2 - 370 - (60 + 530) * MiddleScale());
+    Scale(UIRect(cont, center, center, {0, offerY}, {480, 480}), MiddleScale());
     auto* ring = UIImage(cont, "continue_ring", engine::Color::White(), true);
     ring->type = engine::Image::Type::Filled;
     ring->fillMethod = engine::Image::FillMethod::Radial360;
@@ -362,33 +460,33 @@ void BuildUI(GameController& gc) {
     UIButton(cont, &OnController<&GameController::ContinueTapped>);
     // Inside the ring: the question, and a film mark saying a video will play.
     GameObject* disc = Child(cont, "Disc");
-    UIRect(disc, {0.5f, 0.5f}, center, {0, 0}, {320, 320});
+    UIRect(disc, {0.5f, 0.5f}, center, {0, 0}, {340, 340});
     UIImage(disc, "continue_disc");
     GameObject* label = Child(cont, "Label");
-    UIRect(label, {0.5f, 0.5f}, center, {0, 40}, {300, 80});
-    UIText(label, "CONTINUE?", 46, TextAnchor::MiddleCenter)->SetBold(true);
+    UIRect(label, {0.5f, 0.5f}, center, {0, 50}, {340, 90});
+    UIText(label, "CONTINUE?", 56, TextAnchor::MiddleCenter)->SetBold(true);
     GameObject* video = Child(cont, "VideoIcon");
-    UIRect(video, {0.5f, 0.5f}, center, {0, -36}, {80, 60});
+    UIRect(video, {0.5f, 0.5f}, center, {0, -30}, {90, 68});
     UIImage(video, "video_icon");
     GameObject* videoCaption = Child(cont, "VideoCaption");
-    UIRect(videoCaption, {0.5f, 0.5f}, center, {0, -96}, {260, 44});
-    UIText(videoCaption, "Watch a video", 30, TextAnchor::MiddleCenter);
+    UIRect(videoCaption, {0.5f, 0.5f}, center, {0, -100}, {320, 50});
+    UIText(videoCaption, "Watch a video", 38, TextAnchor::MiddleCenter);
     GameObject* currentCaption = Child(cont, "DistanceCaption");
-    UIRect(currentCaption, {0.5f, 0.5f}, center, {0, 560}, {600, 44});
-    UIText(currentCaption, "DISTANCE", 36, TextAnchor::MiddleCenter);
+    UIRect(currentCaption, {0.5f, 0.5f}, center, {0, 530}, {600, 50});
+    UIText(currentCaption, "DISTANCE", 40, TextAnchor::MiddleCenter);
     GameObject* current = Child(cont, "CurrentDistance");
-    UIRect(current, {0.5f, 0.5f}, center, {0, 470}, {800, 130});
+    UIRect(current, {0.5f, 0.5f}, center, {0, 452}, {800, 130});
     gc.currentDistanceText = UIText(current, "0m", 110, TextAnchor::MiddleCenter);
     gc.currentDistanceText->SetBold(true);
     GameObject* bestCaption = Child(cont, "BestCaption");
-    UIRect(bestCaption, {0.5f, 0.5f}, center, {0, 380}, {600, 40});
-    UIText(bestCaption, "BEST", 32, TextAnchor::MiddleCenter);
+    UIRect(bestCaption, {0.5f, 0.5f}, center, {0, 372}, {600, 44});
+    UIText(bestCaption, "BEST", 34, TextAnchor::MiddleCenter);
     GameObject* bestDist = Child(cont, "BestDistance");
-    UIRect(bestDist, {0.5f, 0.5f}, center, {0, 322}, {800, 70});
+    UIRect(bestDist, {0.5f, 0.5f}, center, {0, 318}, {800, 70});
     gc.bestDistanceText = UIText(bestDist, "0m", 56, TextAnchor::MiddleCenter);
     gc.bestDistanceText->SetBold(true);
     GameObject* decline = Child(cont, "NoThanksButton");
-    UIRect(decline, {0.5f, 0.5f}, center, {0, -320}, {420, 110});
+    UIRect(decline, {0.5f, 0.5f}, center, {0, -370}, {420, 110});
     UIImage(decline, "", engine::Color::Clear(), true);
     UIButton(decline, &OnController<&GameController::NoThanksTapped>);
     GameObject* declineLabel = Child(decline, "Label");
@@ -396,6 +494,36 @@ void BuildUI(GameController& gc) {
     UIText(declineLabel, "No thanks", 48, TextAnchor::MiddleCenter);
     gc.continueButton = cont;
     cont->SetActive(false);
+    auto* follow = panelHolder->AddComponent<ShowWith>();
+    follow->leader = cont->GetComponent<engine::RectTransform>();
+    follow->follower = panelRect;
+    follow->offset = {0, 60};
+    return flash;
+}
+
+// Confetti fired from a bottom corner of the view, up and across it.
+ParticleEffect* ConfettiCannon(engine::Transform* camera, const char* name, bool fromLeft) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(camera, false);
+    ParticleSettings s;
+    s.sprite = engine::Sprite::Named("confetti");
+    s.maxParticles = LevelUpEffect::k_ConfettiPerSide;
+    s.lifetimeMin = 1.6f, s.lifetimeMax = 2.4f;
+    s.emitBox = {0.4f, 0.4f};
+    s.local = true;
+    s.velocityMin = {fromLeft ? 0.5f : -9.f, 8}, s.velocityMax = {fromLeft ? 9.f : -0.5f, 22};
+    s.acceleration = {0, -8};
+    s.drag = 1.4f;
+    s.sizeStart = 0.22f, s.sizeEnd = 0.18f;
+    s.aspect = 1.7f;
+    s.spinMin = -600, s.spinMax = 600;
+    s.colorStart = {1, 1, 1, 1}, s.colorEnd = {1, 1, 1, 0.15f};
+    s.palette.assign(std::begin(k_ConfettiColors), std::end(k_ConfettiColors));
+    s.sortingOrder = 12;
+    auto* fx = go->AddComponent<ParticleEffect>();
+    fx->settings = std::move(s);
+    fx->Build();
+    return fx;
 }
 
 }  // namespace
@@ -477,7 +605,7 @@ void BuildGameplayScene() {
     gc->loseClip = engine::AudioClip::Create("lose", 1.2f);
     gc->levelCompletedClip = engine::AudioClip::Create("level_completed", 1.5f);
     gc->buttonTappedClip = engine::AudioClip::Create("button_tap", 0.15f);
-    BuildUI(*gc);
+    engine::Image* flash = BuildUI(*gc);
 
     // The camera, with the down wall attached.
     GameObject* camObject = GameObject::Create("Main Camera");
@@ -498,6 +626,12 @@ void BuildGameplayScene() {
     follow->playersBody = ball->GetComponent<engine::Rigidbody2D>();
     follow->orthoChange = k_OrthoChange;
     camObject->AddComponent<SkyBackdrop>()->thisCam = cam;
+    auto* levelUp = controllerObject->AddComponent<LevelUpEffect>();
+    levelUp->flash = flash;
+    levelUp->levelText = gc->levelText ? gc->levelText->rectTransform() : nullptr;
+    levelUp->camera = cam;
+    levelUp->cannons[0] = ConfettiCannon(camObject->transform(), "ConfettiLeft", true);
+    levelUp->cannons[1] = ConfettiCannon(camObject->transform(), "ConfettiRight", false);
 }
 
 void RegisterGame() {

@@ -10,8 +10,8 @@ namespace PelmoraSDKSlim {
 namespace {
 
 // Alpha of an image through a weak reference: a destroyed image reads as gone.
-engine::Tween FadeOut(engine::Image* image, float duration) {
-    engine::Ref<engine::Image> ref(image);
+engine::Tween FadeOut(engine::Graphic* image, float duration) {
+    engine::Ref<engine::Graphic> ref(image);
     return engine::Tween::Float(
         image, [ref] { return ref ? ref->alpha() : 0.f; },
         [ref](float a) {
@@ -47,7 +47,13 @@ void SplashScreenManager::showSplash() {
     if (logo)
         sequence.Append(FadeOut(logo, LogoFadeDuration).OnComplete([] { engine::Application::RequestGarbageCollection(); }));
     sequence.AppendInterval(BackgroundFadeDelay);
-    if (background) sequence.Append(FadeOut(background, BackgroundFadeDuration));
+    if (background) {
+        sequence.Append(FadeOut(background, BackgroundFadeDuration));
+        // The line under the logo stays until the background fades: the splash is never bare.
+        // It is gone by the time input goes through.
+        if (engine::Text* tagline = background->gameObject()->GetComponentInChildren<engine::Text>(true))
+            sequence.Join(FadeOut(tagline, BackgroundFadeDuration * 0.5f));
+    }
     sequence.InsertCallback(LogoFadeDelay + LogoFadeDuration + BackgroundFadeDelay + BackgroundFadeDuration * 0.5f,
                             [this] { setIsFinished(); });
     sequence.OnComplete([this] {
@@ -99,6 +105,19 @@ engine::GameObject* SplashScreenManager::BuildTemplate() {
     auto* logoImage = logo->AddComponent<Image>();
     logoImage->sprite = Sprite::Named(k_LogoSprite);
     logoImage->preserveAspect = true;
+
+    GameObject* tagline = GameObject::Create("SplashTagline");
+    tagline->transform()->SetParent(background->transform(), false);
+    auto* taglineRect = tagline->AddComponent<RectTransform>();
+    taglineRect->anchoredPosition = {0, -200};
+    taglineRect->sizeDelta = {900, 80};
+    auto* taglineText = tagline->AddComponent<Text>();
+    taglineText->SetText("One finger. All the sky.");
+    taglineText->SetFontSize(50);
+    taglineText->SetBold(true);
+    taglineText->SetOutline(true);
+    taglineText->color = Color{1, 1, 1, 0.9f};
+    taglineText->raycastTarget = false;
     return root;
 }
 

@@ -96,10 +96,13 @@ struct Product {
     const char* name;
     const char* tagline;
     const char* action;
+    const char* icon;
 };
-constexpr Product kInterstitialProduct{"Orbit Garden", "Grow a garden on a tiny planet", "PLAY FREE"};
-constexpr Product kVideoProduct{"Lantern Drift", "Light the way across the lake", "INSTALL"};
-constexpr Product kBannerProduct{"Orbit Garden", "", "PLAY"};
+constexpr Product kInterstitialProduct{"Orbit Garden", "Grow a garden on a tiny planet", "PLAY FREE", "house_app_icon"};
+constexpr Product kVideoProduct{"Lantern Drift", "Light the way across the lake", "INSTALL", "house_app_icon_lantern"};
+constexpr Product kBannerProduct{"Orbit Garden", "", "PLAY", "house_app_icon"};
+constexpr Vec2 kCardSize{1000, 430};
+const Color kCardInk = Color::RGBA8(28, 30, 58);
 
 RectTransform* Place(GameObject* go, Vec2 anchor, Vec2 position, Vec2 size) {
     auto* rt = go->AddComponent<RectTransform>();
@@ -178,25 +181,51 @@ Image* HouseAdOverlay::AddImage(const char* name, const char* sprite, Vec2 ancho
     return image;
 }
 
-void HouseAdOverlay::AddProduct(float nameFromTop, bool actionAtBottom) {
+void HouseAdOverlay::AddCard(float bottom) {
     const Product& p = m_options.kind == Kind::Video ? kVideoProduct : kInterstitialProduct;
-    const Vec2 top{0.5f, 1};
-    Text* name = AddText("Product", top, {0, -nameFromTop}, {1000, 130}, 96);
-    name->SetText(p.name);
-    name->SetBold(true);
-    name->SetOutline(true);
-    Text* tagline = AddText("Tagline", top, {0, -nameFromTop - 120}, {1000, 70}, 44);
-    tagline->SetText(p.tagline);
-    tagline->SetOutline(true);
+    const Vec2 anchor{0.5f, 0};
+    const float x0 = -kCardSize.x / 2, top = bottom + kCardSize.y;
+    AddImage("Card", "house_card", anchor, {0, bottom}, kCardSize)->rectTransform()->pivot = {0.5f, 0};
+    auto at = [&](const char* name, Vec2 topLeft, Vec2 size) {
+        GameObject* go = Child(gameObject(), name);
+        RectTransform* rt = Place(go, anchor, {}, size);
+        rt->pivot = {0, 1};
+        rt->anchoredPosition = {x0 + topLeft.x, top - topLeft.y};
+        return go;
+    };
+    GameObject* icon = at("Icon", {40, 40}, {190, 190});
+    auto* image = icon->AddComponent<Image>();
+    image->sprite = Sprite::Named(p.icon);
+    image->raycastTarget = false;
+    auto text = [&](const char* name, Vec2 topLeft, Vec2 size, int fontSize, const char* value) {
+        auto* t = at(name, topLeft, size)->AddComponent<Text>();
+        t->SetFontSize(fontSize);
+        t->SetAlignment(TextAnchor::MiddleLeft);
+        t->SetText(value);
+        t->color = kCardInk;
+        t->raycastTarget = false;
+        return t;
+    };
+    text("Product", {260, 50}, {700, 100}, 76, p.name)->SetBold(true);
+    text("Tagline", {260, 150}, {700, 70}, 38, p.tagline)->color = Color{kCardInk.r, kCardInk.g, kCardInk.b, 0.7f};
     // The call to action is a picture of a button: the ad's only actions are Close and Skip.
-    const Vec2 anchor = actionAtBottom ? Vec2{0, 0} : top;
-    const Vec2 at = actionAtBottom ? Vec2{kMargin, 2 * kMargin} : Vec2{0, -nameFromTop - 300};
-    const Vec2 size = actionAtBottom ? Vec2{400, kSkipSize.y} : Vec2{520, 140};
-    AddImage("Action", "house_cta", anchor, at, size);
-    Text* action = AddText("ActionText", anchor, at, size, actionAtBottom ? 44 : 56);
-    action->SetText(p.action);
-    action->SetBold(true);
-    action->SetOutline(true);
+    GameObject* action = at("Action", {40, 270}, {kCardSize.x - 80, 124});
+    auto* button = action->AddComponent<Image>();
+    button->sprite = Sprite::Named("house_cta");
+    button->raycastTarget = false;
+    Text* label = text("ActionText", {40, 270}, {kCardSize.x - 80, 124}, 56, p.action);
+    label->SetAlignment(TextAnchor::MiddleCenter);
+    label->SetBold(true);
+    label->color = Color::White();
+    label->SetOutline(true);
+}
+
+void HouseAdOverlay::AddAdMark(Vec2 anchor, Vec2 position) {
+    AddImage("AdMark", "house_ad_mark", anchor, position, {96, 56});
+    Text* mark = AddText("AdMarkText", anchor, position, {96, 56}, 34);
+    mark->SetText("Ad");
+    mark->SetBold(true);
+    mark->color = kCardInk;
 }
 
 Button* HouseAdOverlay::AddButton(const char* name, const char* sprite, const char* label, Vec2 anchor, Vec2 position,
@@ -230,15 +259,12 @@ void HouseAdOverlay::Build() {
     auto* image = go->AddComponent<Image>();
     image->sprite = Sprite::Named(SpriteName(m_options.kind));
 
-    // The title is the ad's small attribution line.
-    std::string title = m_options.kind == Kind::TestSuite ? "" : "House ad";
-    if (!m_options.title.empty() && !title.empty()) title += " - " + m_options.title;
+    m_attribution = m_options.kind == Kind::TestSuite ? "" : "House ad";
+    if (!m_options.title.empty() && !m_attribution.empty()) m_attribution += " - " + m_options.title;
     if (banner) {
-        AddImage("Icon", "house_app_icon", {0, 0.5f}, {20, 0}, {116, 116});
-        m_title = AddText("Title", {0, 1}, {156, -10}, {500, 34}, 26);
-        m_title->SetAlignment(TextAnchor::MiddleLeft);
-        m_title->color = Color::RGBA8(200, 190, 255);
-        Text* name = AddText("Product", {0, 0.5f}, {156, -14}, {560, 70}, 48);
+        AddImage("Icon", kBannerProduct.icon, {0, 0.5f}, {20, 0}, {116, 116});
+        AddAdMark({0, 1}, {156, -16});
+        Text* name = AddText("Product", {0, 0.5f}, {156, -30}, {560, 70}, 48);
         name->SetAlignment(TextAnchor::MiddleLeft);
         name->SetBold(true);
         name->SetText(kBannerProduct.name);
@@ -246,17 +272,15 @@ void HouseAdOverlay::Build() {
         Text* action = AddText("ActionText", {1, 0.5f}, {-24, 0}, {220, 96}, 44);
         action->SetText(kBannerProduct.action);
         action->SetBold(true);
-    } else {
-        m_title = AddText("Title", {0.5f, 1}, {0, -kMargin - 20}, {700, 90}, 34);
-        m_title->color = Color{1, 1, 1, 0.75f};
+    } else if (m_options.kind != Kind::TestSuite) {
+        AddAdMark({0.5f, 1}, {0, -kMargin - 20});
     }
-    m_title->SetText(title);
 
     const Vec2 topRight{1, 1};
     switch (m_options.kind) {
         case Kind::Interstitial:
         case Kind::TestSuite:
-            if (m_options.kind == Kind::Interstitial) AddProduct(1160, false);
+            if (m_options.kind == Kind::Interstitial) AddCard(2 * kMargin);
             m_close = AddButton("Close", "house_close", "X", topRight, {-kMargin, -kMargin}, kCloseSize,
                                 &HouseAdOverlay::PressClose);
             if (m_options.kind == Kind::TestSuite) RevealClose();
@@ -264,16 +288,16 @@ void HouseAdOverlay::Build() {
             if (m_options.kind == Kind::TestSuite) SetLines(m_options.lines);
             break;
         case Kind::Video:
-            AddProduct(220, true);
-            AddImage("ProgressTrack", "house_progress", {0.5f, 0}, {0, 240}, {1000, 16})->color = Color{1, 1, 1, 0.25f};
-            m_progress = AddImage("Progress", "house_progress", {0.5f, 0}, {0, 240}, {1000, 16});
+            AddCard(2 * kMargin + 50);
+            AddImage("ProgressTrack", "house_progress", {0.5f, 0}, {0, kMargin}, {1000, 16})->color = Color{1, 1, 1, 0.25f};
+            m_progress = AddImage("Progress", "house_progress", {0.5f, 0}, {0, kMargin}, {1000, 16});
             m_progress->type = Image::Type::Filled;
             m_progress->fillMethod = Image::FillMethod::Horizontal;
             m_progress->SetFillAmount(0);
             m_countdown = AddText("Countdown", {0, 1}, {kMargin, -kMargin}, {200, kCloseSize.y}, 64);
             m_countdown->SetOutline(true);
             if (m_options.skippable)
-                m_skip = AddButton("Skip", "house_skip", "Skip", {1, 0}, {-kMargin, 2 * kMargin}, kSkipSize,
+                m_skip = AddButton("Skip", "house_skip", "Skip", topRight, {-kMargin, -kMargin}, kSkipSize,
                                    &HouseAdOverlay::PressSkip);
             RefreshCountdown();
             break;
@@ -302,7 +326,6 @@ int HouseAdOverlay::SecondsLeft() const {
 
 const std::string& HouseAdOverlay::CountdownText() const { return m_countdown ? m_countdown->text() : kNoText; }
 
-const std::string& HouseAdOverlay::TitleText() const { return m_title ? m_title->text() : kNoText; }
 
 std::vector<std::string> HouseAdOverlay::Lines() const {
     std::vector<std::string> lines;

@@ -126,7 +126,8 @@ public:
     // Whole seconds left on a video's countdown (rounded up), as shown.
     int SecondsLeft() const;
     const std::string& CountdownText() const;
-    const std::string& TitleText() const;
+    // Who served the ad ("House ad - NETWORK"); the ad itself shows only its "Ad" mark.
+    const std::string& TitleText() const { return m_attribution; }
     // The test suite's lines as shown.
     std::vector<std::string> Lines() const;
     bool ended() const { return m_ended; }
@@ -154,8 +155,11 @@ private:
                       void (HouseAdOverlay::*action)());
     Text* AddText(const char* name, Vec2 anchor, Vec2 position, Vec2 size, int fontSize);
     Image* AddImage(const char* name, const char* sprite, Vec2 anchor, Vec2 position, Vec2 size);
-    // The made-up product: its name, a line about it and a call to action.
-    void AddProduct(float nameFromTop, bool actionAtBottom);
+    // The made-up product's card: its icon, name, a line about it and a call to action,
+    // `bottom` canvas units above the ad's bottom edge.
+    void AddCard(float bottom);
+    // The small "Ad" mark at the top.
+    void AddAdMark(Vec2 anchor, Vec2 position);
 
     Options m_options;
     std::function<void(Outcome)> m_onEnd;
@@ -166,7 +170,7 @@ private:
     int m_shownSeconds = -1;
     Ref<Button> m_close;
     Ref<Button> m_skip;
-    Ref<Text> m_title;
+    std::string m_attribution;
     Ref<Text> m_countdown;
     Ref<Image> m_progress;
     std::vector<Ref<Text>> m_lines;

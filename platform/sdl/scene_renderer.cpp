@@ -53,6 +53,8 @@ void SceneRenderer::Draw(const SDL_Rect& viewport) {
     m_stats = {};
     m_sprites.BeginFrame();
     m_texts.BeginFrame();
+    // Nothing leaves the game's frame: the bars around it stay black.
+    SDL_RenderSetClipRect(m_renderer, &m_viewport);
     CollectCameras(m_cameras);
     if (m_cameras.empty()) {
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
@@ -62,6 +64,7 @@ void SceneRenderer::Draw(const SDL_Rect& viewport) {
     DrawCanvases();
     DrawLabels();
     Flush();
+    SDL_RenderSetClipRect(m_renderer, nullptr);
     m_texts.EndFrame();
 }
 

@@ -200,7 +200,10 @@ SpriteArt Flame() {
     auto sdf = [&](Vec2 q) { return Union(SdCircle(q, {32, 42}, 17), SdPolygon(q, tip)); };
     p.Fill(sdf, VerticalGradient(Paint{1, 1, 1, 0.3f}, Paint{1, 1, 1, 0.95f}, 4, 58), 4);
     p.Fill([&](Vec2 q) { return SdCircle(q, {32, 44}, 8); }, Paint::Hex(0xFFFBE0), 5);
-    return {std::move(p), 0};
+    // Flames add light: layered, they burn white at the heart.
+    SpriteArt art{std::move(p), 0};
+    art.additive = true;
+    return art;
 }
 
 SpriteArt RainDrop() {
@@ -319,8 +322,19 @@ SpriteArt SkyCloud() {
 
 // ---------------------------------------------------------------- icons
 
+// The solid round button the HUD's icons sit on: the play behind never shows through.
+constexpr Paint kBadgeTop = Paint::Hex(0x26316A), kBadgeBottom = Paint::Hex(0x141B45);
+
+void Badge(Picture& p) {
+    Vec2 c = p.center();
+    p.Fill([&](Vec2 q) { return SdCircle(q, c + Vec2{0, 2}, 62); }, Paint::Hex(0x060A1E, 0.5f), 3);
+    p.Fill([&](Vec2 q) { return SdCircle(q, c, 60); }, VerticalGradient(kBadgeTop, kBadgeBottom, 4, 124));
+    p.Fill([&](Vec2 q) { return SdRing(q, c, 59, 1.5f); }, Paint{1, 1, 1, 0.22f});
+}
+
 SpriteArt Gear() {
     Picture p(128, 128);
+    Badge(p);
     Vec2 c = p.center();
     auto gear = [&](Vec2 q) {
         float d = SdCircle(q, c, 36);
@@ -328,7 +342,8 @@ SpriteArt Gear() {
             d = Union(d, Rotated(c, float(i) * 45.f, [&](Vec2 r) { return SdRoundBox(r, {c.x, c.y - 44}, {9, 12}, 3); })(q));
         return Subtract(d, SdCircle(q, c, 15));
     };
-    Outlined(p, gear, kWhite, 3);
+    // Drawn a little smaller than the badge, centred on it.
+    Outlined(p, [&](Vec2 q) { return gear(c + (q - c) * 1.3f) / 1.3f; }, kWhite, 3);
     return {std::move(p), 0};
 }
 
@@ -339,6 +354,7 @@ void Speaker(Picture& p, Design d) {
 
 SpriteArt Sound(bool on) {
     Picture p(128, 128);
+    Badge(p);
     Design d{1.28f};
     Speaker(p, d);
     if (on) {
@@ -354,7 +370,8 @@ SpriteArt Sound(bool on) {
 // A white slash with a clear gap along it: the "off" mark.
 void Slash(Picture& p, Design d) {
     auto seg = [&](Vec2 q) { return SdSegment(q, d(18, 18), d(82, 82), d(5)); };
-    p.Erase([&](Vec2 q) { return seg(q) - d(6); });
+    p.Fill([&](Vec2 q) { return Intersect(seg(q) - d(6), SdCircle(q, p.center(), 58)); },
+           VerticalGradient(kBadgeTop, kBadgeBottom, 4, 124));
     Outlined(p, seg, kWhite, d(2));
 }
 
@@ -442,14 +459,26 @@ SpriteArt SplashBackground() {
     const Vec3 bokeh[] = {{40, 70, 26}, {220, 120, 38}, {120, 210, 18}, {60, 330, 30}, {210, 380, 22}, {150, 40, 14}};
     for (const Vec3& b : bokeh)
         p.Fill([&](Vec2 q) { return SdCircle(q, {b.x, b.y}, b.z); }, Paint{1, 1, 1, 0.07f}, 6);
-    // Two soft cloud banks near the bottom.
-    const Vec3 cloud[] = {{30, 452, 22}, {62, 440, 28}, {98, 450, 20}, {170, 462, 24}, {204, 448, 30}, {244, 458, 22}};
-    auto clouds = [&](Vec2 q) {
-        float d = Union(SdRoundBox(q, {64, 462}, {60, 12}, 12), SdRoundBox(q, {208, 472}, {62, 12}, 12));
-        for (const Vec3& b : cloud) d = Union(d, SdCircle(q, {b.x, b.y}, b.z));
-        return d;
+    // Cloud banks near the bottom, each of its own shape: a far row, then a near one.
+    struct Bank {
+        Vec2 base, half;
+        Vec3 lumps[4];
+        float alpha;
     };
-    p.Fill(clouds, Paint{1, 1, 1, 0.22f}, 2);
+    const Bank banks[] = {
+        {{40, 430}, {50, 9}, {{14, 424, 12}, {38, 414, 18}, {64, 420, 13}, {82, 428, 9}}, 0.12f},
+        {{176, 424}, {70, 8}, {{126, 420, 10}, {160, 406, 21}, {196, 412, 16}, {226, 420, 12}}, 0.12f},
+        {{60, 466}, {66, 14}, {{16, 452, 20}, {50, 436, 30}, {92, 446, 22}, {120, 458, 14}}, 0.24f},
+        {{210, 474}, {58, 12}, {{168, 462, 16}, {194, 450, 22}, {230, 444, 27}, {262, 458, 16}}, 0.24f},
+    };
+    for (const Bank& b : banks) {
+        auto cloud = [&](Vec2 q) {
+            float d = SdRoundBox(q, b.base, b.half, b.half.y);
+            for (const Vec3& l : b.lumps) d = Union(d, SdCircle(q, {l.x, l.y}, l.z));
+            return d;
+        };
+        p.Fill(cloud, Paint{1, 1, 1, b.alpha}, 2);
+    }
     return {std::move(p), 0};
 }
 
@@ -581,12 +610,43 @@ SpriteArt AppIcon() {
     return {std::move(p), 0};
 }
 
+// The video's product icon: a paper lantern over a night lake.
+SpriteArt LanternIcon() {
+    Picture p(96, 96);
+    auto tile = [&](Vec2 q) { return SdRoundBox(q, {48, 48}, {44, 44}, 20); };
+    p.Fill(tile, VerticalGradient(Paint::Hex(0x0E1436), Paint::Hex(0x3B2A6E), 4, 92));
+    p.Fill([&](Vec2 q) { return Intersect(tile(q), 70 - q.y); }, Paint::Hex(0x1A1646));
+    p.Fill([&](Vec2 q) { return SdCircle(q, {48, 42}, 30); }, Paint::Hex(0xFFB347, 0.25f), 16);
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, {48, 42}, {13, 19}, 8); }, VerticalGradient(Paint::Hex(0xFFE9A8), Paint::Hex(0xFF8A3C), 23, 61));
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, {48, 80}, {9, 3}, 3); }, Paint::Hex(0xFFB347, 0.45f), 2);
+    return {std::move(p), 0};
+}
+
+// The product card of the full-screen ads: white, rounded, on a soft shadow.
+SpriteArt AdCard() {
+    Picture p(128, 128);
+    Vec2 c = p.center();
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c + Vec2{0, 4}, {58, 56}, 30); }, Paint::Hex(0x060A1E, 0.35f), 8);
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c, {56, 56}, 30); }, VerticalGradient(Paint::Hex(0xFFFFFF), Paint::Hex(0xEEF1FA), 8, 120));
+    return {std::move(p), 44, 44};
+}
+
 SpriteArt Panel(Paint top, Paint bottom, float radius, int size = 64) {
     Picture p(size, size);
     p.Fill([&](Vec2 q) { return SdRoundBox(q, p.center(), {size / 2.f - 1, size / 2.f - 1}, radius); },
            VerticalGradient(top, bottom, 0, float(size)));
     int b = int(radius) + 2;
     return {std::move(p), b, b};
+}
+
+// Solid, as the badges: a navy capsule with a light rim and a soft shadow.
+SpriteArt HudPill() {
+    Picture p(64, 64);
+    Vec2 c = p.center();
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c + Vec2{0, 1.5f}, {31, 30}, 29); }, Paint::Hex(0x060A1E, 0.45f), 2);
+    p.Fill([&](Vec2 q) { return SdRoundBox(q, c, {30, 29}, 28); }, VerticalGradient(kBadgeTop, kBadgeBottom, 2, 62));
+    p.Fill([&](Vec2 q) { return std::abs(SdRoundBox(q, c, {30, 29}, 28) + 1) - 0.8f; }, Paint{1, 1, 1, 0.2f});
+    return {std::move(p), 30, 30};
 }
 
 SpriteArt CloseButton() {
@@ -612,6 +672,7 @@ SpriteArt Circle() {
 
 SpriteArt Icon(void (*paint)(Picture&, Design), bool off) {
     Picture p(128, 128);
+    Badge(p);
     Design d{1.28f};
     paint(p, d);
     if (off) Slash(p, d);
@@ -649,6 +710,7 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "smoke") return Puff(96, 5, 0.75f);
     if (n == "spark") return Spark(32, false);
     if (n == "flame") return Flame();
+    if (n == "fire_glow") return PaintGlow();
     if (n == "rain_particle") return RainDrop();
     if (n == "leaf") return Leaf();
     if (n == "snow_particle") return SnowFlake();
@@ -673,12 +735,17 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "house_banner") return Panel(Paint::Hex(0x3A2A78), Paint::Hex(0x1F1650), 4);
     if (n == "house_cta") return Pill(Paint::Hex(0x7CF29A), Paint::Hex(0x22B45A), Paint::Hex(0x0E6A30));
     if (n == "house_app_icon") return AppIcon();
+    if (n == "house_app_icon_lantern") return LanternIcon();
+    if (n == "house_card") return AdCard();
+    if (n == "house_ad_mark") return Panel(Paint::Hex(0xFFE27A), Paint::Hex(0xF5C542), 12);
     if (n == "house_progress") return Panel(kWhite, kWhite, 6, 32);
     if (n == "video_icon") return VideoIcon();
-    if (n == "continue_disc") return Disc(Paint::Hex(0x101838, 0.55f));
-    if (n == "hud_pill") return Panel(Paint::Hex(0x0A1030, 0.42f), Paint::Hex(0x0A1030, 0.5f), 30);
+    if (n == "continue_disc") return Disc(Paint::Hex(0x101838, 0.85f));
+    if (n == "continue_panel") return Panel(Paint::Hex(0x1C2860), Paint::Hex(0x0A1030), 18, 256);
+    if (n == "hud_pill") return HudPill();
     // Opaque: the platforms behind it must not cross its texts.
-    if (n == "welcome_card") return Panel(Paint::Hex(0x141E48), Paint::Hex(0x0A1030), 30);
+    if (n == "welcome_card") return Panel(Paint::Hex(0x1C2860), Paint::Hex(0x0A1030), 30);
+    if (n == "welcome_rule") return Panel(kWhite, kWhite, 3, 16);
     if (n == "house_test_suite") return Panel(Paint::Hex(0x262B38, 0.96f), Paint::Hex(0x161A24, 0.96f), 16);
     if (n == "house_close") return CloseButton();
     if (n == "house_skip") return Panel(Paint{0, 0, 0, 0.6f}, Paint{0, 0, 0, 0.6f}, 30);

@@ -26,13 +26,14 @@ using TextPainter = std::function<Picture(std::string_view text, int pixelHeight
 inline constexpr const char* kGameSprites[] = {
     "splash_background", "splash_logo", "sky_star", "sky_sparkle", "sky_cloud", "ball", "platform_empty",
     "platform_full", "platform_ghost", "platform_moving", "platform_moving_full", "platform_cracked", "diamond",
-    "diamond_icon", "trophy_icon", "settings_button", "hud_pill", "welcome_card", "tutorial_hand", "tutorial_line",
-    "continue_disc", "video_icon",
-    "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "orb_fire",
+    "diamond_icon", "trophy_icon", "settings_button", "hud_pill", "welcome_card", "welcome_rule", "tutorial_hand", "tutorial_line",
+    "continue_disc", "continue_panel", "video_icon",
+    "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "fire_glow", "orb_fire",
     "orb_rain", "orb_storm", "orb_lightning", "orb_frost", "rain_particle", "leaf", "snow_particle",
     "level_line_piece", "highscore_line", "continue_ring", "sound_on", "sound_off", "music_on", "music_off",
     "vibration_on", "vibration_off", "enemy", "house_interstitial", "house_video", "house_banner", "house_test_suite",
-    "house_close", "house_skip", "house_cta", "house_app_icon", "house_progress"};
+    "house_close", "house_skip", "house_cta", "house_app_icon", "house_progress",
+    "house_app_icon_lantern", "house_card", "house_ad_mark"};
 inline constexpr size_t kFirstFrameSprites = 2;
 
 // The picture of a sprite name; `text` paints the letters of the logo and may be empty.

@@ -35,6 +35,7 @@ bool Window::Open(const Options& o, std::string* error) {
         return false;
     }
     SDL_SetWindowMinimumSize(m_window, 90, 160);
+    m_borderlessFill = o.borderlessFill;
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     m_renderer = SDL_CreateRenderer(m_window, -1, rflags);
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
@@ -91,10 +92,59 @@ Vec2 Window::WindowPointToScreen(float x, float y) const {
     return OutputToScreen({x * float(ow) / float(std::max(1, ww)), y * float(oh) / float(std::max(1, wh))});
 }
 
+namespace {
+
+// Whether the window has reached `size`, waiting a little for the window manager.
+bool Reaches(SDL_Window* window, const SDL_Rect& size) {
+    constexpr int kWaitMs = 300, kStepMs = 10;
+    for (int waited = 0;; waited += kStepMs) {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == size.w && h == size.h) return true;
+        if (waited >= kWaitMs) return false;
+        SDL_Delay(kStepMs);
+    }
+}
+
+}  // namespace
+
 void Window::ToggleFullscreen() {
     if (!m_window) return;
-    bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (m_fill != Fill::Windowed) {
+        if (m_fill == Fill::Fullscreen) SDL_SetWindowFullscreen(m_window, 0);
+        else SDL_SetWindowBordered(m_window, SDL_TRUE);
+        SDL_SetWindowSize(m_window, m_restore.w, m_restore.h);
+        SDL_SetWindowPosition(m_window, m_restore.x, m_restore.y);
+        m_fill = Fill::Windowed;
+        Log::Info("Window: back to a window");
+        return;
+    }
+    SDL_GetWindowPosition(m_window, &m_restore.x, &m_restore.y);
+    SDL_GetWindowSize(m_window, &m_restore.w, &m_restore.h);
+    SDL_Rect display{};
+    const int index = SDL_GetWindowDisplayIndex(m_window);
+    if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
+#ifdef __EMSCRIPTEN__
+    // The browser fills the screen for the page itself; there is no window manager to wait for.
+    SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    m_fill = Fill::Fullscreen;
+    return;
+#endif
+    if (!m_borderlessFill && SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
+        Reaches(m_window, display)) {
+        m_fill = Fill::Fullscreen;
+        Log::Info("Window: full screen");
+        return;
+    }
+    // No full screen from the window manager: a borderless window over the whole display.
+    SDL_SetWindowFullscreen(m_window, 0);
+    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    SDL_SetWindowPosition(m_window, display.x, display.y);
+    SDL_SetWindowSize(m_window, display.w, display.h);
+    m_fill = Fill::Borderless;
+    Log::Info(m_borderlessFill ? "Window: a borderless window the size of the display"
+                               : "Window: the window manager offers no full screen; a borderless window the size of the display");
 }
 
 void Window::WaitEvent(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
@@ -176,13 +226,17 @@ void Window::BeginDraw() {
 void Window::Present() { SDL_RenderPresent(m_renderer); }
 
 bool Window::SaveScreenshot(const std::string& path, std::string* error) {
-    SDL_Rect vp = Viewport();
-    m_shot.resize(size_t(vp.w) * size_t(vp.h) * 3);
-    if (SDL_RenderReadPixels(m_renderer, &vp, SDL_PIXELFORMAT_RGB24, m_shot.data(), vp.w * 3) != 0) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        if (error) *error = std::string("cannot read the window's size: ") + SDL_GetError();
+        return false;
+    }
+    m_shot.resize(size_t(w) * size_t(h) * 3);
+    if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGB24, m_shot.data(), w * 3) != 0) {
         if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
         return false;
     }
-    return WritePng(path, m_shot.data(), vp.w, vp.h, 3, vp.w * 3, error);
+    return WritePng(path, m_shot.data(), w, h, 3, w * 3, error);
 }
 
 }  // namespace engine::sdl

@@ -19,6 +19,7 @@ public:
         int width = 540, height = 960;  // window size in desktop points
         bool vsync = true;
         bool hidden = false;
+        bool borderlessFill = false;  // fill the display with a borderless window, never full screen
         std::string title = "Skybounce";
     };
 
@@ -48,12 +49,17 @@ public:
     void WaitEvent(int ms);
     bool quitRequested() const { return m_quit; }
     bool paused() const { return m_minimized || !m_focused; }
+    // Full screen on and off. Where the window manager offers no full screen (or there is
+    // none) the window becomes borderless and as large as its display; off again, it gets
+    // back its frame, size and place.
     void ToggleFullscreen();
+    enum class Fill { Windowed, Fullscreen, Borderless };
+    Fill fill() const { return m_fill; }
 
     // Black bars, then the caller draws the viewport; Present shows it.
     void BeginDraw();
     void Present();
-    // Writes the viewport's pixels as PNG (call after drawing, before Present).
+    // Writes the whole window's pixels, bars included, as PNG (call after drawing, before Present).
     bool SaveScreenshot(const std::string& path, std::string* error);
 
 private:
@@ -68,6 +74,9 @@ private:
     bool m_focused = true;
     bool m_mouseDown = false;
     bool m_fingerDown = false;
+    Fill m_fill = Fill::Windowed;
+    bool m_borderlessFill = false;
+    SDL_Rect m_restore{};  // the window's place and size before it filled the screen
     SDL_FingerID m_finger = 0;
     std::vector<uint8_t> m_shot;
 };

@@ -67,6 +67,7 @@ TEST(Runner, BadCommandLinesAndScriptsAreClearErrors) {
     } cases[] = {
         {"--frames -3", "--frames needs a whole number"},
         {"--screen 10by20", "--screen needs WxH"},
+        {"--window 900x0", "--window needs WxH"},
         {"--bogus", "unknown option '--bogus'"},
         {"--input " + (dir / "bad.txt").string(), "bad.txt:2: unknown event 'wiggle'"},
         {"--input " + (dir / "missing.txt").string(), "cannot open input script"},
@@ -87,7 +88,7 @@ TEST(Runner, ParsesEveryOption) {
     std::string error;
     bool help = false;
     ASSERT_TRUE(skybounce::ParseCommandLine({"--headless", "--frames", "10", "--seed", "42", "--screen", "720x1280",
-                                             "--editor", "--autoplay", "--data-dir", "/x"},
+                                             "--window", "900x700", "--editor", "--autoplay", "--data-dir", "/x"},
                                             c, &error, &help))
         << error;
     EXPECT_TRUE(c.headless && c.editor && c.autoplay);
@@ -95,6 +96,8 @@ TEST(Runner, ParsesEveryOption) {
     EXPECT_EQ(c.seed, 42u);
     EXPECT_EQ(c.screenWidth, 720);
     EXPECT_EQ(c.screenHeight, 1280);
+    EXPECT_EQ(c.windowWidth, 900);
+    EXPECT_EQ(c.windowHeight, 700);
     EXPECT_EQ(c.dataDir, "/x");
     skybounce::AppConfig p;
     ASSERT_TRUE(skybounce::ParseCommandLine({"prefs", "dump", "--data-dir", "/d"}, p, &error, &help));

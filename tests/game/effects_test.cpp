@@ -1,4 +1,6 @@
+#include "actors/ParticleEffect.h"
 #include "game/LevelLine.h"
+#include "game/LevelUpEffect.h"
 #include "game/TextEffect.h"
 #include "game/WelcomeMenu.h"
 #include "game_fixture.h"
@@ -162,6 +164,105 @@ TEST_F(EffectsTest, WelcomeOverlayShowsTheBestValuesAndFadesOnce) {
     Frames(40);
     EXPECT_FLOAT_EQ(menu->CanvasGroup->alpha(), 0);
     EXPECT_TRUE(menu->Root->activeSelf());
+}
+
+// The hand sweeps along its line, there and back, until the first touch fades it; the
+// welcome card stays solid while its texts fade, so the play behind never crosses them.
+TEST_F(EffectsTest, TutorialHandSweepsAndTheWelcomeCardOutlastsItsTexts) {
+    Launch();
+    Frames(kSplashFrames);
+    engine::RectTransform* hand = Controller()->tutorialHand->rectTransform();
+    float lo = hand->anchoredPosition.x, hi = lo;
+    for (int i = 0; i < 120; ++i) {
+        const float before = hand->anchoredPosition.x;
+        Frame();
+        EXPECT_NE(hand->anchoredPosition.x, before) << "frame " << i;
+        lo = std::min(lo, hand->anchoredPosition.x);
+        hi = std::max(hi, hand->anchoredPosition.x);
+    }
+    EXPECT_LT(lo, -200) << "reaches the left of its line";
+    EXPECT_GT(hi, 200) << "and the right";
+    EXPECT_LT(hi - lo, 700) << "within the line";
+
+    auto* menu = engine::Engine::Get().FindObjectOfType<skybounce::WelcomeMenu>();
+    ASSERT_NE(menu, nullptr);
+    engine::GameObject* card = menu->Root->transform()->Find("Card")->gameObject();
+    auto alpha = [](const engine::GameObject* go) { return engine::CanvasGroup::Combined(go).alpha; };
+    EXPECT_EQ(alpha(card), 1);
+    EXPECT_EQ(alpha(menu->BestDistanceText->gameObject()), 1);
+    Tap({540, 400});
+    bool textsFaded = false, cardFaded = false;
+    for (int i = 0; i < 60; ++i) {
+        Frame();
+        const float texts = alpha(menu->BestDistanceText->gameObject());
+        EXPECT_EQ(alpha(menu->BestLevelText->gameObject()), texts);
+        if (texts > 0) EXPECT_EQ(alpha(card), 1) << "frame " << i << ": the card is solid under fading texts";
+        textsFaded |= texts > 0 && texts < 1;
+        cardFaded |= alpha(card) > 0 && alpha(card) < 1;
+    }
+    EXPECT_TRUE(textsFaded && cardFaded) << "both fade, one after the other";
+    EXPECT_EQ(alpha(card), 0);
+    EXPECT_EQ(alpha(menu->BestDistanceText->gameObject()), 0);
+}
+
+// A level-up flashes the new colour and fires confetti across the view; the ball's light
+// breathes with a charge streak and settles when it ends.
+TEST_F(EffectsTest, LevelUpFlashesAndFiresConfettiAndTheLightPulsesWithTheStreak) {
+    Launch();
+    HoldBall();
+    auto* effect = engine::Engine::Get().FindObjectOfType<skybounce::LevelUpEffect>();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->flash && effect->cannons[0] && effect->cannons[1]);
+    EXPECT_EQ(effect->flash->color.a, 0) << "no flash before a level-up";
+    Controller()->LevelCompleted();
+    Frame();
+    EXPECT_GT(effect->flash->color.a, 0.4f);
+    Frames(12);
+    const int pieces = effect->cannons[0]->aliveCount() + effect->cannons[1]->aliveCount();
+    EXPECT_EQ(pieces, 2 * skybounce::LevelUpEffect::k_ConfettiPerSide) << "every wave fired";
+    Frames(30);
+    EXPECT_EQ(effect->flash->color.a, 0) << "the flash is brief";
+    Frames(180);
+    EXPECT_EQ(effect->cannons[0]->aliveCount() + effect->cannons[1]->aliveCount(), 0);
+
+    skybounce::Player* ball = Controller()->thePlayer;
+    engine::Light2D* light = ball->dynamicLight;
+    const float steady = light->intensity;
+    Frames(30);
+    EXPECT_FLOAT_EQ(light->intensity, steady) << "no streak, no pulse";
+    for (int i = 0; i < 3; ++i) ball->TurboCharge();
+    float lo = 10, hi = 0;
+    for (int i = 0; i < 90; ++i) {
+        Frame();
+        if (i < 30) continue;
+        lo = std::min(lo, light->intensity);
+        hi = std::max(hi, light->intensity);
+    }
+    EXPECT_GT(hi - lo, 0.3f * steady) << "a deep pulse on fire";
+    EXPECT_LT(light->color.b, light->color.r - 0.3f) << "warm on fire";
+    ball->ZeroCharges();
+    Frames(90);
+    EXPECT_NEAR(light->intensity, steady, 0.02f * steady) << "the pulse fades with the streak";
+}
+
+// The continue offer sits on its panel below the level text and inside the screen, from
+// 3:4 to 9:20; the ring and "No thanks" are on the panel.
+TEST_F(EffectsTest, TheContinueOfferStaysClearOfTheLevelTextAtEveryAspect) {
+    for (int height : {1440, 1920, 2400}) {
+        SCOPED_TRACE(height);
+        engine::Screen::height() = height;
+        Launch();
+        ASSERT_TRUE(DragOff());
+        Frame();
+        engine::GameObject* panel = engine::Engine::Get().Find("Panel");
+        ASSERT_TRUE(panel && panel->activeInHierarchy()) << "the panel shows with the offer";
+        const engine::Rect p = panel->GetComponent<engine::RectTransform>()->GetScreenRect();
+        const engine::Rect level = Controller()->levelText->rectTransform()->GetScreenRect();
+        const engine::Rect ring = Controller()->continueButton->GetComponent<engine::RectTransform>()->GetScreenRect();
+        EXPECT_LE(p.y + p.height, level.y) << "below the level text";
+        EXPECT_GE(p.y, 0) << "inside the screen";
+        EXPECT_TRUE(p.Contains({ring.x, ring.y}) && p.Contains({ring.x + ring.width, ring.y + ring.height}));
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/windowed.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "platform/sdl/window.h"
 #include "tests/drag_off_script.h"
 #include "tests/sdl/png_reader.h"
 #include "platform/runtime/runtime.h"
@@ -103,6 +104,18 @@ protected:
         int status = std::system(cmd.c_str());
         sbtest::CheckChildLog(Output());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Runs one of the WindowedChild tests in a child process on the server.
+    void RunChild(const std::string& test) {
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string env = "SKYBOUNCE_SDL_CHILD=1 ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+        std::string run = self + " --gtest_filter=" + test;
+        std::string cmd = s_server > 0 ? env + "DISPLAY=:" + std::to_string(s_display) + " " + run
+                                       : env + s_xvfbRun + " -a -s '-screen 0 1280x1024x24' " + run;
+        cmd += " > " + (dir / "out.txt").string() + " 2>&1";
+        int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+        EXPECT_NE(Output().find("[  PASSED  ] 1 test"), std::string::npos) << Output();
     }
     nlohmann::json Summary(const std::string& name) {
         std::ifstream in(dir / name);
@@ -261,6 +274,37 @@ TEST_F(Windowed, SplashThenHudWithPlatformsAndBallThenTheContinueOffer) {
     EXPECT_GT(dim, offer.width * offer.height * 15 / 100 * 8 / 10) << "the screen behind is dimmed";
 }
 
+// In a window of another shape the game keeps its 9:16 frame in the middle; the
+// screenshot is the whole window, and nothing of the game (sky, clouds, stars, the
+// ball's light) is drawn into the bars around the frame.
+TEST_F(Windowed, LetterboxBarsStayBlackAtAnyWindowShape) {
+    struct Shape {
+        int w, h;
+    };
+    for (Shape s : {Shape{900, 700}, Shape{1280, 800}, Shape{400, 1000}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+        ASSERT_EQ(Run("--fixed-step --autoplay --frames 420 --window " + size + " --screenshot " + (dir / "box.png").string()), 0)
+            << Output();
+        sdltest::Pixels p = Shot("box.png");
+        ASSERT_EQ(p.width, s.w);
+        ASSERT_EQ(p.height, s.h);
+        int vw = s.w, vh = int(double(s.w) * 16 / 9 + 0.5);
+        if (vh > s.h) vh = s.h, vw = int(double(s.h) * 9 / 16 + 0.5);
+        const int x0 = (s.w - vw) / 2, y0 = (s.h - vh) / 2;
+        int lit = 0, inside = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint8_t* c = p.At(x, y);
+                const bool frame = x >= x0 && x < x0 + vw && y >= y0 && y < y0 + vh;
+                if (frame) inside += c[0] + c[1] + c[2] > 60;
+                else lit += c[0] + c[1] + c[2] > 0;
+            }
+        EXPECT_EQ(lit, 0) << "lit pixels in the bars";
+        EXPECT_GT(inside, vw * vh * 9 / 10) << "the game fills its frame";
+    }
+}
+
 TEST_F(Windowed, RecordedSessionReplaysHeadlessToTheSameState) {
     {
         std::ofstream script(dir / "drag.txt");
@@ -378,16 +422,59 @@ TEST_F(WindowedChild, PointerAndPause) {
     engine::Engine::Get().Reset();
 }
 
-TEST_F(Windowed, PointerAndPause) {
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string env = "SKYBOUNCE_SDL_CHILD=1 ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
-    std::string run = self + " --gtest_filter=WindowedChild.PointerAndPause";
-    std::string cmd = s_server > 0 ? env + "DISPLAY=:" + std::to_string(s_display) + " " + run
-                                   : env + s_xvfbRun + " -a -s '-screen 0 1280x1024x24' " + run;
-    cmd += " > " + (dir / "out.txt").string() + " 2>&1";
-    int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
-    EXPECT_NE(Output().find("[  PASSED  ] 1 test"), std::string::npos) << Output();
+// F11 fills the display, with the window manager's full screen or, without one (as
+// under a bare X server), a borderless window of the display's size; F11 again gives
+// the window back its size.
+TEST_F(WindowedChild, FullScreenKeyFillsTheDisplayAndRestores) {
+    engine::Screen::width() = 1080;
+    engine::Screen::height() = 1920;
+    for (bool borderless : {false, true}) {
+        SCOPED_TRACE(borderless ? "borderless" : "full screen");
+        engine::sdl::Window window;
+        engine::sdl::Window::Options options;
+        options.borderlessFill = borderless;
+        std::string error;
+        ASSERT_TRUE(window.Open(options, &error)) << error;
+        SDL_Rect display{};
+        ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window.window()), &display), 0);
+        auto size = [&] {
+            SDL_PumpEvents();
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window.window(), &w, &h);
+            return std::pair{w, h};
+        };
+        auto settle = [&](std::pair<int, int> want) {
+            for (int i = 0; i < 50 && size() != want; ++i) SDL_Delay(10);
+            return size();
+        };
+        auto press = [&] {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_F11;
+            SDL_PushEvent(&e);
+            std::vector<engine::InputScript::Event> events;
+            window.PollEvents(events);
+        };
+        const auto windowed = size();
+        EXPECT_EQ(windowed, (std::pair{540, 960}));
+        const auto filled = borderless ? engine::sdl::Window::Fill::Borderless : engine::sdl::Window::Fill::Fullscreen;
+        for (int round = 0; round < 2; ++round) {
+            press();
+            EXPECT_EQ(window.fill(), filled);
+            EXPECT_EQ(settle({display.w, display.h}), (std::pair{display.w, display.h})) << "round " << round;
+            SDL_Rect vp = window.Viewport();
+            EXPECT_EQ(vp.h, display.h) << "the frame fills the display's height";
+            EXPECT_EQ(vp.x, (display.w - vp.w) / 2) << "in the middle";
+            press();
+            EXPECT_EQ(window.fill(), engine::sdl::Window::Fill::Windowed);
+            EXPECT_EQ(settle(windowed), windowed) << "round " << round << ": back to the window";
+            EXPECT_FALSE(SDL_GetWindowFlags(window.window()) & SDL_WINDOW_BORDERLESS) << "with its frame";
+        }
+    }
 }
+
+TEST_F(Windowed, PointerAndPause) { RunChild("WindowedChild.PointerAndPause"); }
+
+TEST_F(Windowed, FullScreenKeyFillsTheDisplayAndRestores) { RunChild("WindowedChild.FullScreenKeyFillsTheDisplayAndRestores"); }
 
 }  // namespace
