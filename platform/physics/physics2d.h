@@ -125,6 +125,7 @@ private:
     int m_writeDepth = -1;
     bool m_moved = false;
     int m_liveIndex = -1;          // in the system's list of live bodies
+    bool m_syncPending = false;    // to sync at the step after the lists are rebuilt
 };
 
 class Collider2D : public Component {
@@ -188,6 +189,7 @@ private:
     bool m_rebuild = false;        // the fixture must be made anew
     Geometry m_geom;
     int m_liveIndex = -1;          // in the system's list of live colliders
+    bool m_syncPending = false;    // to sync at the step after the lists are rebuilt
     Collider2D* m_nextOnTransform = nullptr;
 };
 

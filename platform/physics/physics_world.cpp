@@ -418,6 +418,7 @@ void PhysicsWorld::Reconcile() {
         bool live = rb->isActiveAndEnabled();
         if (live && !rb->m_body) {
             CreateBody(rb);
+            rb->m_syncPending = true;
         } else if (rb->m_body && rb->m_body->IsEnabled() != live) {
             rb->m_body->SetEnabled(live);
             if (live) rb->m_jumpNext = true;
@@ -446,7 +447,10 @@ void PhysicsWorld::Reconcile() {
         if (!live && !c->m_fixture) continue;
         Detach(c);
         c->m_rebuild = false;
-        if (live) Attach(c, rb);
+        if (live) {
+            Attach(c, rb);
+            c->m_syncPending = true;
+        }
     }
     m_liveColliders.clear();
     for (Collider2D* c : m_colliders)
@@ -454,9 +458,21 @@ void PhysicsWorld::Reconcile() {
     LinkColliders();
 }
 
+// What was waiting for its sync keeps waiting, as a flag on the object, while
+// the live lists (and so the indices) are rebuilt.
 void PhysicsWorld::Unlink() {
-    for (Transform* t : m_changed) t->m_queued = false;
+    for (Transform* t : m_changed) {
+        t->m_queued = false;
+        if (t->m_rigidbody) t->m_rigidbody->m_syncPending = true;
+        for (Collider2D* c = t->m_colliders; c; c = c->m_nextOnTransform) c->m_syncPending = true;
+    }
     m_changed.clear();
+    for (size_t w = 0; w < m_bodyBits.size(); ++w)
+        for (uint64_t bits = std::exchange(m_bodyBits[w], 0); bits; bits &= bits - 1)
+            if (Rigidbody2D* rb = m_liveBodies[w * 64 + size_t(std::countr_zero(bits))]) rb->m_syncPending = true;
+    for (size_t w = 0; w < m_colliderBits.size(); ++w)
+        for (uint64_t bits = std::exchange(m_colliderBits[w], 0); bits; bits &= bits - 1)
+            if (Collider2D* c = m_liveColliders[w * 64 + size_t(std::countr_zero(bits))]) c->m_syncPending = true;
     for (Rigidbody2D* rb : m_liveBodies)
         if (rb) {
             rb->m_liveIndex = -1;
@@ -491,6 +507,12 @@ void PhysicsWorld::LinkBodies() {
     m_nested = false;
     for (Rigidbody2D* rb : m_liveBodies) m_nested = m_nested || HasBodyAbove(rb);
     m_bodyBits.assign((m_liveBodies.size() + 63) / 64, 0);
+    // A body that joined (or rejoined) the world, or has a move, a force or a
+    // jump waiting, syncs at the next step; the others are where they were.
+    for (Rigidbody2D* rb : m_liveBodies) {
+        if (rb->m_syncPending || rb->m_jumpNext || rb->m_hasMoveTarget || rb->m_hasForce) Changed(rb);
+        rb->m_syncPending = false;
+    }
 }
 
 void PhysicsWorld::LinkColliders() {
@@ -503,7 +525,10 @@ void PhysicsWorld::LinkColliders() {
         t->m_changes = &m_changed;
     }
     m_colliderBits.assign((m_liveColliders.size() + 63) / 64, 0);
-    m_syncAll = true;
+    for (Collider2D* c : m_liveColliders) {
+        if (c->m_syncPending || c->m_geomDirty) Changed(c);
+        c->m_syncPending = false;
+    }
 }
 
 bool PhysicsWorld::HasBodyAbove(const Rigidbody2D* rb) const {

@@ -130,7 +130,7 @@ private:
     std::vector<uint64_t> m_colliderBits;
     float m_stepDt = 0;
     bool m_dirty = false;
-    bool m_syncAll = true;     // the live lists were rebuilt: sync everything once
+    bool m_syncAll = true;     // a fresh world: sync everything once
     bool m_massPending = false;  // some body's mass needs applying
     bool m_nested = false;     // some live body moves with another
 

@@ -1,6 +1,7 @@
 // A step syncs only the bodies and colliders that changed since the last one:
 // every kind of change must still reach the world, however it was made.
 #include <functional>
+#include <string>
 
 #include "tests/physics/physics_fixture.h"
 
@@ -47,7 +48,9 @@ struct QuietChange {
     std::function<bool(Rigidbody2D* ball, BoxCollider2D* floor)> heard;
 };
 
-// Changes that move no transform: each is seen at the next step.
+// Changes that move no transform: each is seen at the next step, also when
+// another collider joins the world in the same frame (the system then rebuilds
+// its lists of what is live).
 TEST_F(PhysicsTest, ChangesThatMoveNoTransformReachTheWorldAtTheNextStep) {
     const QuietChange cases[] = {
         {"a layer the ball ignores",
@@ -62,18 +65,26 @@ TEST_F(PhysicsTest, ChangesThatMoveNoTransformReachTheWorldAtTheNextStep) {
         {"a force on a resting ball",
          [](Rigidbody2D* ball, BoxCollider2D*) { ball->AddForce({0, 2000}); },
          [](Rigidbody2D* ball, BoxCollider2D*) { return ball->position().y > 1; }},
+        {"a move target for a resting ball",
+         [](Rigidbody2D* ball, BoxCollider2D*) { ball->MovePosition({0.5f, 0.4f}); },
+         [](Rigidbody2D* ball, BoxCollider2D*) { return ball->position().x > 0.4f; }},
+        {"a resting ball's transform moved",
+         [](Rigidbody2D* ball, BoxCollider2D*) { ball->transform()->SetPosition({3, 0.4f, 0}); },
+         [](Rigidbody2D* ball, BoxCollider2D*) { return ball->position().x > 2.9f && ball->position().y < -1; }},
     };
-    for (const QuietChange& c : cases) {
-        SCOPED_TRACE(c.what);
-        engine::Runtime::Reset();
-        BoxCollider2D* floor = Platform("Floor", {0, 0});
-        Rigidbody2D* ball = Ball({0, 0.4f});
-        Steps(60);
-        ASSERT_FALSE(ball->IsAwake()) << "the ball comes to rest on the floor";
-        c.change(ball, floor);
-        Steps(30);
-        EXPECT_TRUE(c.heard(ball, floor));
-    }
+    for (bool rebuilt : {false, true})
+        for (const QuietChange& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (rebuilt ? ", lists rebuilt" : ""));
+            engine::Runtime::Reset();
+            BoxCollider2D* floor = Platform("Floor", {0, 0});
+            Rigidbody2D* ball = Ball({0, 0.4f});
+            Steps(60);
+            ASSERT_FALSE(ball->IsAwake()) << "the ball comes to rest on the floor";
+            c.change(ball, floor);
+            if (rebuilt) Platform("Far", {0, 50});
+            Steps(30);
+            EXPECT_TRUE(c.heard(ball, floor));
+        }
 }
 
 TEST_F(PhysicsTest, ComponentsDestroyedAfterTheirTransformMovedLeaveTheRestInStep) {
