@@ -22,10 +22,9 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Vec2 k_PlatformSize{1.8f, 0.32f};
+constexpr Vec2 k_PlatformSize{k_PlatformWidth, 0.32f};
 // The platform pictures hold their body (216 x 38 of 240 x 80 pixels) in the middle, with room for the shadow.
 constexpr Vec2 k_PlatformSpriteSize{k_PlatformSize.x * 240 / 216, k_PlatformSize.y * 80 / 38};
-constexpr float k_BallRadius = 0.32f;
 
 // Sorting orders, back to front.
 constexpr int k_PlatformOrder = 0;
@@ -117,6 +116,15 @@ GameObject* BuildCrackedPlatform() {
     go->SetTag(k_CrackedPlatformTag);
     AddSprite(go, "platform_cracked", k_PlatformSpriteSize, k_PlatformOrder);
     AddOneWayBox(go, k_PlatformSize);
+    return go;
+}
+
+GameObject* BuildStartPlatform() {
+    GameObject* go = GameObject::Create(k_StartPlatformTemplate);
+    go->SetTag(k_StartPlatformTag);
+    const float wide = k_StartPlatformWidth / k_PlatformWidth;
+    AddSprite(go, "platform_empty", {k_PlatformSpriteSize.x * wide, k_PlatformSpriteSize.y}, k_PlatformOrder);
+    AddOneWayBox(go, {k_StartPlatformWidth, k_PlatformSize.y});
     return go;
 }
 
@@ -384,6 +392,7 @@ void RegisterActorTemplates() {
     Resources::RegisterTemplate(k_MovingPlatformTemplate, BuildMovingPlatform);
     Resources::RegisterTemplate(k_CrackedPlatformTemplate, BuildCrackedPlatform);
     Resources::RegisterTemplate(k_CrackedPlatformActivatedTemplate, BuildCrackedPlatformActivated);
+    Resources::RegisterTemplate(k_StartPlatformTemplate, BuildStartPlatform);
     Resources::RegisterTemplate(k_DiamondTemplate, BuildDiamond);
     Resources::RegisterTemplate(k_DiamondParticlesTemplate, BuildDiamondParticles);
     Resources::RegisterTemplate(k_DiamondSparkTemplate, BuildDiamondSpark);

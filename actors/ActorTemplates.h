@@ -34,6 +34,15 @@ inline constexpr const char* k_DiamondParticlesTemplate = "DiamondParticles";
 inline constexpr const char* k_DiamondSparkTemplate = "DiamondSpark";
 inline constexpr const char* k_ConfettiTemplate = "Confetti";
 inline constexpr const char* k_BounceDustTemplate = "DustPoof";
+// The wide platform the ball waits on at the start of a run: not pooled, no
+// Platform component (its landings neither charge nor clear), tagged
+// k_StartPlatformTag.
+inline constexpr const char* k_StartPlatformTemplate = "StartPlatform";
+
+// Sizes the layout of the climb is built around.
+inline constexpr float k_PlatformWidth = 1.8f;
+inline constexpr float k_StartPlatformWidth = 3.6f;
+inline constexpr float k_BallRadius = 0.32f;
 
 // Layers: the pieces of a broken cracked platform never meet the ball nor
 // each other; the ball's light sits on a layer of its own, so a culling mask

@@ -34,6 +34,8 @@ void DownWall::OnTriggerEnter2D(engine::Collider2D* other) {
         else
             engine::Pools::Release(go);
         if (unbrokenCracked && gc) gc->SpawnPlatform();
+    } else if (go->CompareTag(k_StartPlatformTag)) {
+        go->SetActive(false);
     } else if (go->CompareTag(Diamond::k_Tag)) {
         Passed(go);
     }

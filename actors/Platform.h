@@ -17,6 +17,8 @@ class Player;
 inline constexpr const char* k_PlatformTag = "platform";
 inline constexpr const char* k_CrackedPlatformTag = "crackedPlatform";
 inline constexpr const char* k_LineTag = "line";
+// The wide platform under the waiting ball at the start of a run.
+inline constexpr const char* k_StartPlatformTag = "startPlatform";
 
 class Platform : public engine::Component {
 public:

@@ -78,6 +78,7 @@ void Player::OnCollisionEnter2D(const engine::Collision2D& collision) {
             if (gc) gc->SpawnActivatedCrackedPlatform(p.x, p.y);
             engine::Pools::Return(other);
         }
+        if (gc) gc->BallLandedOn(other);
     }
 
     if (const GameConfiguration* config = GameConfiguration::Instance(); config && myBody)

@@ -64,8 +64,14 @@ std::string Usage() {
            "  --window WxH          window size in desktop points (default 540 wide, the\n"
            "                        screen's aspect)\n"
            "  --input FILE          input script: lines 'T down X Y', 'T move X Y', 'T up'\n"
-           "  --autoplay [human]    let an autopilot play: the perfect one (sees all, acts at\n"
-           "                        once), or 'human' with a person's reaction time and aim\n"
+           "  --autoplay [human[:SKILL]]\n"
+           "                        let an autopilot play: the perfect one (sees all, acts at\n"
+           "                        once), or 'human' with a person's reaction time and aim;\n"
+           "                        SKILL is novice, casual (the default) or skilled\n"
+           "  --reaction MIN,MAX    the human autopilot's reaction delay, seconds\n"
+           "  --aim-error SIGMA     ... the spread of its aim, world units\n"
+           "  --apex-error K        ... the spread of where it expects a rise to end, per unit of rise\n"
+           "  --finger-speed W      ... how fast its finger moves, screen widths a second\n"
            "  --data-dir DIR        where progress and logs are kept\n"
            "  --log FILE            also write the log to FILE\n"
            "  --summary FILE        write a JSON summary of the run at exit\n"
@@ -119,8 +125,35 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppConfig& c, std::s
             c.editor = true;
         } else if (a == "--autoplay") {
             c.autoplay = true;
-            if (i + 1 < args.size() && (args[i + 1] == "human" || args[i + 1] == "perfect"))
-                c.autoplayHuman = args[++i] == "human";
+            const std::string next = i + 1 < args.size() ? args[i + 1] : "";
+            if (next == "perfect") {
+                ++i;
+            } else if (next == "human" || next.rfind("human:", 0) == 0) {
+                ++i;
+                c.autoplayHuman = true;
+                if (next != "human") c.humanSkill = next.substr(6);
+                if (c.humanSkill != "novice" && c.humanSkill != "casual" && c.humanSkill != "skilled") {
+                    *error = "--autoplay human takes :novice, :casual or :skilled, not '" + next + "'";
+                    return false;
+                }
+            }
+        } else if (a == "--reaction") {
+            if (!value(a, v)) return false;
+            char extra = 0;
+            if (std::sscanf(v.c_str(), "%f,%f%c", &c.reactionMin, &c.reactionMax, &extra) != 2 || !(c.reactionMin >= 0) ||
+                !(c.reactionMax >= c.reactionMin) || c.reactionMax > 1.5f) {
+                *error = "--reaction needs MIN,MAX in seconds, 0 <= MIN <= MAX <= 1.5, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--aim-error" || a == "--apex-error" || a == "--finger-speed") {
+            if (!value(a, v)) return false;
+            float f = 0;
+            char extra = 0;
+            if (std::sscanf(v.c_str(), "%f%c", &f, &extra) != 1 || !(f >= 0) || f > 100 || (a == "--finger-speed" && f <= 0)) {
+                *error = a + " needs a number " + (a == "--finger-speed" ? "above 0" : ">= 0") + ", not '" + v + "'";
+                return false;
+            }
+            (a == "--aim-error" ? c.aimError : a == "--apex-error" ? c.apexError : c.fingerSpeed) = f;
         } else if (a == "--frames") {
             if (!value(a, v)) return false;
             if (!ParseLong(v, c.frames) || c.frames < 0) {

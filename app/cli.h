@@ -23,6 +23,12 @@ struct AppConfig {
     bool editor = false;
     bool autoplay = false;       // an autopilot plays
     bool autoplayHuman = false;  // ... the one with a person's limits
+    std::string humanSkill = "casual";  // novice, casual or skilled
+    // Changes to the skill's player model; negative: the skill's own value.
+    float reactionMin = -1, reactionMax = -1;
+    float aimError = -1;
+    float apexError = -1;
+    float fingerSpeed = -1;
     std::string remoteSettings;  // empty: configured source; "none": no server
     std::string remoteConfig;
     std::string adsFile;

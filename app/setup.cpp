@@ -43,7 +43,7 @@ Player* Ball() {
 // tuning report measures. Kept for the first runs of a session.
 class RunTimeline {
 public:
-    static constexpr size_t k_Runs = 100;
+    static constexpr size_t k_Runs = 500;
 
     // All the room it needs is made here, so that watching a frame allocates nothing.
     RunTimeline() {
@@ -57,6 +57,8 @@ public:
         if (!c || run < 0 || size_t(run) >= k_Runs) return;
         if (m_Runs.size() <= size_t(run)) m_Runs.resize(run + 1, Run{.firstLevel = m_LevelAt.size()});
         Run& r = m_Runs[run];
+        r.continueOffered = r.continueOffered || c->continueUsed;
+        r.continueTaken = r.continueTaken || c->continueTaken;
         if (r.fellAt >= 0) return;
         const double now = engine::Time::time();
         if (r.touchAt < 0 && c->firstTouch) r.touchAt = now;
@@ -76,6 +78,8 @@ public:
             j["levelAt"] = std::vector<double>(first, first + long(r.levels));
             j["fellAt"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAt) : nlohmann::ordered_json();
             j["fellAtLevel"] = r.fellAt >= 0 ? nlohmann::ordered_json(r.fellAtLevel) : nlohmann::ordered_json();
+            j["continueOffered"] = r.continueOffered;
+            j["continueTaken"] = r.continueTaken;
             out.push_back(nlohmann::json(j));
         }
         return out;
@@ -92,6 +96,8 @@ private:
         size_t levels = 0;
         double fellAt = -1;
         int fellAtLevel = -1;
+        bool continueOffered = false;
+        bool continueTaken = false;
     };
     std::vector<Run> m_Runs;
     std::vector<double> m_LevelAt;  // the times at which each run completed each level
@@ -132,10 +138,24 @@ nlohmann::json WhatTheCameraSees() {
     return seen;
 }
 
+PlayerModel ModelOf(const AppConfig& config) {
+    PlayerModel model = PlayerModel::Named(config.humanSkill).value_or(PlayerModel::Casual());
+    if (config.reactionMin >= 0) {
+        model.reactionMin = config.reactionMin;
+        model.reactionMax = config.reactionMax;
+    }
+    if (config.aimError >= 0) model.aimError = config.aimError;
+    if (config.apexError >= 0) model.apexError = config.apexError;
+    if (config.fingerSpeed > 0) model.fingerSpeed = config.fingerSpeed;
+    return model;
+}
+
 void AddGameSummaryFields() {
     AddSummaryField("level", [] { return Controller() ? Controller()->level : 0; });
     AddSummaryField("firstTouch", [] { return Controller() && Controller()->firstTouch; });
+    // The offer was made (continueUsed), and a video was watched for it (continueTaken).
     AddSummaryField("continueUsed", [] { return Controller() && Controller()->continueUsed; });
+    AddSummaryField("continueTaken", [] { return Controller() && Controller()->continueTaken; });
     AddSummaryField("distance", [] { return Controller() ? Controller()->distance : 0.f; });
     AddSummaryField("ballActive", [] { return Ball() && Ball()->gameObject()->activeInHierarchy(); });
     AddSummaryField("ballX", [] { return Ball() ? Ball()->transform()->position().x : 0.f; });
@@ -203,7 +223,7 @@ std::string SetupGame(const AppConfig& config) {
     engine::Engine::Get().AddSystem(&sync);
     AddGameSummaryFields();
     if (config.autoplayHuman)
-        TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed);
+        TheAutopilot() = std::make_unique<HumanAutopilot>(config.seed, ModelOf(config));
     else if (config.autoplay)
         TheAutopilot() = std::make_unique<Autopilot>();
     else

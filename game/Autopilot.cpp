@@ -35,11 +35,11 @@ float AimOffset(engine::Vec3 platform) {
     return (h - std::floor(h) - 0.5f) * k_AimSpread;
 }
 
-bool IsLandable(const engine::GameObject& go) {
-    return go.CompareTag(k_PlatformTag) || go.CompareTag(k_CrackedPlatformTag);
-}
-
 }  // namespace
+
+bool IsLandable(const engine::GameObject& go) {
+    return go.CompareTag(k_PlatformTag) || go.CompareTag(k_CrackedPlatformTag) || go.CompareTag(k_StartPlatformTag);
+}
 
 void Autopilot::Reset() {
     Lift();

@@ -41,6 +41,8 @@ struct LandingChoice {
     engine::GameObject* next = nullptr;
     engine::GameObject* below = nullptr;
 };
+// Platforms a ball can land on: plain, moving, cracked and the start platform.
+bool IsLandable(const engine::GameObject& go);
 LandingChoice ChooseLanding(engine::Vec3 ball, float vy, float gravityScale, float viewTop, float clearance);
 // How high the ball rises above `y` from there at vertical speed `vy`.
 float Apex(float y, float vy, float gravityScale);

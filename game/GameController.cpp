@@ -45,9 +45,7 @@ constexpr float k_ContinueCountdown = 2.5f;
 constexpr float k_ReloadDelay = 0.5f;
 constexpr float k_ReviveAbove = 1.5f;
 constexpr float k_ReviveSearchStart = 9999999;
-// The run opens with the ball this far off the first platform's centre, towards
-// the middle of the view: its landings there before any touch earn no charge.
-constexpr float k_StartOffCentre = 0.6f;
+constexpr float k_StartPlatformFade = 0.3f;
 
 std::string Meters(float value) { return std::to_string(int(std::trunc(value))) + "m"; }
 
@@ -143,6 +141,9 @@ void GameController::Update() {
 
 void GameController::FirstTouch() {
     firstTouch = true;
+    // The gear slides away: from now on it takes no tap.
+    canTapSettings = false;
+    if (engine::Button* button = settingsButton()) button->interactable = false;
     if (thePlayer) thePlayer->MovementIsOn();
 
     if (soundButtonRect && soundButtonRect->gameObject()->activeSelf()) {
@@ -229,7 +230,6 @@ void GameController::InvokeGameOver() {
         // The best just stored, read back under the same write lock.
         const float best = storage ? storage->RaiseBestDistance(distance) : distance;
         continueUsed = true;
-        m_ContinueTapped = false;
         if (Fader) {
             Fader->gameObject()->SetActive(true);
             Fader->raycastTarget = true;
@@ -266,16 +266,23 @@ void GameController::FadeOutAndReload() {
 }
 
 void GameController::ContinueTapped() {
-    // One tap, one video: the button is dead until the offer is made again.
-    if (m_ContinueTapped) return;
-    m_ContinueTapped = true;
+    // One video at a time, and none after one was watched; a tap after a
+    // no-fill or a video that could not start asks again.
+    if (m_RunEnding || m_VideoPlaying || m_VideoWatched) return;
     if (soundOn) PlayClip(buttonTappedClip);
     PelmoraSDKSlim::AdsManager* ads = Ads();
     SB_GUARD(ads);
     engine::Ref<GameController> self(this);
-    ads->ShowRewardVideo([self](const std::string&) {
-        if (GameController* controller = self.get()) controller->OnRewardedVideoSuccess();
-    });
+    ads->ShowRewardVideo(
+        [self](const std::string&) {
+            if (GameController* controller = self.get()) controller->OnRewardedVideoSuccess();
+        },
+        [self] {
+            if (GameController* controller = self.get()) controller->m_VideoPlaying = true;
+        },
+        [self] {
+            if (GameController* controller = self.get()) controller->m_VideoPlaying = false;
+        });
 }
 
 void GameController::OnRewardedVideoSuccess() {
@@ -285,6 +292,9 @@ void GameController::OnRewardedVideoSuccess() {
         engine::Log::Info("GameController: rewarded video finished after the run ended; ignored");
         return;
     }
+    if (m_VideoWatched) return;
+    m_VideoWatched = true;
+    continueTaken = true;
     if (Fader) {
         Fader->raycastTarget = false;
         engine::DOFade(Fader, 0, 0.5f).SetEase(engine::Ease::Linear).OnComplete([this] { DisableFader(); });
@@ -320,12 +330,31 @@ void GameController::ContinueGame() {
 void GameController::PlaceBallAtStart() {
     SB_GUARD(thePlayer);
     // With nothing to land on the ball falls from where the scene put it.
-    engine::GameObject* first = FindLowestPlatform();
-    if (!first) return;
-    const engine::Vec3 p = first->transform()->position();
-    const float middle = (leftWall + rightWall) * 0.5f;
-    const float x = p.x + (p.x > middle ? -k_StartOffCentre : k_StartOffCentre);
-    PlaceBall({x, p.y + k_ReviveAbove, 0});
+    engine::GameObject* under = startPlatform.get();
+    if (!under) under = FindLowestPlatform();
+    if (!under) return;
+    const engine::Vec3 p = under->transform()->position();
+    PlaceBall({p.x, p.y + k_ReviveAbove, 0});
+}
+
+void GameController::BallLandedOn(engine::GameObject* other) {
+    if (firstTouch && startPlatform && other != startPlatform.get()) RemoveStartPlatform();
+}
+
+void GameController::RemoveStartPlatform() {
+    engine::GameObject* start = startPlatform.get();
+    startPlatform.reset();
+    if (!start) return;
+    if (auto* box = start->GetComponent<engine::BoxCollider2D>()) box->SetEnabled(false);
+    auto* look = start->GetComponent<engine::SpriteRenderer>();
+    if (!look) {
+        start->SetActive(false);
+        return;
+    }
+    engine::Ref<engine::GameObject> fading(start);
+    engine::DOFade(look, 0, k_StartPlatformFade).SetEase(engine::Ease::Linear).OnComplete([fading] {
+        if (engine::GameObject* go = fading.get()) go->SetActive(false);
+    });
 }
 
 engine::GameObject* GameController::FindLowestPlatform() {

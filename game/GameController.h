@@ -43,12 +43,17 @@ public:
     engine::Image* tutorialLine = nullptr;
     const engine::Template* crackedPlatformActivated = nullptr;
     const engine::Template* levelLinePrefab = nullptr;
+    // The wide platform the ball waits on; it goes once the ball has landed
+    // elsewhere after the first touch, or when it leaves the view.
+    const engine::Template* startPlatformPrefab = nullptr;
+    engine::Ref<engine::GameObject> startPlatform;
     engine::GameObject* continueButton = nullptr;
     engine::Ref<engine::GameObject> revivePlatform;
     bool firstTouch = false;
     bool canTapSettings = true;
     bool specialPlatformSpawned = false;
     bool continueUsed = false;
+    bool continueTaken = false;  // a rewarded video was watched and the run went on
     bool soundOn = false;
     bool musicOn = false;
     bool vibrationOn = false;
@@ -98,7 +103,11 @@ public:
     // The rewarded video's success callback; ignored once the run is ending.
     void OnRewardedVideoSuccess();
 
-    // Platform generation; SetBounds also puts the ball over the first platform.
+    // The ball's landings that count, from the ball: one elsewhere after the
+    // first touch takes the start platform away.
+    void BallLandedOn(engine::GameObject* other);
+
+    // Platform generation; SetBounds also puts the ball over the start platform.
     void SetBounds(float leftWall, float rightWall);
     void GenerateInitialPlatforms();
     void SpawnPlatform();
@@ -139,6 +148,8 @@ private:
     void FirstTouch();
     void FadeOutAndReload();
     void PlaceBallAtStart();
+    void LayStartPlatform();
+    void RemoveStartPlatform();
     // The lowest object tagged "platform", also kept in revivePlatform and minPlatformY.
     engine::GameObject* FindLowestPlatform();
     void PlaceBall(engine::Vec3 at);
@@ -149,7 +160,9 @@ private:
 
     CameraController* m_Camera = nullptr;
     bool m_RunEnding = false;
-    bool m_ContinueTapped = false;
+    bool m_LayingFirstStretch = false;
+    bool m_VideoPlaying = false;
+    bool m_VideoWatched = false;
     int m_RemoteSubscription = -1;
 };
 

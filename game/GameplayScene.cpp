@@ -51,7 +51,6 @@ constexpr int k_UILayer = 5;
 constexpr float k_StartOrthoSize = 6;
 constexpr float k_OrthoChange = 0.01f;
 constexpr Vec3 k_BallStart{0, 2, 0};
-constexpr float k_BallRadius = 0.25f;
 constexpr float k_LevelLineWidth = 7.5f;
 constexpr int k_LevelLinePieces = 6;
 
@@ -599,6 +598,7 @@ void BuildGameplayScene() {
     gc->dynamicLight = player->dynamicLight ? player->dynamicLight->gameObject() : nullptr;
     gc->thePlayer = player;
     gc->levelLinePrefab = engine::Resources::FindTemplate(k_LevelLineTemplate);
+    gc->startPlatformPrefab = engine::Resources::FindTemplate(k_StartPlatformTemplate);
     gc->crackedPlatformActivated = engine::Resources::FindTemplate(k_CrackedPlatformActivatedTemplate);
     auto* sfx = controllerObject->AddComponent<engine::AudioSource>();
     gc->SFX = sfx;

@@ -1,8 +1,10 @@
 // Platform generation of GameController: the first stretch of platforms, one
 // new platform per request, level lines and diamonds.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "actors/ActorTemplates.h"
 #include "actors/Platform.h"
 #include "game/GameConfiguration.h"
 #include "game/GameController.h"
@@ -26,6 +28,10 @@ constexpr int k_DiamondChance = 4;    // a draw in [0, 100) at most this
 constexpr int k_DiamondFromCount = 11;
 constexpr float k_HighscoreLineMin = 5.f;
 constexpr int k_LevelLinesReserved = 8;
+// The wall platforms of the first stretch keep this far (centre to centre)
+// from the middle, where the ball waits: its waiting bounce reaches the two
+// lowest of them, and it must not land there untouched.
+constexpr float k_ClearOfStart = k_PlatformWidth * 0.5f + k_BallRadius + 0.08f;
 
 // An object of the template from its pool (registered at scene load with a
 // few made ahead); a pool not registered yet is registered now.
@@ -57,16 +63,28 @@ void GameController::GenerateInitialPlatforms() {
     // Level lines are placed under the controller; their room is made before play.
     transform()->ReserveChildren(k_LevelLinesReserved);
     lastPlatformPos = k_FirstPlatformPos;
+    // The start platform stands where the first count is taken without a platform.
+    LayStartPlatform();
     IncrementPlatformPos(0);
+    m_LayingFirstStretch = true;
     for (int i = 0; i < k_InitialPlatforms; ++i) SpawnPlatform();
+    m_LayingFirstStretch = false;
+}
+
+void GameController::LayStartPlatform() {
+    if (!startPlatformPrefab) return;
+    startPlatform = engine::Instantiate(*startPlatformPrefab, {(leftWall + rightWall) * 0.5f, lastPlatformPos, 0}, 0);
 }
 
 void GameController::SpawnPlatform() {
     GameConfiguration* config = GameConfiguration::Instance();
     SB_GUARD(config);
     if (platformCount < k_WallPlatforms) {
-        float x = engine::Random::Range(0, 2) == 1 ? engine::Random::Range(leftWall, leftWall + 1)
-                                                   : engine::Random::Range(rightWall - 1, rightWall);
+        float inner = 1;
+        if (m_LayingFirstStretch && startPlatform)
+            inner = std::clamp((rightWall - leftWall) * 0.5f - k_ClearOfStart, 0.f, 1.f);
+        float x = engine::Random::Range(0, 2) == 1 ? engine::Random::Range(leftWall, leftWall + inner)
+                                                   : engine::Random::Range(rightWall - inner, rightWall);
         engine::Pools::Take(config->platformID, {x, lastPlatformPos, 0});
         IncrementPlatformPos(0);
         specialPlatformSpawned = false;

@@ -83,7 +83,7 @@ void GameController::VibrationButtonTapped() {
 }
 
 void GameController::SettingsButtonTapped() {
-    if (!canTapSettings) return;
+    if (!canTapSettings || firstTouch) return;
     if (engine::Button* button = settingsButton()) button->interactable = false;
     if (soundOn) PlayClip(buttonTappedClip);
     const bool open = soundButtonRect && soundButtonRect->gameObject()->activeSelf();
@@ -129,6 +129,7 @@ void GameController::StopSettingsTweens() {
 }
 
 void GameController::CanTapSettings() {
+    if (firstTouch) return;  // the gear has gone for this run
     if (engine::Button* button = settingsButton()) button->interactable = true;
     canTapSettings = true;
 }
@@ -139,9 +140,10 @@ void GameController::SettingButtonsBack() {
     if (diamondText) Fade(diamondText, 1, d, 0);
     if (highestleveltext) Fade(highestleveltext, 1, d, 0);
     if (trophyimage) Fade(trophyimage, 1, d, 0);
-    if (engine::Button* button = settingsButton()) button->interactable = true;
     for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect})
         if (r) r->gameObject()->SetActive(false);
+    if (firstTouch) return;  // the gear has gone for this run
+    if (engine::Button* button = settingsButton()) button->interactable = true;
     canTapSettings = true;
 }
 

@@ -859,10 +859,22 @@ void PhysicsWorld::PreSolve(b2Contact* contact, const b2Manifold*) {
         contact->SetEnabled(false);
         return;
     }
+    if (a->m_oneWay) LandOnTop(contact, a);
     if (!entry->reported) {
         entry->reported = true;
         Record(contact, a, b, false);
     }
+}
+
+// A ball that comes down on a one-way box's top corner lands on its top, as
+// on the rest of it: pushed up, not sideways off the edge.
+void PhysicsWorld::LandOnTop(b2Contact* contact, const Collider2D* platform) {
+    b2Manifold* m = contact->GetManifold();
+    if (m->type != b2Manifold::e_faceA || m->pointCount != 1 || platform->m_shape != Collider2D::Shape::Box ||
+        contact->GetFixtureB()->GetShape()->GetType() != b2Shape::e_circle)
+        return;
+    const float angle = platform->m_geom.angle;
+    m->localNormal.Set(-std::sin(angle), std::cos(angle));
 }
 
 // The other side may touch the one-way collider when it is not rising

@@ -109,6 +109,7 @@ private:
     void WriteBackNested();
     void Record(b2Contact* contact, Collider2D* a, Collider2D* b, bool trigger);
     bool OneWayAllows(const Collider2D* platform, b2Fixture* platformFixture, b2Fixture* other) const;
+    static void LandOnTop(b2Contact* contact, const Collider2D* platform);
     void Deliver();
     void DeliverSide(const Begin& e, bool firstSide);
 

@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(Recording, ReplaysAloneToTheSameStateAndRefusesWhenWhatItReadDiffers) {
-    ASSERT_EQ(Run("--autoplay --frames 1500 --data-dir live --assets assets --ads ads.json --remote-settings none "
+    ASSERT_EQ(Run("--autoplay --frames 2400 --data-dir live --assets assets --ads ads.json --remote-settings none "
                   "--remote-config config.json --record session.rec --summary live.json"),
               0)
         << Output();

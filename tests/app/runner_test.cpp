@@ -105,4 +105,44 @@ TEST(Runner, ParsesEveryOption) {
     EXPECT_EQ(p.dataDir, "/d");
 }
 
+TEST(Runner, TheHumanAutopilotTakesASkillAndChangesToItsModel) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string skill;
+    } cases[] = {
+        {{"--autoplay", "human"}, true, "casual"},
+        {{"--autoplay", "human:novice"}, true, "novice"},
+        {{"--autoplay", "human:skilled", "--reaction", "0.1,0.2", "--aim-error", "0.3"}, true, "skilled"},
+        {{"--autoplay", "human:expert"}, false, ""},
+        {{"--autoplay", "human:"}, false, ""},
+        {{"--reaction", "0.3"}, false, ""},
+        {{"--reaction", "0.3,0.2"}, false, ""},
+        {{"--reaction", "0.1,0.2x"}, false, ""},
+        {{"--finger-speed", "0"}, false, ""},
+        {{"--aim-error", "-1"}, false, ""},
+    };
+    for (const Case& c : cases) {
+        skybounce::AppConfig config;
+        std::string error;
+        bool help = false;
+        EXPECT_EQ(skybounce::ParseCommandLine(c.args, config, &error, &help), c.ok) << c.args.back() << ": " << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_TRUE(config.autoplay && config.autoplayHuman);
+        EXPECT_EQ(config.humanSkill, c.skill);
+    }
+    skybounce::AppConfig config;
+    std::string error;
+    bool help = false;
+    ASSERT_TRUE(skybounce::ParseCommandLine({"--reaction", "0.1,0.2", "--apex-error", "0.5", "--finger-speed", "3"}, config,
+                                            &error, &help));
+    EXPECT_FLOAT_EQ(config.reactionMin, 0.1f);
+    EXPECT_FLOAT_EQ(config.reactionMax, 0.2f);
+    EXPECT_FLOAT_EQ(config.apexError, 0.5f);
+    EXPECT_FLOAT_EQ(config.fingerSpeed, 3.f);
+}
+
 }  // namespace

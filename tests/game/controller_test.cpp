@@ -5,6 +5,7 @@
 #include "platform/physics/physics2d.h"
 #include "platform/desktop/ad_mediation.h"
 #include "platform/desktop/ads_config.h"
+#include "platform/desktop/rewarded_video.h"
 
 namespace gametest {
 namespace {
@@ -28,8 +29,9 @@ TEST_F(ControllerTest, UntouchedBallWithNothingBelowFallsToTheOfferAndReloadsAft
     Launch();
     const int loads = engine::Engine::Get().sceneLoads();
     EXPECT_EQ(Controller()->levelText->text(), "LEVEL 0");
-    Frame();  // the platforms are laid out and the ball waits over the first
-    for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform")) p->SetActive(false);
+    Frame();  // the platforms are laid out and the ball waits over the start platform
+    for (const char* tag : {"platform", "startPlatform"})
+        for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag(tag)) p->SetActive(false);
     ASSERT_TRUE(FramesUntil(Offered, 60 * 5));
     GameController* gc = Controller();
     engine::Ref<GameController> old(gc);
@@ -111,6 +113,8 @@ TEST_F(ControllerTest, ReviveLandsAboveTheLowestPlatformOrTheBottomOfTheView) {
     Launch();
     FallToOffer();
     GameController* gc = Controller();
+    // The drag-off left no platform: two are laid anew, the higher one first.
+    for (float y : {6.f, 3.f}) engine::Pools::Take(GameConfiguration::Instance()->platformID, {y / 6, y, 0});
     float lowest = 1e9f, lowestX = 0;
     for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform"))
         if (p->transform()->position().y < lowest) {
@@ -119,6 +123,7 @@ TEST_F(ControllerTest, ReviveLandsAboveTheLowestPlatformOrTheBottomOfTheView) {
         }
     gc->ContinueGame();
     EXPECT_FALSE(Offered());
+    EXPECT_FLOAT_EQ(lowest, 3.f);
     EXPECT_NEAR(Ball()->transform()->position().y, lowest + 1.5f, 1e-4);
     EXPECT_NEAR(Ball()->transform()->position().x, lowestX, 1e-4);
 
@@ -298,6 +303,83 @@ TEST_F(ControllerTest, OneTapOnContinueShowsOneVideo) {
     Frames(90);
     EXPECT_NEAR(Ball()->transform()->position().y, 500, 1e-3);
     EXPECT_EQ(Storage()->TotalVideosWatched(), watched + 1);
+}
+
+// The ad networks as a test sets them, back to their defaults afterwards.
+struct AdNetworks {
+    explicit AdNetworks(const engine::sdk::AdsSettings& ads) {
+        engine::sdk::AdMediationSdk::Shared().Configure(ads);
+        engine::sdk::RewardedVideoSdk::Shared().Configure(ads);
+    }
+    ~AdNetworks() {
+        engine::sdk::AdMediationSdk::Shared().Reset();
+        engine::sdk::AdMediationSdk::Shared().Configure({});
+        engine::sdk::RewardedVideoSdk::Shared().Reset();
+        engine::sdk::RewardedVideoSdk::Shared().Configure({});
+    }
+};
+
+size_t CountLogged(const std::string& part) {
+    size_t n = 0;
+    for (const auto& l : engine::Log::Captured()) n += l.find(part) != std::string::npos;
+    return n;
+}
+
+TEST_F(ControllerTest, ContinueAsksAgainAfterANoFillAndNotWhileAVideoPlaysOrAfterOneWasWatched) {
+    engine::sdk::AdsSettings ads;
+    ads.simulateUser = engine::sdk::SimulatedUser::Watch;
+    ads.simulateAfter = 0;
+    ads.mediation.loadDelay = 0.2f;
+    ads.mediation.videoLength = 0.5f;
+    ads.rewardedVideo.fillRate = 0;
+    AdNetworks networks(ads);
+    Launch();
+    FallToOffer();
+    GameController* gc = Controller();
+    const int watched = Storage()->TotalVideosWatched();
+    // The networks have not started: no fill.
+    gc->ContinueTapped();
+    EXPECT_EQ(CountLogged("return with no-fill"), 1u);
+    EXPECT_FALSE(gc->continueTaken);
+    // A moment later a video has loaded: the next tap asks again and shows it.
+    PelmoraSDKSlim::RemoteSettingsManager::OnUnityRemotConfigUpdated.Invoke();
+    ASSERT_TRUE(FramesUntil([] { return PelmoraSDKSlim::Managers::Instance()->Ads->IsRewardVideoLoaded(); }, 60));
+    ASSERT_TRUE(Offered());
+    gc->ContinueTapped();
+    EXPECT_EQ(CountLogged("Showing an HeyZap reward video"), 1u);
+    // While it plays, taps ask for nothing.
+    gc->ContinueTapped();
+    gc->ContinueTapped();
+    ASSERT_TRUE(FramesUntil([] { return Ball()->activeSelf(); }, 60 * 3));
+    EXPECT_TRUE(gc->continueTaken);
+    EXPECT_EQ(Storage()->TotalVideosWatched(), watched + 1);
+    // After one was watched, neither.
+    gc->ContinueTapped();
+    Frames(30);
+    EXPECT_EQ(CountLogged("Showing an HeyZap reward video"), 1u);
+    EXPECT_EQ(CountLogged("return with no-fill"), 1u);
+    EXPECT_EQ(CountLogged("RewardVideo is not available"), 0u);
+}
+
+TEST_F(ControllerTest, ContinueAsksAgainAfterAVideoThatCouldNotPlay) {
+    engine::sdk::AdsSettings ads;
+    ads.mediation.networks[0].video = 0;
+    ads.rewardedVideo.initDelay = 0;
+    ads.rewardedVideo.loadDelay = 0;
+    ads.rewardedVideo.playFailRate = 1;
+    AdNetworks networks(ads);
+    Launch();
+    PelmoraSDKSlim::RemoteSettingsManager::OnUnityRemotConfigUpdated.Invoke();
+    FallToOffer();
+    GameController* gc = Controller();
+    ASSERT_TRUE(FramesUntil([] { return PelmoraSDKSlim::Managers::Instance()->Ads->IsRewardVideoLoaded(); }, 60));
+    gc->ContinueTapped();
+    ASSERT_TRUE(FramesUntil([] { return LoggedContaining("[Fail] Video Failed"); }, 60));
+    ASSERT_TRUE(FramesUntil([] { return PelmoraSDKSlim::Managers::Instance()->Ads->IsRewardVideoLoaded(); }, 60));
+    ASSERT_TRUE(Offered());
+    gc->ContinueTapped();
+    EXPECT_EQ(CountLogged("Showing a UnityAds reward video"), 2u);
+    EXPECT_FALSE(gc->continueTaken);
 }
 
 }  // namespace

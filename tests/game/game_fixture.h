@@ -143,20 +143,15 @@ protected:
     }
 
     // After the splash, a press low on the screen drags the ball right, off
-    // its platform; true once the fall has opened the continue offer.
+    // the start platform; true once the fall has opened the continue offer.
     static bool DragOff() {
         auto* splash = PelmoraSDKSlim::SplashScreenManager::Instance();
         if (!FramesUntil([splash] { return splash->IsFinished; }, 60 * 5)) return false;
-        // Only the platform the ball waits over is left, so a drag away from it is a fall
-        // whichever side the next platforms were laid on.
-        engine::GameObject* lowest = nullptr;
-        for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform"))
-            if (!lowest || p->transform()->position().y < lowest->transform()->position().y) lowest = p;
-        for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform"))
-            if (p != lowest) p->SetActive(false);
-        const bool right = !lowest || Controller()->thePlayer->transform()->position().x > lowest->transform()->position().x;
-        Press({right ? 100.f : 980.f, 400});
-        for (float d = 100; d <= 880; d += 100) Move({right ? 100 + d : 980 - d, 400});
+        // Only the start platform is left, so a drag off it is a fall whichever
+        // side the next platforms were laid on.
+        for (engine::GameObject* p : engine::Engine::Get().FindGameObjectsWithTag("platform")) p->SetActive(false);
+        Press({100, 400});
+        for (float x = 200; x <= 980; x += 100) Move({x, 400});
         const bool offered = FramesUntil([] { return Controller()->continueButton->activeSelf(); }, 60 * 10);
         Release();
         return offered;

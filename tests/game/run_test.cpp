@@ -120,6 +120,9 @@ TEST_F(GameRunTest, ARunLostByDraggingOffReloadsAndTheNextRunWaits) {
     EXPECT_EQ(s["ballActive"], true);
     EXPECT_EQ(s["firstTouch"], false);
     EXPECT_EQ(s["continueUsed"], false);
+    // The first run's offer ran out: offered, not taken.
+    EXPECT_EQ(s["runs"][0]["continueOffered"], true);
+    EXPECT_EQ(s["runs"][0]["continueTaken"], false);
     EXPECT_EQ(s["level"], 0);
     EXPECT_EQ(s["platforms"], 20);
     EXPECT_GT(s["prefs"].value("BestDistance", 0.0), 0);
@@ -200,6 +203,9 @@ TEST_F(GameRunTest, ContinueAfterARewardedVideo) {
     Launched revived = Launch("--frames 420 --input " + tap.string() + " --ads " + shortVideo.string());
     ASSERT_EQ(revived.status, 0) << revived.log;
     EXPECT_EQ(revived.summary["continueUsed"], true);
+    EXPECT_EQ(revived.summary["continueTaken"], true);
+    EXPECT_EQ(revived.summary["runs"][0]["continueOffered"], true);
+    EXPECT_EQ(revived.summary["runs"][0]["continueTaken"], true);
     EXPECT_EQ(revived.summary["ballActive"], true);
     EXPECT_EQ(revived.summary["sceneLoads"], 1);
     EXPECT_EQ(revived.summary["prefs"].value("TotalVideosWatched", 0), 1);

@@ -142,6 +142,30 @@ TEST_F(SettingsTest, FirstTouchRemovesTheTogglesWhateverThePanelIsDoing) {
     }
 }
 
+TEST_F(SettingsTest, TheGearTakesNoTapOnceTheFirstTouchHappened) {
+    // Frames from the first touch to a tap where the gear is then, on its way out.
+    for (int frames : {0, 1, 4, 9, 20}) {
+        SCOPED_TRACE("+" + std::to_string(frames) + " frames");
+        Launch();
+        HoldBall();
+        Frames(kSplashGoneFrames);
+        GameController* gc = Controller();
+        Tap({540, 500});
+        ASSERT_TRUE(gc->firstTouch);
+        Frames(frames);
+        Tap(Center(gc->settingsButtonRect));
+        EXPECT_FALSE(PanelOpen());
+        EXPECT_FALSE(gc->canTapSettings);
+        Frames(70);
+        for (engine::RectTransform* r : {gc->soundButtonRect, gc->vibrationButtonRect, gc->musicButtonRect})
+            EXPECT_FALSE(r->gameObject()->activeSelf()) << r->gameObject()->name();
+        // Where the sound toggle would have been, a tap changes nothing either.
+        Tap({380, 1790});
+        EXPECT_EQ(engine::Prefs().GetInt("sound on"), 1);
+        EXPECT_FLOAT_EQ(gc->settingsButtonRect->anchoredPosition.y, 400);
+    }
+}
+
 TEST_F(SettingsTest, TogglesAndMusicSurviveReloadsAndLaunches) {
     Launch();
     Controller()->VibrationButtonTapped();
