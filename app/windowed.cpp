@@ -30,6 +30,7 @@
 #include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/window.h"
 #include "platform/web/browser.h"
+#include "platform/web/vibration.h"
 
 namespace skybounce {
 namespace {
@@ -168,8 +169,12 @@ bool OpenWindow(const AppConfig& config) {
     s->sprites->SetFrameBudget(kPaintBudgetMs);
     s->texts->SetFrameBudget(kPaintBudgetMs);
     if (!engine::web::kInBrowser) s->mixer.Open();
-    s->haptics.Open();
-    engine::Haptics::SetBackend(&s->haptics);
+    if constexpr (engine::web::kInBrowser) {
+        engine::Haptics::SetBackend(&engine::web::Vibration());
+    } else {
+        s->haptics.Open();
+        engine::Haptics::SetBackend(&s->haptics);
+    }
     engine::Application::openLinks() = true;
     if (!config.record.empty()) {
         engine::Dispatcher::Main().SetDeterministic(true);

@@ -24,23 +24,41 @@ add_executable(skybounce ${srcs})
 set_target_properties(skybounce PROPERTIES SUFFIX ".js")
 target_include_directories(skybounce PRIVATE ${SB_ROOT} ${P}/include ${P}/include/SDL2 ${P}/include/libxml2)
 target_compile_definitions(skybounce PRIVATE SKYBOUNCE_ASSETS_DIR="/assets" SKYBOUNCE_HAVE_SDL=1 SKYBOUNCE_WEB=1)
-target_compile_options(skybounce PRIVATE -Wall -Wextra -Wno-unused-command-line-argument)
+# C++ exceptions are caught as on the desktop (Emscripten's default only throws).
+target_compile_options(skybounce PRIVATE -Wall -Wextra -Wno-unused-command-line-argument -fexceptions)
 target_link_libraries(skybounce PRIVATE
   ${P}/lib/libSDL2_ttf.a ${P}/lib/libfreetype.a ${P}/lib/libSDL2_mixer.a ${P}/lib/libSDL2.a
   ${P}/lib/libbox2d.a ${P}/lib/libsqlite3.a ${P}/lib/libxml2.a)
 
-set(fonts /usr/share/fonts/truetype/dejavu)
+# The two faces the game draws (display and body), cut down to the characters a
+# game text can hold: ASCII, Latin-1 and the common punctuation.
+set(SB_FONT_PYTHON /usr/bin/python3 CACHE FILEPATH "A Python with fontTools (Debian's python3-fonttools)")
+set(SB_FONT_GLYPHS "U+0020-007E,U+00A0-00FF,U+2013-2014,U+2018-201E,U+2022,U+2026,U+2030,U+2039-203A,U+20AC,U+2122")
+set(font_args)
+set(font_files)
+foreach(font /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+  get_filename_component(name ${font} NAME)
+  set(cut ${CMAKE_BINARY_DIR}/fonts/${name})
+  add_custom_command(OUTPUT ${cut}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+    COMMAND ${SB_FONT_PYTHON} -m fontTools.subset ${font} --unicodes=${SB_FONT_GLYPHS} --output-file=${cut}
+    DEPENDS ${font} VERBATIM)
+  list(APPEND font_files ${cut})
+  list(APPEND font_args "SHELL:--preload-file ${cut}@${font}")
+endforeach()
+add_custom_target(web_fonts DEPENDS ${font_files})
+add_dependencies(skybounce web_fonts)
 file(WRITE ${CMAKE_BINARY_DIR}/sdl_js_functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(skybounce PRIVATE
+  -fexceptions
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMODULARIZE=0
   -sFETCH=1 -lidbfs.js
   # SDL's sound calls these from its JavaScript; nothing else pulls them in.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl_js_functions.json
-  "-sEXPORTED_FUNCTIONS=['_main','_skybounce_summary_json']"
+  "-sEXPORTED_FUNCTIONS=['_main','_skybounce_summary_json','_skybounce_buttons_json','_skybounce_page_covered']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString','FS','addRunDependency','removeRunDependency']"
   "SHELL:--pre-js ${SB_ROOT}/web/pre.js"
   "SHELL:--preload-file ${SB_ROOT}/assets@/assets"
-  "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf"
-  "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf")
-set_property(TARGET skybounce APPEND PROPERTY LINK_DEPENDS ${SB_ROOT}/web/pre.js)
+  ${font_args})
+set_property(TARGET skybounce APPEND PROPERTY LINK_DEPENDS ${SB_ROOT}/web/pre.js ${font_files})

@@ -485,7 +485,7 @@ engine::Image* BuildUI(GameController& gc) {
     gc.bestDistanceText = UIText(bestDist, "0m", 56, TextAnchor::MiddleCenter);
     gc.bestDistanceText->SetBold(true);
     GameObject* decline = Child(cont, "NoThanksButton");
-    UIRect(decline, {0.5f, 0.5f}, center, {0, -370}, {420, 110});
+    UIRect(decline, {0.5f, 0.5f}, center, {0, -370}, {420, 130});
     UIImage(decline, "", engine::Color::Clear(), true);
     UIButton(decline, &OnController<&GameController::NoThanksTapped>);
     GameObject* declineLabel = Child(decline, "Label");

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Serves the web build on a loopback port with the MIME types browsers require,
-gzip for clients that accept it, and no caching (a rebuild shows at once).
+gzip for clients that accept it, and validators (ETag, Last-Modified): browsers
+ask again each time (a rebuild shows at once) and get "304 Not Modified" for
+what they have.
 
     serve.py DIR [--port N]    (N = 0 picks a free port)
 Prints "Serving DIR at http://127.0.0.1:PORT/" once it listens."""
@@ -28,18 +30,33 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
     cache = {}
 
+    etag = None
+
     def end_headers(self):
+        if self.etag:
+            self.send_header("ETag", self.etag)
+            self.send_header("Vary", "Accept-Encoding")
         self.send_header("Cache-Control", "no-cache")
         self.send_header("X-Content-Type-Options", "nosniff")
         super().end_headers()
 
     def send_head(self):
+        self.etag = None
         path = self.translate_path(self.path)
-        ext = os.path.splitext(path)[1]
-        if (os.path.isdir(path) or ext not in COMPRESSED or not os.path.isfile(path)
-                or "gzip" not in self.headers.get("Accept-Encoding", "")):
+        if os.path.isdir(path) or not os.path.isfile(path):
             return super().send_head()
+        ext = os.path.splitext(path)[1]
         stat = os.stat(path)
+        gz = ext in COMPRESSED and "gzip" in self.headers.get("Accept-Encoding", "")
+        etag = '"%x-%x%s"' % (stat.st_mtime_ns, stat.st_size, "-gz" if gz else "")
+        if etag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
+            self.send_response(304)
+            self.send_header("ETag", etag)
+            self.end_headers()
+            return None
+        self.etag = etag
+        if not gz:
+            return super().send_head()
         key = (path, stat.st_mtime_ns, stat.st_size)
         body = self.cache.get(key)
         if body is None:
@@ -50,6 +67,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Type", TYPES[ext])
         self.send_header("Content-Encoding", "gzip")
         self.send_header("Content-Length", str(len(body)))
+        self.send_header("Last-Modified", self.date_time_string(int(stat.st_mtime)))
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(body)

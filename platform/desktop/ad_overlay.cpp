@@ -86,7 +86,7 @@ namespace {
 // Layout in canvas units of the 1080 x 1920 reference screen.
 constexpr float kMargin = 40;
 constexpr Vec2 kCloseSize{130, 130};
-constexpr Vec2 kSkipSize{300, 110};
+constexpr Vec2 kSkipSize{300, 130};  // 44 CSS px high on a 390 px wide phone
 constexpr float kBannerHeight = 150;
 constexpr float kLineHeight = 64;
 const std::string kNoText;

@@ -150,7 +150,7 @@ def main():
         for width, height in ((844, 390), (1280, 800)):
             driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                    {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
-            driver.get(url)
+            driver.get(url + "?dev")  # a phone on its side would be asked to turn; ?dev shows the game
             game_time_at_least(driver, 4.3)
             # The page's own controls are not the game's drawing.
             driver.execute_script("var m = document.getElementById('menu'); if (m) m.style.display = 'none';")

@@ -270,7 +270,7 @@ TEST_F(IncentivizedVideo, FinishesAfterTheFiveSecondCountdownOrEndsWhenSkipIsTap
         EXPECT_EQ(ad->CountdownText(), "5");
         EXPECT_TRUE(ad->SkipVisible());
         EXPECT_EQ(ad->SkipRect().x, 740);
-        EXPECT_EQ(ad->SkipRect().y, 1770) << "at the top right, clear of the product card";
+        EXPECT_EQ(ad->SkipRect().y, 1750) << "at the top right, clear of the product card";
         Step();  // the overlay's first frame
         if (c.tapSkipAt >= 0) {
             Run(c.tapSkipAt - adsdktest::kFrame);
