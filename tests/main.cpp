@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "expect_log.h"
 #include "platform/runtime/runtime.h"
 #if SKYBOUNCE_TEST_LAYER >= 1
 #include "kit/core/GameRuntime.h"
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     skybounce::GameRuntime game{skybounce::MakeGameState, skybounce::MakeAppState};
 #endif
     testing::InitGoogleMock(&argc, argv);
+    sbtest::InstallLogCheck();
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,8 @@
 namespace engine {
 // Logs the first failure at each place; the log keeps the places.
 void GuardFailed(const char* condition, const char* file, int line);
+// Tests: the next failure at every place logs again, as in a fresh launch.
+void ForgetFailedGuards();
 }
 
 #define SB_GUARD(condition, ...)                                        \

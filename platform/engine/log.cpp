@@ -250,4 +250,11 @@ void GuardFailed(const char* condition, const char* file, int line) {
     Log::Error(std::string("Guard failed at ") + file + ":" + std::to_string(line) + ": " + condition);
 }
 
+void ForgetFailedGuards() {
+    if (LogState* s = Current()) {
+        std::lock_guard<std::recursive_mutex> lock(s->mutex);
+        s->failedGuards.clear();
+    }
+}
+
 }  // namespace engine

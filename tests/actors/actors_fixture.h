@@ -22,6 +22,7 @@
 #include "platform/engine/ui.h"
 #include "platform/physics/physics2d.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace actors_test {
 
@@ -63,6 +64,10 @@ inline std::unique_ptr<GameConfiguration> TestConfiguration() {
 
 class ActorsTest : public ::testing::Test {
 protected:
+    // The ball asks for the splash, which no scene here holds: the kit makes a bare one.
+    sbtest::ExpectLogged m_bareSplash{{"Error: FindDeepChild didn't find: 'SplashBackground' on GameObject: 'New Game Object'",
+                                       "Error: FindDeepChild didn't find: 'SplashLogo' on GameObject: 'New Game Object'"},
+                                      sbtest::ExpectLogged::AnyNumber};
     static constexpr float kDt = 0.02f;  // one physics step per frame
 
     void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include "platform/engine/ui.h"
 #include "tests/adsdk/fixture.h"
+#include "tests/expect_log.h"
 
 using namespace engine;
 using namespace engine::sdk;
@@ -12,6 +13,9 @@ using ::testing::IsEmpty;
 using MediationStart = AdsFixture;
 
 TEST_F(MediationStart, MalformedPublisherIdIsRefusedAndNothingFills) {
+    sbtest::ExpectLogged logged({"Error: AdMediationSdk: Start refused: the publisher id",
+                                 "Error: AdMediationSdk: fetching an interstitial before Start is refused",
+                                 "Error: AdMediationSdk: showing a banner before Start is refused"});
     const char* ids[] = {
         "",
         "0123456789abcdef0123456789abcde",    // 31

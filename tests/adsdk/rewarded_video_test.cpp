@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "tests/adsdk/fixture.h"
+#include "tests/expect_log.h"
 
 using namespace engine;
 using namespace engine::sdk;
@@ -33,6 +34,7 @@ protected:
 }  // namespace
 
 TEST_F(RewardedVideo, MalformedGameIdIsRefused) {
+    sbtest::ExpectLogged logged("Error: RewardedVideoSdk: Initialize refused: the game id");
     for (const char* id : {"", "12a45", " 1234", "-1", "123456789012345678901234567890123"}) {
         Log::ClearCaptured();
         EXPECT_FALSE(video.Initialize(id)) << id;
@@ -98,6 +100,7 @@ TEST_F(RewardedVideo, SkippedWhenSkipIsTapped) {
 }
 
 TEST_F(RewardedVideo, FailedWhenNothingCanPlay) {
+    sbtest::ExpectLogged logged("Error: RewardedVideoSdk: Show(");
     struct Case {
         const char* name;
         bool initialise;
@@ -129,6 +132,7 @@ TEST_F(RewardedVideo, FailedWhenNothingCanPlay) {
 }
 
 TEST_F(RewardedVideo, ASecondShowWhileOneIsUpFailsAndLeavesTheFirst) {
+    sbtest::ExpectLogged logged("Error: RewardedVideoSdk: Show(rewardedVideo) failed: another video is on screen");
     Ready();
     Show();
     std::optional<ShowResult> second;

@@ -7,6 +7,7 @@
 #include "platform/engine/resources.h"
 #include "platform/desktop/ads_config.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 using namespace engine;
 using namespace engine::sdk;
@@ -90,6 +91,7 @@ TEST_F(AdsSettingsFile, AnOverrideChangesOnlyItsKeys) {
 }
 
 TEST_F(AdsSettingsFile, ABadFileIsOneErrorNamingItAndTheDefaultsStay) {
+    sbtest::ExpectLogged logged("Error: AdsSettings:");
     struct Case {
         const char* text;
         const char* what;
@@ -120,6 +122,7 @@ TEST_F(AdsSettingsFile, ABadFileIsOneErrorNamingItAndTheDefaultsStay) {
 }
 
 TEST_F(AdsSettingsFile, AMissingFileIsAnErrorAndUnknownKeysAreWarnings) {
+    sbtest::ExpectLogged logged("Error: AdsSettings:");
     AdsSettings s = AdsSettings::Load((dir / "missing.json").string());
     ASSERT_EQ(Log::Captured().size(), 1u);
     EXPECT_THAT(Log::Captured()[0], ::testing::HasSubstr("missing.json: cannot be read"));

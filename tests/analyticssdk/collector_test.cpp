@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "platform/desktop/event_collector.h"
+#include "tests/expect_log.h"
 
 using namespace engine::sdk;
 using ::testing::ElementsAre;
@@ -126,6 +127,7 @@ TEST_F(CollectorThreadTest, DeadCollectorIsOneWarningAtStopAndTheJournalGoesOn) 
 }
 
 TEST_F(CollectorThreadTest, OnlyPlainHttpUrlsAreAccepted) {
+    sbtest::ExpectLogged logged("Error: EventCollector: not an http://host[:port][/path] URL: \"https://x/\"; events are not forwarded");
     struct Case {
         const char* url;
         bool ok;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "tests/expect_log.h"
 
 using namespace engine::sdk;
 using ::testing::ElementsAre;
@@ -103,6 +104,7 @@ TEST_F(JournalTest, ALaunchStillRunningFollowsTheNextLaunchsRotation) {
 // With a folder where the moved journal would go, the journal is not written
 // past its size: one error line per launch, and the folder is left alone.
 TEST_F(JournalTest, AFolderInTheWayOfTheRotationIsOneLineAndTheBoundHolds) {
+    sbtest::ExpectLogged logged("Error: EventJournal: cannot open");
     const fs::path path = EventJournal::PathIn(dataDir.string());
     fs::create_directories(path.string() + ".1");
     std::ofstream(path.string() + ".1/theirs") << "kept";
@@ -125,6 +127,7 @@ TEST_F(JournalTest, AFolderInTheWayOfTheRotationIsOneLineAndTheBoundHolds) {
 }
 
 TEST_F(JournalTest, UnwritableJournalIsOneErrorThenSilence) {
+    sbtest::ExpectLogged logged("Error: EventJournal: cannot open");
     std::ofstream(dataDir / "file") << "x";
     struct Case {
         const char* what;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/app/read_file.h"
+#include "tests/expect_log.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,7 @@ protected:
         const std::string cmd = "cd " + (dir / cwd).string() + " && " + SKYBOUNCE_BINARY + " --headless " + args + " > " +
                                 (dir / "out.txt").string() + " 2>&1";
         const int status = std::system(cmd.c_str());
+        sbtest::CheckChildLog(Output());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Output() const { return ReadFile(dir / "out.txt"); }

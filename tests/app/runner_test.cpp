@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 
 #include "tests/app/read_file.h"
+#include "tests/expect_log.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,9 @@ RunResult RunGame(const fs::path& dir, const std::string& extra) {
                       " --log " + (dir / "log.txt").string() + " --summary " + (dir / "summary.json").string() +
                       " " + extra + " 2>/dev/null";
     int status = std::system(cmd.c_str());
-    return {status, ReadFile(dir / "log.txt"), ReadFile(dir / "summary.json")};
+    RunResult r{status, ReadFile(dir / "log.txt"), ReadFile(dir / "summary.json")};
+    sbtest::CheckChildLog(r.log);
+    return r;
 }
 
 // Per process: test runs of other checkouts on the same machine use the same temp folder.

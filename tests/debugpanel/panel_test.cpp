@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "panel_fixture.h"
+#include "tests/expect_log.h"
 
 namespace debugpaneltest {
 namespace {
@@ -41,6 +42,8 @@ TEST_F(PanelTest, HiddenDebugCanvasTakesNoTaps) {
 }
 
 TEST_F(PanelTest, EveryButtonReachesTheAdsService) {
+    sbtest::ExpectLogged logged({"Error: AdsManager-RequestBanner() is not implemented",
+                                 "Error: AdsManager-RequestInterstital() is not implemented"});
     Launch({{"IsBannerEnabled", true}, {"IsInterstitialEnabled", true}, {"IsVideosEnabled", true}});
     RevealButtons();
     ASSERT_NE(Mediation().ShownBanner(), nullptr) << "shown at LateStart";

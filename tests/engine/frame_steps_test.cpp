@@ -35,6 +35,10 @@ struct FixedAndGui : Named {
 // Inherits an Update that is not the default one.
 struct DerivedUpdate : UpdateOnly {};
 struct Quiet : Named {};
+struct FixedCounter : Named {
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+};
 
 class FrameStepsTest : public ::testing::Test {
 protected:
@@ -118,6 +122,45 @@ TEST_F(FrameStepsTest, WorldPoseMatchesPositionRotationAndScale) {
     // A rotated parent turns the child's offset.
     EXPECT_NEAR(mid->transform()->position().x, 1 + (-3 * 2) * std::cos(0.5235988f) - (4 * 0.5f) * std::sin(0.5235988f),
                 1e-4f);
+}
+
+TEST_F(FrameStepsTest, InvokesDueInOneFrameRunByDueTimeThenInTheOrderTheyWereMade) {
+    Quiet* a = Make<Quiet>("a");
+    Quiet* b = Make<Quiet>("b");
+    std::vector<std::string> ran;
+    auto note = [&ran](const char* what) { return [&ran, what] { ran.push_back(what); }; };
+    b->Invoke("late", 0.05f, note("b.late"));
+    a->Invoke("late", 0.05f, note("a.late"));
+    b->Invoke("early", 0.03f, note("b.early"));
+    a->Invoke("late2", 0.05f, note("a.late2"));
+    a->Invoke("early", 0.03f, note("a.early"));
+    Engine::Get().Step(0.1f);  // all of them fall due in this frame
+    EXPECT_EQ(ran, (std::vector<std::string>{"b.early", "a.early", "b.late", "a.late", "a.late2"}))
+        << "by due time, then by when each was made, whatever the components' order";
+}
+
+TEST_F(FrameStepsTest, ALongFrameOwesAtMostTheMaximumDeltaTimeOfPhysics) {
+    const float maximum = Time::maximumDeltaTime();
+    auto* c = Make<FixedCounter>("physics");
+    Frame();
+    ASSERT_EQ(c->steps, 1);
+
+    struct Hitch {
+        float maximumDeltaTime, frame;
+        int steps;  // of 0.02 s
+    };
+    // The remainder of each clamped frame carries over: 1/3 s is 16 steps and 0.0133 s.
+    for (const Hitch& h : {Hitch{1.f / 3.f, 2.f, 16}, Hitch{0.1f, 1.f, 5}, Hitch{0.1f, 0.05f, 3}, Hitch{1.f, 0.5f, 25}}) {
+        SCOPED_TRACE(h.frame);
+        Time::maximumDeltaTime() = h.maximumDeltaTime;
+        c->steps = 0;
+        const double time = Time::time(), fixedTime = Time::fixedTime();
+        Engine::Get().Step(h.frame);
+        EXPECT_EQ(c->steps, h.steps);
+        EXPECT_NEAR(Time::fixedTime() - fixedTime, h.steps * 0.02, 1e-5);
+        EXPECT_NEAR(Time::time() - time, h.frame, 1e-5) << "game time itself is not clamped";
+    }
+    Time::maximumDeltaTime() = maximum;
 }
 
 }  // namespace

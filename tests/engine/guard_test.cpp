@@ -6,6 +6,7 @@
 #include "platform/engine/guard.h"
 #include "platform/engine/log.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ protected:
 };
 
 TEST_F(GuardTest, ABrokenInvariantReturnsAndLogsOncePerPlace) {
+    sbtest::ExpectLogged logged("Error: Guard failed at ");
     EXPECT_EQ(Halve(8), 4);
     EXPECT_TRUE(GuardLines().empty());
 
@@ -55,8 +57,8 @@ TEST_F(GuardTest, ABrokenInvariantReturnsAndLogsOncePerPlace) {
     const std::vector<std::string> lines = GuardLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("Error: Guard failed at ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("guard_test.cpp:13: value % 2 == 0"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("guard_test.cpp:18: p"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[0].find("guard_test.cpp:14: value % 2 == 0"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("guard_test.cpp:19: p"), std::string::npos) << lines[1];
 
     // The places stay known across a test reset: a broken invariant on a per-frame path logs once a launch.
     engine::Runtime::Reset();

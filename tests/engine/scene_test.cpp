@@ -6,6 +6,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 using namespace engine;
 
@@ -114,6 +115,7 @@ TEST_F(SceneTest, DestroyIsDeferredAndWeakReferencesReadMissing) {
 }
 
 TEST_F(SceneTest, ThrowingCallbackIsReportedAndTheFrameGoesOn) {
+    sbtest::ExpectLogged logged("Exception: std.runtime_error: boom");
     GameObject::Create("bad")->AddComponent<Thrower>();
     auto* c = GameObject::Create("good")->AddComponent<Counter>();
     std::string trace;
@@ -150,6 +152,7 @@ TEST_F(SceneTest, InvokeRunsOnceOnGameTimeAndCanBeCancelled) {
 }
 
 TEST_F(SceneTest, AsyncSceneLoadAtFrameBoundaryKeepsPersistentObjects) {
+    sbtest::ExpectLogged logged("Error: Scene 'Missing' couldn't be loaded because it has not been added to the build");
     int builds = 0;
     Engine::Get().RegisterScene("Game", [&] {
         ++builds;

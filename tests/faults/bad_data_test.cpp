@@ -227,7 +227,9 @@ const DataCase kCases[] = {
     {"a data directory that cannot be written",
      [](const fs::path&) {},
      {"Error: PreferenceStore: cannot write the store '{data}/prefs.sqlite' (",
-      "nothing of this launch will be saved"},
+      "nothing of this launch will be saved",
+      "Error: EventJournal: cannot open {data}/analytics/events.jsonl: Read-only file system",
+      "Error: RemoteConfig: the cache was not saved: cannot write {data}/"},
      true, [](const fs::path& d, const GameRun&) {
          EXPECT_EQ(ReadFile(d / "prefs.sqlite"), ReadFile(SeededData() / "prefs.sqlite")) << "left untouched";
          EXPECT_FALSE(fs::exists(d / "prefs.sqlite-wal"));
@@ -258,6 +260,9 @@ TEST(BrokenDataFiles, EachIsOneClearErrorAndTheGamePlaysOn) {
         }
         CopyTree(seeded, data);
         c.spoil(data);
+        std::vector<std::string> logged;
+        for (const std::string& text : c.logged) logged.push_back(Expand(text, data));
+        sbtest::ExpectLogged expected(logged, sbtest::ExpectLogged::AnyNumber);
         std::vector<std::string> options = {"--frames", std::to_string(kFrames)};
         options.insert(options.end(), c.extra.begin(), c.extra.end());
         GameRun run = c.mount.empty()

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "tests/faults/faults_fixture.h"
+#include "tests/expect_log.h"
 
 namespace faults {
 namespace {
@@ -41,6 +42,7 @@ std::vector<std::string> NamesStartingWith(const fs::path& dir, const std::strin
 }
 
 TEST(RecordOption, ARunThatDoesNotStartLeavesTheOldRecordingAsItWas) {
+    sbtest::ExpectLogged logged({"'down' needs X and Y in pixels", "Error: The game cannot start: "});
     const fs::path dir = ScratchDir(), rec = dir / "session.rec";
     WriteFile(dir / "bad_script.txt", "3.5 down 540\n");
     CopyTree(SKYBOUNCE_ASSETS_DIR, dir / "broken_assets");
@@ -134,6 +136,8 @@ const UsageCase kBadUsage[] = {
 };
 
 TEST(CommandLine, EmptyValuesAndStrayWordsAreBadUsageAndTouchNoDefaultFolder) {
+    sbtest::ExpectLogged logged({"Error: manifest: set takes one network, not also 'twice'",
+                                 "Error: prefs: dump takes no 'extra'"});
     const fs::path dir = ScratchDir(), home = dir / "home";
     fs::create_directories(dir / "data");
     for (const UsageCase& c : kBadUsage) {

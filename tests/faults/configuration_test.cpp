@@ -79,6 +79,7 @@ TEST(BrokenConfiguration, TheGameRefusesToStartNamingTheFileAndField) {
         CopyTree(SeededData(), data);
         const fs::path file = assets / "GameConfiguration.json";
         WriteFile(file, c.broken(config, text));
+        sbtest::ExpectLogged refused("Error: The game cannot start: " + file.string() + ": ");
 
         GameRun run = RunGame(dir, data, {"--frames", "300", "--assets", assets.string()});
         EXPECT_FALSE(run.exit.timedOut || run.exit.signaled) << run.log;

@@ -77,6 +77,8 @@ engine::Runtime::Reset();
 };
 
 TEST_F(MissingDevice, NoAudioDevicePlaysSilently) {
+    // The remote config's server is the one that misbehaves, or there is none.
+    sbtest::ExpectLogged noServer(sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber);
     GameRun run = Windowed({"SDL_AUDIODRIVER=no-such-driver"});
     ASSERT_TRUE(PlayedWindowed(run));
     EXPECT_TRUE(LogHas(run.log, "Sound: no audio device (Audio target 'no-such-driver' not available); playing silently"));
@@ -85,6 +87,9 @@ TEST_F(MissingDevice, NoAudioDevicePlaysSilently) {
 
 #ifdef SKYBOUNCE_HAVE_SDL
 TEST_F(MissingDevice, MissingFontsFallBackOrDrawNoTexts) {
+    // The remote config's server is the one that misbehaves, or there is none.
+    sbtest::ExpectLogged noServer(sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber);
+    sbtest::ExpectLogged noFont("Error: Text: no font at ", sbtest::ExpectLogged::AnyNumber);
     // Font folders are hidden behind empty ones in a mount namespace of the run's own.
     if (WaitFor(Spawn({"/usr/bin/unshare", "-m", "true"}, "/dev/null"), 10s).code != 0)
         GTEST_SKIP() << "no mount namespace can be made here (unshare -m needs root)";

@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/drag_off_script.h"
+#include "tests/expect_log.h"
 
 namespace faults {
 
@@ -160,6 +161,7 @@ inline GameRun RunCommand(const fs::path& dir, std::vector<std::string> command,
     r.exit = WaitFor(Spawn(command, dir / "stderr.txt", env), limit);
     r.log = ReadFile(dir / "log.txt");
     r.err = ReadFile(dir / "stderr.txt");
+    sbtest::CheckChildLog(r.err);
     r.summary = nlohmann::json::parse(ReadFile(dir / "summary.json"), nullptr, false);
     if (r.summary.is_discarded()) r.summary = nullptr;
     return r;
@@ -206,6 +208,7 @@ inline Command RunBinary(const fs::path& dir, std::vector<std::string> args, std
     c.exit = WaitFor(Spawn(args, dir / "err.txt", env, dir / "out.txt"), limit);
     c.out = ReadFile(dir / "out.txt");
     c.err = ReadFile(dir / "err.txt");
+    sbtest::CheckChildLog(c.err);
     return c;
 }
 

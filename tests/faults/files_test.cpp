@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "tests/faults/faults_fixture.h"
+#include "tests/expect_log.h"
 
 namespace faults {
 namespace {
@@ -141,6 +142,7 @@ TEST(UnusableInputs, EachIsOneClearLineAndItsExitCode) {
                                          "--log", log.string()};
         for (const std::string& a : c.args) args.push_back(Expand(a, dir));
         fs::remove(log);
+        sbtest::ExpectLogged said(Expand(c.said, dir), sbtest::ExpectLogged::AnyNumber);
         Command run = RunBinary(dir, args);
         EXPECT_TRUE(EndedWith(run, c.exit));
         const std::string all = run.err + ReadFile(log);
@@ -197,11 +199,12 @@ TEST(DataDirectoryTools, LookWithoutChangingAnything) {
         const auto before = Snapshot(data);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--data-dir", data.string()});
+        std::string expected = c.said;
+        for (size_t at; (at = expected.find("{data}")) != std::string::npos;) expected.replace(at, 6, data.string());
+        sbtest::ExpectLogged logged(expected, sbtest::ExpectLogged::AnyNumber);
         Command run = RunBinary(dir, args);
         EXPECT_TRUE(EndedWith(run, c.exit));
         const std::string said = c.exit == 0 ? run.out : run.err;
-        std::string expected = c.said;
-        for (size_t at; (at = expected.find("{data}")) != std::string::npos;) expected.replace(at, 6, data.string());
         EXPECT_NE(said.find(expected), std::string::npos) << said;
         EXPECT_EQ(Snapshot(data), before) << "nothing was created, moved or changed";
     }
@@ -228,6 +231,7 @@ TEST(DataDirectoryTools, EventsCountsAHugeJournalLineAsMalformedInLittleMemory) 
 // ---- a settings file nested too deep for the manifest tool
 
 TEST(ManifestTool, RefusesASettingsFileNestedTooDeep) {
+    sbtest::ExpectLogged refused("is nested deeper than 100 levels");
     const fs::path dir = ScratchDir(), project = dir / "project";
     fs::create_directories(project / "Assets" / "Plugins" / "Android");
     WriteFile(project / "Assets" / "Plugins" / "Android" / "AndroidManifest.xml",

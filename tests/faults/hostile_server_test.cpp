@@ -52,6 +52,8 @@ const HostileCase kCases[] = {
 };
 
 TEST(HostileServer, EveryRequestEndsByItsDeadline) {
+    // The remote config's server is the one that misbehaves, or there is none.
+    sbtest::ExpectLogged noServer(sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber);
     const fs::path dir = ScratchDir(), data = dir / "data";
     const GameRun reference = Reference(dir, data, kFrames);
 
@@ -87,6 +89,8 @@ TEST(HostileServer, EveryRequestEndsByItsDeadline) {
 }
 
 TEST(HostileServer, ACollectorThatNeverAnswersDoesNotHoldTheExit) {
+    // The remote config's server is the one that misbehaves, or there is none.
+    sbtest::ExpectLogged noServer(sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber);
     const fs::path dir = ScratchDir(), data = dir / "data", assets = dir / "assets";
     constexpr long frames = 300;
     const GameRun reference = Reference(dir, data, frames);

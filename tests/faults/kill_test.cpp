@@ -130,6 +130,7 @@ TEST(KilledRuns, FiftyKillsDuringPlayAndSavesLoseNothing) {
 
         // What the log reported had been stored before it said so.
         const std::string text = ReadFile(log);
+        sbtest::CheckChildLog(text);
         EXPECT_EQ(text.find("PreferenceStore:"), std::string::npos) << text;
         EXPECT_EQ(text.find("RemoteConfig: ignoring"), std::string::npos) << text;
         for (std::sregex_iterator m(text.begin(), text.end(), completed), none; m != none; ++m)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "tests/faults/faults_fixture.h"
+#include "tests/expect_log.h"
 
 namespace faults {
 namespace {
@@ -68,6 +69,8 @@ const UnusableCase kUnusable[] = {
 };
 
 TEST(ManifestTool, RefusesWhatIsNoRegularFileOrTooBigAtOnceInLittleMemory) {
+    sbtest::ExpectLogged logged({"Error: AndroidManifest.SaveAndroidManifestData() cannot read the manifest",
+                                 "Error: manifest: cannot read the settings file"});
     const fs::path dir = ScratchDir();
     // Memory is measured against a save of an ordinary project (a sanitizer build needs more of its own).
     const long reference = Project(dir).Set(dir).exit.maxRssKb;
@@ -122,6 +125,7 @@ Trial RaceWith(const fs::path& dir, const Project& project, std::chrono::microse
 }
 
 TEST(ManifestTool, ASaveOrDeletionByAnotherProgramMeanwhileIsNeverUndoneSilently) {
+    sbtest::ExpectLogged logged("Error: AndroidManifest.SaveAndroidManifestData() cannot");
     constexpr int kTrials = 12;
     const fs::path dir = ScratchDir();
     const Project project(dir, 20000);

@@ -64,6 +64,8 @@ std::string Expand(std::string text, const std::string& url, const std::string& 
 }
 
 TEST(MisbehavingRemoteServer, EachIsAClearLineAndTheGamePlaysOn) {
+    // The remote config's server is the one that misbehaves, or there is none.
+    sbtest::ExpectLogged noServer(sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber);
     const fs::path dir = ScratchDir(), data = dir / "data";
     const auto seededCache = nlohmann::json::parse(ReadFile(SeededData() / "remote_config_cache.json"));
 

@@ -6,6 +6,7 @@
 #include "platform/desktop/ad_mediation.h"
 #include "platform/desktop/ads_config.h"
 #include "platform/desktop/rewarded_video.h"
+#include "tests/expect_log.h"
 
 namespace gametest {
 namespace {
@@ -318,6 +319,7 @@ size_t CountLogged(const std::string& part) {
 }
 
 TEST_F(ControllerTest, ContinueAsksAgainAfterANoFillAndNotWhileAVideoPlaysOrAfterOneWasWatched) {
+    sbtest::ExpectLogged logged("Error: AdsManager-ShowRewardVideo(): HeyZap + UnityAds return with no-fill");
     engine::sdk::AdsSettings ads;
     ads.simulateUser = engine::sdk::SimulatedUser::Watch;
     ads.simulateAfter = 0;
@@ -354,6 +356,8 @@ TEST_F(ControllerTest, ContinueAsksAgainAfterANoFillAndNotWhileAVideoPlaysOrAfte
 }
 
 TEST_F(ControllerTest, ContinueAsksAgainAfterAVideoThatCouldNotPlay) {
+    sbtest::ExpectLogged logged({"Error: RewardedVideoSdk: Show(rewardedVideo) failed: the video did not play",
+                                 "Error: UnityAds-HandleShowResult(), [Fail] Video Failed to load event received"});
     engine::sdk::AdsSettings ads;
     ads.mediation.networks[0].video = 0;
     ads.rewardedVideo.initDelay = 0;

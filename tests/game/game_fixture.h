@@ -34,6 +34,7 @@
 #include "platform/physics/physics2d.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace gametest {
 
@@ -49,6 +50,8 @@ constexpr int kSplashGoneFrames = 245;
 
 class GameTest : public ::testing::Test {
 protected:
+    // The kit starts here without a remote-config server.
+    sbtest::ExpectLogged m_noRemoteServer{sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber};
     void SetUp() override {
         engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() / ("game-" + std::to_string(::getpid()) + "-" +

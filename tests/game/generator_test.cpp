@@ -185,5 +185,44 @@ TEST_F(GeneratorTest, DiamondsOnlyFromTheEleventhCountAndNeverWithALevelLine) {
     EXPECT_GT(Out(Config().diamondID), 5);
 }
 
+// A diamond sits halfway up the gap above the platform just placed (plain,
+// cracked or moving: the gap is measured from where a plain one would sit), at
+// a sideways position between the walls, over a table of seeds.
+TEST_F(GeneratorTest, DiamondsStartHalfwayUpTheGapAboveThePlatformJustPlaced) {
+    GameController* gc = OpenStretch();
+    gc->level = Config().crackedPlatformAfter;  // plain, moving and cracked platforms
+    const float gap = Config().PlatformDistance(gc->level);
+    int diamonds = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE(seed);
+        engine::Random::InitState(seed);
+        gc->platformCount = 10;  // a diamond may come with the next platform
+        for (int i = 0; i < 40; ++i) {
+            const float before = gc->lastPlatformPos;
+            gc->SpawnPlatform();
+            if (Out(Config().diamondID) == 0) continue;
+            const std::vector<GameObject*> taken = Active(Config().diamondID, "diamond");
+            ASSERT_EQ(taken.size(), 1u);
+            ++diamonds;
+            const engine::Vec3 at = taken[0]->transform()->position();
+            EXPECT_NEAR(at.y, before + gap * 0.5f, 1e-3f);
+            EXPECT_GE(at.x, gc->leftWall);
+            EXPECT_LE(at.x, gc->rightWall);
+            EXPECT_EQ(at.z, 0.f);
+            engine::Pools::Return(taken[0]);
+        }
+        // The platforms go back, so the scene stays the size of a run's.
+        std::vector<GameObject*> placed;
+        for (const auto& go : engine::Engine::Get().Objects()) {
+            const std::optional<int> pool = engine::Pools::Find(go.get());
+            if (go->activeSelf() && pool && (*pool == Config().platformID || *pool == Config().movingPlatformID ||
+                                             *pool == Config().crackedPlatfromID))
+                placed.push_back(go.get());
+        }
+        for (GameObject* go : placed) engine::Pools::Return(go);
+    }
+    EXPECT_GT(diamonds, 150) << "the seeds place enough diamonds to mean something";
+}
+
 }  // namespace
 }  // namespace gametest

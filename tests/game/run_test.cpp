@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/drag_off_script.h"
+#include "tests/expect_log.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ protected:
         const int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         r.log = ReadFile(m_dir / "log.txt");
+        sbtest::CheckChildLog(r.log);
         const std::string summary = ReadFile(m_dir / "summary.json");
         if (!summary.empty()) r.summary = nlohmann::json::parse(summary);
         return r;
@@ -230,6 +232,7 @@ TEST_F(GameRunTest, ShippedSettingsStartBothAdNetworks) {
 }
 
 TEST_F(GameRunTest, BadConfigurationStopsTheGameWithTheFileAndField) {
+    sbtest::ExpectLogged refused("Error: The game cannot start: " + (m_dir / "assets" / "GameConfiguration.json").string() + ": ");
     fs::create_directories(m_dir / "assets");
     for (const char* asset : {"SplashScreenManager.json", "GameSettings.json", "SDKVersions.json", "ads.json"})
         if (fs::exists(fs::path(SKYBOUNCE_ASSETS_DIR) / asset))

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "ads_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kitadstest {
 namespace {
@@ -205,6 +206,7 @@ TEST_F(RemovedAds, StoredFlagRefusesBannerInterstitialAndVideo) {
 class Banner : public AdsTest {};
 
 TEST_F(Banner, ShownAtLateStartAndToldToEverySubscriberOfTheSharedMap) {
+    sbtest::ExpectLogged logged("Error: List has a Null Ref. Please double check when deleting objects if it's deleted from the list also.");
     Prepare();
     std::vector<std::string> told;
     auto subscriber = [&](const char* name) {
@@ -262,6 +264,8 @@ TEST_F(Banner, DisabledRemotelyOrUnfilled) {
 class DebugOperations : public AdsTest {};
 
 TEST_F(DebugOperations, RequestsAreNotImplementedAndTheTestSuiteShows) {
+    sbtest::ExpectLogged logged({"Error: AdsManager-RequestBanner() is not implemented",
+                                 "Error: AdsManager-RequestInterstital() is not implemented"});
     Start();
     Ads()->RequestBanner();
     Ads()->RequestInterstital();

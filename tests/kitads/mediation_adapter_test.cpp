@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "ads_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kitadstest {
 namespace {
@@ -77,6 +78,8 @@ TEST_F(MediationAdapter, StateTextsBecomeLogLinesAndEvents) {
 }
 
 TEST_F(MediationAdapter, ShowsWithNothingAvailableLogSendAndCallNothing) {
+    sbtest::ExpectLogged logged({"Error: HeyZapMediation-ShowInterstitial: Interstitial is not available",
+                                 "Error: HeyZapMediation-ShowRewardVideo: RewardVideo is not available"});
     MediationFills(0);
     Start();
     Run(1.5);
@@ -101,6 +104,7 @@ TEST_F(MediationAdapter, ShowsWithNothingAvailableLogSendAndCallNothing) {
 }
 
 TEST_F(MediationAdapter, NothingIsAvailableOrShownBeforeInit) {
+    sbtest::ExpectLogged logged("Error: HeyZapMediation-ShowInterstitial Editor...");
     Prepare();
     Run(2);
     HeyZapMediation& adapter = Ads()->HeyZapMediation;
@@ -126,6 +130,8 @@ TEST_F(MediationAdapter, NothingIsAvailableOrShownBeforeInit) {
 }
 
 TEST_F(MediationAdapter, MalformedPublisherIdLeavesTheNetworkEmptyWithoutEchoingIt) {
+    sbtest::ExpectLogged logged({"Error: AdMediationSdk: Start refused: the publisher id",
+                                 "Error: AdMediationSdk: fetching an"});
     GameSettings::Instance().AdsMediation.HeyZapID = "not-a-publisher-id";
     Start();
     Run(2);

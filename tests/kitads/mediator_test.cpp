@@ -2,6 +2,7 @@
 
 #include "ads_fixture.h"
 #include "platform/engine/tween.h"
+#include "tests/expect_log.h"
 
 namespace kitadstest {
 namespace {
@@ -55,6 +56,7 @@ TEST_F(MediatorTest, ProjectMediatorInTheEditorOnlyLogsAndHandsTheRewardBack) {
 }
 
 TEST_F(MediatorTest, SdkMediatorForwardsToTheServices) {
+    sbtest::ExpectLogged logged("Error: OpenStore: market://details?id=com.pelmora.skybounce");
     GameSettings::Instance().General.GooglePlayId = "com.pelmora.skybounce";
     Start();
     Run(1.5);

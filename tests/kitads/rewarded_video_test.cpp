@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "ads_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kitadstest {
 namespace {
@@ -74,6 +75,8 @@ TEST_F(RewardedVideo, AudibleSoundsAreMutedForTheVideoOnly) {
 }
 
 TEST_F(RewardedVideo, WithoutMediationFillTheFallbackServesEachResult) {
+    sbtest::ExpectLogged logged({"Error: RewardedVideoSdk: Show(rewardedVideo) failed: the video did not play",
+                                 "Error: UnityAds-HandleShowResult(),"});
     struct Case {
         const char* name;
         bool skip;
@@ -121,6 +124,7 @@ TEST_F(RewardedVideo, WithoutMediationFillTheFallbackServesEachResult) {
 }
 
 TEST_F(RewardedVideo, NoFillAnywhereSendsOneEventAndCallsNothing) {
+    sbtest::ExpectLogged logged("Error: AdsManager-ShowRewardVideo(): HeyZap + UnityAds return with no-fill");
     MediationFills(0);
     networks.rewardedVideo.fillRate = 0;
     Start();
@@ -137,6 +141,7 @@ TEST_F(RewardedVideo, NoFillAnywhereSendsOneEventAndCallsNothing) {
 }
 
 TEST_F(RewardedVideo, RefusalsCallNothing) {
+    sbtest::ExpectLogged logged("Error: AdsManager-ShowRewardVideo(): RewardVideo is disabled by RemoteSettings");
     struct Case {
         const char* name;
         nlohmann::json remote;
@@ -198,6 +203,7 @@ TEST_F(RewardedVideo, InTheEditorEveryCallbackRunsAtOnceWithNone) {
 }
 
 TEST_F(RewardedVideo, BeforeRemoteSettingsAreReadyItIsANoFill) {
+    sbtest::ExpectLogged logged("Error: AdsManager-ShowRewardVideo(): HeyZap + UnityAds return with no-fill");
     Prepare();
     Run(2);
     VideoCalls v;

@@ -1,6 +1,7 @@
 // The game's events against the catalogue, the counters they raise and the
 // summary texts.
 #include "analytics_fixture.h"
+#include "tests/expect_log.h"
 
 namespace analyticstest {
 namespace {
@@ -38,6 +39,7 @@ protected:
 };
 
 TEST_F(EventsTest, EveryEventMatchesTheCatalogue) {
+    sbtest::ExpectLogged logged("Exception: E");
     const Product product{"com.pelmora.coins", true, false, "T-1", "0.99"};
     struct Entry {
         const char* what;

@@ -6,6 +6,7 @@
 #include "kit/analytics/ExceptionExtensions.h"
 #include "platform/desktop/desktop_sdks.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace analyticstest {
 namespace {
@@ -28,6 +29,7 @@ protected:
 };
 
 TEST_F(AnalyticsTest, ExceptionFromAComponentReachesTheJournalWithTheSessionDetails) {
+    sbtest::ExpectLogged logged("Exception: std.runtime_error: boom");
     engine::Prefs().SetInt("TotalAttempts", 10);
     LaunchApp([](AnalyticsManager&) { engine::GameObject::Create("Faulty")->AddComponent<Thrower>(); });
     Storage().CurrentLevel = 2;
@@ -46,6 +48,9 @@ TEST_F(AnalyticsTest, ExceptionFromAComponentReachesTheJournalWithTheSessionDeta
 }
 
 TEST_F(AnalyticsTest, OnlyExceptionMessagesAreReported) {
+    sbtest::ExpectLogged logged({"Assert: assert",
+                                 "Error: UnHandledException Exception: a",
+                                 "Error: bad"});
     LaunchApp();
     Frame();
     engine::Log::Warning("careful");
@@ -67,6 +72,8 @@ TEST_F(AnalyticsTest, OnlyExceptionMessagesAreReported) {
 }
 
 TEST_F(AnalyticsTest, ExceptionLoggedOnAnotherThreadIsReportedOnTheMainThread) {
+    sbtest::ExpectLogged logged({"Error: UnHandledException Exception: from a worker",
+                                 "Exception: from a worker"});
     LaunchApp();
     Frame();
     std::thread worker([] { engine::Log::Exception("from a worker", "Worker()"); });
@@ -79,6 +86,7 @@ TEST_F(AnalyticsTest, ExceptionLoggedOnAnotherThreadIsReportedOnTheMainThread) {
 }
 
 TEST_F(AnalyticsTest, DestroyedServiceLeavesNoHandlerBehind) {
+    sbtest::ExpectLogged logged("Exception: after");
     LaunchApp();
     Frame();
     engine::Engine::Get().Reset();

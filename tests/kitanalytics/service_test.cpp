@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "analytics_fixture.h"
+#include "tests/expect_log.h"
 
 namespace analyticstest {
 namespace {
@@ -150,6 +151,7 @@ TEST_F(AnalyticsTest, DependencyCheckHandsOverOnTheMainThreadThroughTheQueue) {
 }
 
 TEST_F(AnalyticsTest, FailedDependencyCheckKeepsAppAnalyticsOff) {
+    sbtest::ExpectLogged logged("Error: Firebase-Init: Could not resolve all Firebase dependencies:");
     int raised = 0;
     OnFirebaseInitialized([&raised] { ++raised; });
     for (DependencyStatus status : {DependencyStatus::UnavailableMissing, DependencyStatus::UnavailableUpdateRequired}) {
@@ -195,6 +197,7 @@ TEST_F(AnalyticsTest, DependencyCheckOnAWorkerThreadRaisesTheEventOnTheMainThrea
 }
 
 TEST_F(AnalyticsTest, SendGameLaunchEventFalseStillLogsAndInstallsTheHandler) {
+    sbtest::ExpectLogged logged("Exception: boom");
     LaunchApp([](AnalyticsManager& a) { a.SendGameLaunchEvent = false; });
     Frame();
     EXPECT_TRUE(LoggedContaining("Log: AnalyticsManager: OnAppLaunch, GameLaunch: 1 "));

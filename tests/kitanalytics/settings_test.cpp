@@ -2,6 +2,7 @@
 #include "analytics_fixture.h"
 #include "kit/analytics/AppsFlyerLogger.h"
 #include "kit/core/GameSettings.h"
+#include "tests/expect_log.h"
 
 namespace analyticstest {
 namespace {
@@ -27,6 +28,7 @@ protected:
 };
 
 TEST_F(SettingsTest, BackEndsTakeTheirSettingsFromTheAsset) {
+    sbtest::ExpectLogged logged("Error: Firebase-Init: Could not resolve all Firebase dependencies: UnavailablePermission");
     UseSettings({{"FacebookAppId", "111, 222"}, {"GooglePlayId", "com.pelmora.skybounce"}},
                 {{"DependencyStatus", "UnavailablePermission"},
                  {"TrackerPresent", false},
@@ -60,6 +62,7 @@ TEST_F(SettingsTest, BackEndsTakeTheirSettingsFromTheAsset) {
 }
 
 TEST_F(SettingsTest, UnknownDependencyStatusIsAnErrorAndAvailableIsUsed) {
+    sbtest::ExpectLogged logged("Error: AnalyticsManager.BackendSettings():");
     UseSettings(json::object(), {{"DependencyStatus", "Sometimes"}});
     LaunchApp();
     PastLatency();

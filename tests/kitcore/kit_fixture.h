@@ -26,6 +26,7 @@
 #include "platform/engine/tween.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace kittest {
 
@@ -33,6 +34,8 @@ namespace fs = std::filesystem;
 
 class KitTest : public ::testing::Test {
 protected:
+    // The kit starts here without a remote-config server.
+    sbtest::ExpectLogged m_noRemoteServer{sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber};
     void SetUp() override {
         engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() / ("kitcore-" + std::to_string(::getpid()) + "-" +

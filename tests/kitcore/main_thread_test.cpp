@@ -5,6 +5,7 @@
 
 #include "kit/core/DoOnMainThread.h"
 #include "kit_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kittest {
 namespace {
@@ -83,6 +84,7 @@ TEST_F(MainThreadQueueTest, ATaskQueuedByATaskRunsInTheSameFrame) {
 }
 
 TEST_F(MainThreadQueueTest, AThrowingTaskEndsThisFramesDrainingAndTheRestRunNextFrame) {
+    sbtest::ExpectLogged logged("Exception: std.runtime_error: task failed");
     Launch();
     Frame();
     std::vector<std::string> order;

@@ -1,5 +1,6 @@
 #include "kit/core/PrefsCommand.h"
 #include "kit_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kittest {
 namespace {
@@ -59,6 +60,11 @@ TEST_F(PrefsCommandTest, ClearDeletesEveryKeyAndTheNextLaunchStartsOver) {
 }
 
 TEST_F(PrefsCommandTest, BadUsageIsRefusedWithExitCodeTwo) {
+    sbtest::ExpectLogged logged({"Error: prefs: --data-dir needs a value",
+                                 "Error: prefs: missing action",
+                                 "Error: prefs: unknown action",
+                                 "Error: prefs: unknown option --bogus",
+                                 "Error: prefs: dump takes no 'clear'"});
     const std::vector<std::vector<std::string>> cases = {
         {"prefs"}, {"prefs", "dance"}, {"prefs", "dump", "clear"}, {"prefs", "dump", "--bogus"},
         {"prefs", "dump", "--data-dir"},

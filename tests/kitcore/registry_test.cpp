@@ -2,6 +2,7 @@
 #include <set>
 
 #include "kit_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kittest {
 namespace {
@@ -95,6 +96,7 @@ TEST_F(RegistryTest, SceneObjectsFindTheServicesInTheirCreationStepWhicheverRuns
 }
 
 TEST_F(RegistryTest, TwoRegistriesLogTheErrorAndTheSecondRemovesItself) {
+    sbtest::ExpectLogged logged("Error: [Singleton] multiple instances of 'PelmoraSDKSlim.Managers' found!");
     Managers* first = nullptr;
     Managers* second = nullptr;
     Managers* found = nullptr;
@@ -143,6 +145,7 @@ TEST_F(RegistryTest, InstanceWithoutAnObjectCreatesABareOneAndLogsOnlyThen) {
 }
 
 TEST_F(RegistryTest, MissingStorageIsInstantiatedFromItsTemplateAtPositionFour) {
+    sbtest::ExpectLogged logged("Error: FindDeepChild didn't find:");
     Managers* registry = nullptr;
     Engine::Get().RegisterScene("Partial", [&] {
         registry = GameObject::Create("Managers")->AddComponent<Managers>();
@@ -167,6 +170,7 @@ TEST_F(RegistryTest, MissingStorageIsInstantiatedFromItsTemplateAtPositionFour) 
 }
 
 TEST_F(RegistryTest, SplashGoesToTheFrontEvenWhenSetWhileASetAdsFieldStaysPut) {
+    sbtest::ExpectLogged logged("Error: FindDeepChild didn't find:");
     struct Case {
         bool adsSet;
         std::vector<std::string> order;
@@ -218,6 +222,7 @@ TEST_F(RegistryTest, PersistentServiceUnderAnotherObjectIsDetachedFirst) {
 }
 
 TEST_F(RegistryTest, AServiceTemplateThatCannotBeLoadedIsLoggedAndTheGameGoesOn) {
+    sbtest::ExpectLogged logged("Error: Managers.validateManagers(): the template 'AdsManager'");
     struct Case {
         const char* what;
         std::function<void()> registerAds;

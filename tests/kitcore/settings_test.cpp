@@ -4,6 +4,7 @@
 
 #include "kit/core/GameSettings.h"
 #include "kit_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kittest {
 namespace {
@@ -30,6 +31,7 @@ protected:
 };
 
 TEST_F(SettingsTest, TheShippedAssetLoadsAllSectionsWithTheirDefaults) {
+    sbtest::ExpectLogged logged("Error: Utils-OpenUrlStore GooglePlayId is Empty");
     GameSettings& s = GameSettings::Instance();
     EXPECT_TRUE(engine::Log::Captured().empty()) << testing::PrintToString(engine::Log::Captured());
     EXPECT_FALSE(s.General.IsDebugEnabled);
@@ -78,6 +80,7 @@ TEST_F(SettingsTest, AnEmptyAdMobIdIsNotAnAbsentOne) {
 }
 
 TEST_F(SettingsTest, BadAssetsNameTheFileAndWhatIsWrongAndKeepDefaults) {
+    sbtest::ExpectLogged logged("Error: GameSettings.Instance():");
     struct Case {
         const char* text;
         std::string error;
@@ -115,6 +118,7 @@ TEST_F(SettingsTest, BadAssetsNameTheFileAndWhatIsWrongAndKeepDefaults) {
 }
 
 TEST_F(SettingsTest, SecretsAndIdsNeverReachTheLog) {
+    sbtest::ExpectLogged logged("Error: GameSettings.Instance():");
     Assets("GameSettings", R"({"General": {"GooglePlayId": 12, "FacebookAppId": "fb-secret-0001"},
         "Screenshots": {}, "AdsMediation": {"HeyZapID": "hz-secret-0002", "AppLovinSDKKey": "al-secret-0003",
         "AdMobAppId": ["admob-secret-0004"]}, "RemoteSettings": {}, "Analytics": {"AppsFlyerKey": "af-secret-0005"}})");
@@ -127,6 +131,7 @@ TEST_F(SettingsTest, SecretsAndIdsNeverReachTheLog) {
 }
 
 TEST_F(SettingsTest, SDKVersionsAreLoadedByNameOnEveryRead) {
+    sbtest::ExpectLogged logged("Error: SDKVersions.Load():");
     AdsMediationEditor& ads = GameSettings::Instance().AdsMediation;
     std::shared_ptr<SDKVersions> list = ads.SDKVersionsList();
     ASSERT_TRUE(list);
@@ -177,6 +182,8 @@ TEST_F(SettingsTest, SectionPropertiesReachTheRegistrysServicesAndEditorActionsD
 }
 
 TEST_F(SettingsTest, ManifestActionsForwardTheSettingsToTheManifest) {
+    sbtest::ExpectLogged logged({"Error: AndroidManifest.FetchAndroidManifestData() found no meta-data node android:name='applovin.sdk.key' in the manifest",
+                                 "Error: GeneralEditor.UpdatePackageInManifest(): BundleIdentifier is not set in the settings; the manifest is untouched"});
     const fs::path data = m_dir / "project" / "Assets";
     fs::create_directories(data / "Plugins" / "Android");
     const fs::path manifest = data / "Plugins" / "Android" / "AndroidManifest.xml";

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "kit_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kittest {
 namespace {
@@ -24,6 +25,7 @@ protected:
 };
 
 TEST_F(SplashTest, TimetableHoldsWithDefaultAndWithALongerBackgroundDelay) {
+    sbtest::ExpectLogged logged("Error: RemoteSettingsManager.BuildTemplate():");
     struct Case {
         const char* settings;  // null: the shipped asset
         double before, after;  // IsFinished turns true between these times
@@ -78,6 +80,8 @@ TEST_F(SplashTest, TimetableHoldsWithDefaultAndWithALongerBackgroundDelay) {
 }
 
 TEST_F(SplashTest, ShowsOnlyWhenEnabledForWhereItRuns) {
+    sbtest::ExpectLogged logged({"Error: GameSettings.Instance():",
+                                 "Error: RemoteSettingsManager.BuildTemplate():"});
     struct Case {
         bool editor, onDevice, onEditor, shown;
     };
@@ -101,6 +105,9 @@ TEST_F(SplashTest, ShowsOnlyWhenEnabledForWhereItRuns) {
 }
 
 TEST_F(SplashTest, BadSettingsFileIsLoggedWithItsNameAndLeavesTheSplashOff) {
+    sbtest::ExpectLogged logged({"Error: GameSettings.Instance():",
+                                 "Error: RemoteSettingsManager.BuildTemplate():",
+                                 "Error: SplashScreenManager.BuildTemplate():"});
     struct Case {
         const char* text;
         std::string error;
@@ -125,6 +132,9 @@ TEST_F(SplashTest, BadSettingsFileIsLoggedWithItsNameAndLeavesTheSplashOff) {
 }
 
 TEST_F(SplashTest, OutOfRangeTimingsAreRefusedOneLineEachAndKeepTheirDefaults) {
+    sbtest::ExpectLogged logged({"Error: GameSettings.Instance():",
+                                 "Error: RemoteSettingsManager.BuildTemplate():",
+                                 "Error: SplashScreenManager.BuildTemplate():"});
     struct Case {
         const char* key;
         double value;
@@ -151,6 +161,7 @@ TEST_F(SplashTest, OutOfRangeTimingsAreRefusedOneLineEachAndKeepTheirDefaults) {
 }
 
 TEST_F(SplashTest, MissingImagesAreReportedAndIsFinishedStillComesOnTime) {
+    sbtest::ExpectLogged logged("Error: FindDeepChild didn't find:");
     engine::Resources::RegisterTemplate("SplashScreenManager", [] {
         engine::GameObject* go = engine::GameObject::Create("SplashScreenManager");
         go->AddComponent<SplashScreenManager>()->ShowSplash = true;

@@ -6,6 +6,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "tests/expect_log.h"
 
 namespace kittest {
 
@@ -51,6 +52,8 @@ protected:
 };
 
 TEST_F(UtilsTest, OpenUrlStoreOpensOnlyAValidPackageAndReportsIt) {
+    sbtest::ExpectLogged logged({"Error: OpenStore: market://details?id=com.pelmora.skybounce_2",
+                                 "Error: Utils-OpenUrlStore GooglePlayId is"});
     LaunchWithRecordingAnalytics();
     struct Case {
         std::string id;
@@ -90,6 +93,7 @@ TEST_F(UtilsTest, OpenUrlStoreOpensOnlyAValidPackageAndReportsIt) {
 }
 
 TEST_F(UtilsTest, GetUrlStoreBuildsTheLinkOrAnswersEmpty) {
+    sbtest::ExpectLogged logged("Error: Utils-GetUrlStore GooglePlayId is");
     EXPECT_EQ(Utils::GetUrlStore("com.pelmora.skybounce", ""), "market://details?id=com.pelmora.skybounce");
     EXPECT_EQ(Utils::GetUrlStore("", "123"), "");
     EXPECT_TRUE(Logged("Error: Utils-GetUrlStore GooglePlayId is Empty"));
@@ -98,6 +102,7 @@ TEST_F(UtilsTest, GetUrlStoreBuildsTheLinkOrAnswersEmpty) {
 }
 
 TEST_F(UtilsTest, FindDeepChildPrefersDirectChildrenThenTheEarliestSubtree) {
+    sbtest::ExpectLogged logged("Error: FindDeepChild didn't find: 'Nope' on GameObject: 'Root'");
     GameObject* root = GameObject::Create("Root");
     GameObject* a = Child(root, "A");
     GameObject* deepInA = Child(Child(a, "A1"), "Target");

@@ -5,6 +5,7 @@
 
 #include "platform/desktop/configure_remote.h"
 #include "remote_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kitremote_test {
 namespace {
@@ -84,6 +85,7 @@ TEST_F(ConfigureTest, NoneOverridesMeanNoServerAndRealtimeTheRealClock) {
 }
 
 TEST_F(ConfigureTest, BadOverrideIsAnErrorAndKeepsTheConfiguredSource) {
+    sbtest::ExpectLogged logged("Error: RemoteSources: --remote-settings \"ftp://nowhere\": only http:// addresses and file paths are supported; using http://");
     WriteSources();
     engine::sdk::ConfigureRemote(m_dir.string(), "ftp://nowhere", "", false);
     EXPECT_EQ(RemoteSettingsService::Main().Source(), settingsServer.Source());
@@ -131,6 +133,7 @@ TEST(Game, HeadlessWithoutRemoteSettingsStartsAtTheTimeout) {
     std::string line, timeoutLine;
     int timeouts = 0, updates = 0;
     while (std::getline(in, line)) {
+        sbtest::CheckChildLog(line);
         if (line.find("Log: onRemoteSettingsTimeout()") != std::string::npos) {
             ++timeouts;
             timeoutLine = line;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "remote_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kitremote_test {
 namespace {
@@ -141,6 +142,7 @@ TEST_F(FetchTest, FailedFetchesReportFalseAndKeepTheValues) {
 }
 
 TEST_F(FetchTest, ThrottlingAndTheCache) {
+    sbtest::ExpectLogged logged("Error: Firebase-Fetch: Fetch throttled until");
     ConfigureLoopback();
     Launch();
     RemoteSettingsManager* service = Service();
@@ -183,6 +185,7 @@ TEST_F(FetchTest, ThrottlingAndTheCache) {
 }
 
 TEST_F(FetchTest, CorruptCacheIsIgnoredWithAnErrorAndRefetched) {
+    sbtest::ExpectLogged logged("Error: RemoteConfig: ignoring the corrupt cache");
     std::ofstream(m_dir / RemoteConfig::kCacheFileName) << "{\"version\": 1, \"active\": [trunc";
     ConfigureLoopback();
     EXPECT_EQ(CountContaining("Error: RemoteConfig: ignoring the corrupt cache"), 1u);
@@ -196,6 +199,7 @@ TEST_F(FetchTest, CorruptCacheIsIgnoredWithAnErrorAndRefetched) {
 
 // The status read after the task is the SDK's record of its last fetch.
 TEST_F(FetchTest, HandlerCanBeCalledTwice) {
+    sbtest::ExpectLogged logged("Error: Firebase-Fetch: Latest Fetch call still pending.");
     ConfigureLoopback();
     Launch();
     ASSERT_EQ(Fetch(), std::vector<bool>{true});  // leaves a successful cache

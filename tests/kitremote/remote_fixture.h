@@ -28,6 +28,7 @@
 #include "kit/core/GameRuntime.h"
 #include "platform/runtime/runtime.h"
 #include "tests/remotesdk/loopback_server.h"
+#include "tests/expect_log.h"
 
 namespace kitremote_test {
 
@@ -54,6 +55,8 @@ inline const std::string k_DefaultStateLine =
 
 class RemoteTest : public ::testing::Test {
 protected:
+    // The kit starts here without a remote-config server unless the test gives it one.
+    sbtest::ExpectLogged m_noRemoteServer{sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber};
     void SetUp() override {
         engine::Runtime::Reset();
         m_dir = fs::temp_directory_path() / ("kitremote-" + std::to_string(::getpid()) + "-" +

@@ -1,6 +1,7 @@
 // The start-up wait: a server answer, the timeout, completions that did not
 // reach the server, the kill switch and the debug canvas.
 #include "remote_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kitremote_test {
 namespace {
@@ -178,6 +179,7 @@ TEST_F(StartupTest, HangingServerLeavesTheGameWaitingForTheRetry) {
 // The kill switch, from the server or from a local default: after the update
 // step's line and the ready event, "Amazing Game" and the app closes.
 TEST_F(StartupTest, KillSwitchClosesTheAppAfterTheReadyEvent) {
+    sbtest::ExpectLogged logged("Error: Amazing Game");
     struct Case {
         const char* name;
         bool fromServer;

@@ -5,6 +5,7 @@
 #include "kit/core/SettingsReader.h"
 #include "platform/engine/application.h"
 #include "remote_fixture.h"
+#include "tests/expect_log.h"
 
 namespace kitremote_test {
 namespace {
@@ -135,6 +136,7 @@ TEST_F(ValuesTest, TemplateReadsTheShippedSettingsAsset) {
 }
 
 TEST_F(ValuesTest, BadTemplateSettingsAreErrorsAndKeepTheDefaults) {
+    sbtest::ExpectLogged logged("Error: RemoteSettingsManager.BuildTemplate():");
     fs::create_directories(m_dir / "assets");
     std::ofstream(m_dir / "assets" / "RemoteSettingsManager.json")
         << R"({"RemoteSettingsTimeoutSeconds": "ten", "GameRemoteSettings": {"IsBannerEnabled": 1},

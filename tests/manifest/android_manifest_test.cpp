@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "tests/manifest/manifest_fixture.h"
+#include "tests/expect_log.h"
 
 namespace manifest_test {
 namespace {
@@ -300,6 +301,9 @@ using AndroidManifestErrors = ManifestProject;
 
 // Every failure is one error line naming the file and the node, and the file stays as it was.
 TEST_F(AndroidManifestErrors, FailuresLogTheFileAndNodeAndChangeNothing) {
+    sbtest::ExpectLogged logged({"Error: AndroidManifest.FetchAndroidManifestData(",
+                                 "Error: AndroidManifest.SaveAndroidManifestData(",
+                                 "Error: AndroidManifest.UpdateAndroidManifestPackageName("});
     using Run = std::function<bool(const std::string&)>;
     const Run fetchKey = [](const std::string& d) {
         return !AndroidManifest::FetchAndroidManifestData(d, kAppLovin, kAttr).has_value();
@@ -364,6 +368,7 @@ TEST_F(AndroidManifestErrors, FailuresLogTheFileAndNodeAndChangeNothing) {
 }
 
 TEST_F(AndroidManifestErrors, SecretNeverReachesTheLog) {
+    sbtest::ExpectLogged logged("Error: AndroidManifest.SaveAndroidManifestData() cannot read the manifest");
     Install("full.xml");
     AndroidManifest::FetchAndroidManifestData(DataFolder(), kAppLovin, kAttr);
     AndroidManifest::SaveAndroidManifestData(DataFolder(), "SECRETsecretSECRET9876", kAppLovin, kAttr);

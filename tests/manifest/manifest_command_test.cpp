@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/manifest/manifest_fixture.h"
+#include "tests/expect_log.h"
 
 namespace manifest_test {
 namespace {
@@ -106,6 +107,7 @@ TEST_F(ManifestCommand, FetchChangesOnlyTheValueInTheSettingsText) {
 }
 
 TEST_F(ManifestCommand, WithoutSettingsTheFileInsideTheProjectIsUsed) {
+    sbtest::ExpectLogged logged("Error: manifest: cannot read the settings file");
     Install("full.xml");
     const fs::path inProject = root / "Assets" / "GameSettings.json";
     const auto run = [&](std::vector<std::string> args) {
@@ -148,6 +150,18 @@ TEST_F(ManifestCommand, NothingToChangeSaysWhy) {
 }
 
 TEST_F(ManifestCommand, ErrorsExitNonZeroAndTouchNeitherFile) {
+    sbtest::ExpectLogged logged({"Error: AndroidManifest.FetchAndroidManifestData()",
+                                 "Error: AndroidManifest.SaveAndroidManifestData() cannot read the manifest",
+                                 "Error: AndroidManifest.UpdateAndroidManifestPackageName() the manifest",
+                                 "Error: manifest: --settings needs a value",
+                                 "Error: manifest: cannot read the settings file",
+                                 "Error: manifest: missing action",
+                                 "Error: manifest: package takes no network",
+                                 "Error: manifest: set needs one network, applovin or admob",
+                                 "Error: manifest: the settings file",
+                                 "Error: manifest: unknown action push",
+                                 "Error: manifest: unknown network unity",
+                                 "Error: manifest: unknown option --force"});
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -197,6 +211,7 @@ TEST_F(ManifestCommand, ErrorsExitNonZeroAndTouchNeitherFile) {
 }
 
 TEST_F(ManifestCommand, ProjectIsRequired) {
+    sbtest::ExpectLogged logged("Error: manifest: missing --project");
     Install("full.xml");
     Settings(R"({"AdsMediation": {"AppLovinSDKKey": "NEWkey"}})");
     EXPECT_NE(skybounce::RunManifestCommand({"set", "applovin", "--settings", SettingsFile().string()}), 0);

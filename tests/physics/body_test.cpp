@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tests/physics/physics_fixture.h"
+#include "tests/expect_log.h"
 
 namespace physics_test {
 namespace {
@@ -194,6 +195,15 @@ TEST_F(PhysicsTest, CollidersMoveOntoABodyAddedLaterAndBackToStaticWhenItGoes) {
 }
 
 TEST_F(PhysicsTest, NonFiniteInputIsRefusedWithAnErrorNamingTheObject) {
+    sbtest::ExpectLogged logged({"Error: Physics2D refused the non-finite position of 'Hero'",
+                                 "Error: Rigidbody2D.AddForce refused a non-finite or invalid value on 'Hero'",
+                                 "Error: Rigidbody2D.MovePosition refused a non-finite or invalid value on 'Hero'",
+                                 "Error: Rigidbody2D.SetAngularVelocity refused a non-finite or invalid value on 'Hero'",
+                                 "Error: Rigidbody2D.SetGravityScale refused a non-finite or invalid value on 'Hero'",
+                                 "Error: Rigidbody2D.SetMass refused a non-finite or invalid value on 'Hero'",
+                                 "Error: Rigidbody2D.SetPosition refused a non-finite or invalid value on 'Hero'",
+                                 "Error: Rigidbody2D.SetRotation refused a non-finite or invalid value on 'Hero'",
+                                 "Error: Rigidbody2D.SetVelocity refused a non-finite or invalid value on 'Hero'"});
     Rigidbody2D* rb = Ball({1, 2}, "Hero");
     Steps(1);
     Vec2 position = rb->position();

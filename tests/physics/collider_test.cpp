@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tests/physics/physics_fixture.h"
+#include "tests/expect_log.h"
 
 namespace physics_test {
 namespace {
@@ -160,6 +161,7 @@ TEST_F(PhysicsTest, DisabledColliderReportsNothingAndLetsThingsPass) {
 }
 
 TEST_F(PhysicsTest, LayerMatrixDecidesWhichCollidersMeet) {
+    sbtest::ExpectLogged logged("Error: Physics2D.IgnoreLayerCollision: layers must be 0 to 31, got 40 and 1");
     Physics2D::IgnoreLayerCollision(8, 9);
     EXPECT_TRUE(Physics2D::GetIgnoreLayerCollision(9, 8));
     EXPECT_FALSE(Physics2D::GetIgnoreLayerCollision(8, 8));
@@ -201,7 +203,39 @@ TEST_P(OneWayTest, RisingBallPassesUpThroughAOneWayColliderAndLandsOnIt) {
 INSTANTIATE_TEST_SUITE_P(Platforms, OneWayTest,
                          ::testing::Values(OneWayCase{true, true, 2}, OneWayCase{false, false, 2}));
 
+// The one-way rule reads the ball's velocity relative to the platform's: a
+// platform rising faster than a ball above it catches and lifts it, and a
+// ball rising through a platform that rises slower still passes.
+TEST_F(PhysicsTest, OneWayRuleOnAMovingPlatformReadsTheRelativeVelocity) {
+    struct Case {
+        const char* name;
+        float ballY, ballRise, platformRise;
+        bool onTop;  // the ball ends riding on the platform
+    };
+    for (const Case& c : {Case{"overtaken while rising slower", 0.6f, 2.f, 4.f, true},
+                          Case{"overtaken while at rest", 0.6f, 0.f, 4.f, true},
+                          Case{"rising through it faster", -0.6f, 9.f, 2.f, false}}) {
+        SCOPED_TRACE(c.name);
+        engine::Runtime::Reset();
+        Time::fixedDeltaTime() = 0.02f;
+        BoxCollider2D* shelf = Platform("Shelf", {0, 0}, true);
+        Rigidbody2D* platform = Body(shelf->gameObject(), RigidbodyType2D::Kinematic);
+        platform->SetVelocity({0, c.platformRise});
+        Rigidbody2D* ball = Ball({0, c.ballY});
+        ball->SetVelocity({0, c.ballRise});
+        Steps(25);
+        const float above = ball->position().y - platform->position().y;
+        if (c.onTop) {
+            EXPECT_NEAR(above, 0.35f, 0.03f);
+            EXPECT_NEAR(ball->velocity().y, c.platformRise, 0.2f);
+        } else {
+            EXPECT_GT(above, 0.35f) << "it passed up through the platform and flies above it";
+        }
+    }
+}
+
 TEST_F(PhysicsTest, CallbackExceptionIsReportedAndTheOthersStillHear) {
+    sbtest::ExpectLogged logged("Exception: std.runtime_error: contact went wrong");
     Platform("Floor", {0, 0});
     Rigidbody2D* ball = Ball({0, 2});
     ball->gameObject()->AddComponent<Thrower>();

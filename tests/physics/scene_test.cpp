@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tests/physics/physics_fixture.h"
+#include "tests/expect_log.h"
 
 namespace physics_test {
 namespace {
@@ -160,6 +161,8 @@ TEST_F(ClimbTest, SameRunTwiceEndsInTheSamePlacesWhateverRanBefore) {
 }
 
 TEST_F(ClimbTest, NonFiniteInputDuringTheClimbIsRefusedAndTheClimbGoesOn) {
+    sbtest::ExpectLogged logged({"Error: Rigidbody2D.AddForce refused a non-finite or invalid value on 'Ball'",
+                                 "Error: Rigidbody2D.SetVelocity refused a non-finite or invalid value on 'Ball'"});
     auto* bouncer = Engine::Get().Find("Ball")->GetComponent<Bouncer>();
     Steps(20);
     bouncer->body->SetVelocity({std::numeric_limits<float>::quiet_NaN(), 7});

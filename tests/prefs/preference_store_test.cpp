@@ -24,6 +24,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace engine {
 namespace {
@@ -282,6 +283,7 @@ struct Damage {
 
 // A broken file is kept beside a fresh store; the one error names both files.
 TEST_F(PreferenceStoreTest, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
+    sbtest::ExpectLogged logged("Error: PreferenceStore: the store");
     const std::vector<Damage> table = {
         {"not a database",
          [](const std::string& path) {
@@ -330,6 +332,7 @@ TEST_F(PreferenceStoreTest, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
 }
 
 TEST_F(PreferenceStoreTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy) {
+    sbtest::ExpectLogged logged("Error: PreferenceStore: the store");
     fs::create_directories(dir);
     WriteFile(file, "first broken store");
     ASSERT_TRUE(store.Open(dir));
@@ -343,6 +346,7 @@ TEST_F(PreferenceStoreTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy) {
 }
 
 TEST_F(PreferenceStoreTest, UnusableDirectoryKeepsWorkingInMemory) {
+    sbtest::ExpectLogged logged("Error: PreferenceStore: cannot create the data directory");
     WriteFile(root / "blocker", "a file where a directory should be");
     std::string bad = (root / "blocker" / "skybounce").string();
     EXPECT_FALSE(store.Open(bad));

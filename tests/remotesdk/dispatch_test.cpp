@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "tests/expect_log.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ TEST(Dispatcher, DeterministicWorkRunsAtTheHandOverWhileTheMainThreadWaits) {
 }
 
 TEST(Dispatcher, JobsAreHandedOverInStartOrderAndFailuresStopNothing) {
+    sbtest::ExpectLogged logged({"Error: Worker job failed: work broke",
+                                 "Exception: handler broke"});
     LogCapture capture;
     engine::Dispatcher dispatcher;
     std::vector<int> order;

@@ -7,6 +7,7 @@
 
 #include "loopback_server.h"
 #include "platform/engine/dispatch.h"
+#include "tests/expect_log.h"
 
 namespace {
 
@@ -248,6 +249,7 @@ TEST_F(RemoteConfigTest, AFailedFetchFaultsTheTaskAndKeepsTheActiveValues) {
 }
 
 TEST_F(RemoteConfigTest, ACorruptCacheIsIgnoredWithAnErrorAndRefetched) {
+    sbtest::ExpectLogged logged("Error: RemoteConfig: ignoring the corrupt cache");
     // Times no calendar shows: a fetch long before 1970 from this very server
     // must not pass for a fresh one, nor overflow the expiry sum.
     const std::string farPast = R"({"version": 1, "source": ")" + server.Source().ToString() +

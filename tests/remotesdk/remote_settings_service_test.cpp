@@ -8,6 +8,7 @@
 
 #include "loopback_server.h"
 #include "platform/engine/dispatch.h"
+#include "tests/expect_log.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ TEST_F(RemoteSettingsServiceTest, ReconfiguringDropsAnswersOnTheirWayAndKeepsHan
 }
 
 TEST_F(RemoteSettingsServiceTest, AHandlerMayUnsubscribeWhileCalledAndAThrowingOneStopsNoOther) {
+    sbtest::ExpectLogged logged("Exception: handler broke");
     int calls = 0;
     int id = 0;
     id = service.AddCompletedHandler([&](bool, bool, int) {

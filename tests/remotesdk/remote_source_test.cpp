@@ -8,6 +8,7 @@
 
 #include "loopback_server.h"
 #include "platform/desktop/calendar.h"
+#include "tests/expect_log.h"
 
 namespace {
 
@@ -132,6 +133,8 @@ TEST(RemoteSources, AFreshRunAnswersFromTheEmbeddedFiles) {
 }
 
 TEST(RemoteSources, TheDataDirectoryFileWinsAndBadEntriesKeepTheirDefault) {
+    sbtest::ExpectLogged logged({"\"readTimeoutMs\" must be a whole number of milliseconds",
+                                 "\"remoteConfig\" \"https://x/\": only http:// addresses"});
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json",
@@ -153,6 +156,9 @@ TEST(RemoteSources, TheDataDirectoryFileWinsAndBadEntriesKeepTheirDefault) {
 
 // null is a value of the wrong type, not a key left out.
 TEST(RemoteSources, ANullValueIsABadValueNotAnAbsentOne) {
+    sbtest::ExpectLogged logged({"\"deadlineMs\" must be a whole number of milliseconds",
+                                 "\"readTimeoutMs\" must be a whole number of milliseconds",
+                                 "\"remoteSettings\" not a string"});
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json",
@@ -169,6 +175,7 @@ TEST(RemoteSources, ANullValueIsABadValueNotAnAbsentOne) {
 }
 
 TEST(RemoteSources, ACorruptDataFileFallsBackToTheShippedOne) {
+    sbtest::ExpectLogged logged("Error: RemoteSources: ignoring");
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json", "{\"remoteSettings\": ");
@@ -183,6 +190,7 @@ TEST(RemoteSources, ACorruptDataFileFallsBackToTheShippedOne) {
 }
 
 TEST(RemoteSources, CommandLineOverridesKeepTheTimeouts) {
+    sbtest::ExpectLogged logged("Error: RemoteSources: --remote-settings \"https://nope/\": only http:// addresses and file paths are supported; using http://");
     LogCapture capture;
     TempDir data;
     WriteFile(data.Path() / "remote_sources.json", R"({"readTimeoutMs": 700})");

@@ -9,12 +9,15 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include "tests/expect_log.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(NoDisplay, SdlsInvisibleDriversFallBackToHeadlessUnlessAskedFor) {
+    // The runs name no remote-config server.
+    sbtest::ExpectLogged noServer(sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber);
     const fs::path dir = fs::temp_directory_path() / ("skybounce_nodisplay_" + std::to_string(::getpid()));
     struct Case {
         const char* env;
@@ -41,6 +44,7 @@ TEST(NoDisplay, SdlsInvisibleDriversFallBackToHeadlessUnlessAskedFor) {
         std::ifstream out(dir / "out.txt");
         std::stringstream log;
         log << out.rdbuf();
+        sbtest::CheckChildLog(log.str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log.str();
         const nlohmann::json summary = nlohmann::json::parse(std::ifstream(dir / "summary.json"), nullptr, false);
         ASSERT_TRUE(summary.is_object()) << log.str();

@@ -13,6 +13,7 @@
 #include "platform/engine/ui.h"
 #include "platform/runtime/runtime.h"
 #include "platform/sdl/scene_renderer.h"
+#include "tests/expect_log.h"
 
 using namespace engine;
 using namespace engine::sdl;
@@ -277,6 +278,7 @@ TEST_F(RenderTest, ImmediateModeLabelIsDrawnFromTheTopLeft) {
 }
 
 TEST(TextRendererFont, MissingFontIsOneErrorAndNoText) {
+    sbtest::ExpectLogged logged("Error: Text: no font at /nonexistent/font.ttf (Couldn't open /nonexistent/font.ttf); texts are not drawn");
     Log::SetConsole(false);
     Log::Capture(true);
     Log::ClearCaptured();

@@ -22,6 +22,7 @@
 #include "tests/drag_off_script.h"
 #include "tests/sdl/png_reader.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,8 @@ std::string Which(const char* tool) {
 
 class Windowed : public ::testing::Test {
 protected:
+    // The runs name no remote-config server.
+    sbtest::ExpectLogged m_noRemoteServer{sbtest::k_NoRemoteServer, sbtest::ExpectLogged::AnyNumber};
     static void SetUpTestSuite() {
         std::string xvfb = Which("Xvfb");
         if (xvfb.empty()) {
@@ -99,6 +102,7 @@ protected:
                                        : env + s_xvfbRun + " -a -s '-screen 0 1280x1024x24' " + bin + common + args;
         cmd += " > " + (dir / "out.txt").string() + " 2>&1";
         int status = std::system(cmd.c_str());
+        sbtest::CheckChildLog(Output());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // Runs one of the WindowedChild tests in a child process on the server.

@@ -19,6 +19,7 @@
 #include "platform/runtime/runtime.h"
 #include "steering/MovementXBase.h"
 #include "steering/Steering.h"
+#include "tests/expect_log.h"
 
 namespace skybounce::test {
 
@@ -49,6 +50,10 @@ struct Act {
 
 class SteeringRig : public ::testing::Test {
 protected:
+    // The ball asks for the splash, which no scene here holds: the kit makes a bare one.
+    sbtest::ExpectLogged m_bareSplash{{"Error: FindDeepChild didn't find: 'SplashBackground' on GameObject: 'New Game Object'",
+                                       "Error: FindDeepChild didn't find: 'SplashLogo' on GameObject: 'New Game Object'"},
+                                      sbtest::ExpectLogged::AnyNumber};
     void SetUp() override {
         engine::Runtime::Reset();
         engine::Input::Reset();

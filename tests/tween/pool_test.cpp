@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 using namespace engine;
 
@@ -110,6 +111,7 @@ TEST_F(PoolTest, AnEmptyPoolGrowsQuietly) {
 }
 
 TEST_F(PoolTest, UnknownIdLogsOneErrorAndGivesNull) {
+    sbtest::ExpectLogged logged("Error: No pool with id 4859");
     EXPECT_EQ(Pools::Take(4859, {0, 0, 0}), nullptr);
     EXPECT_EQ(Pools::Take(4859), nullptr);
     ASSERT_EQ(Log::Captured().size(), 2u);
@@ -135,6 +137,7 @@ TEST_F(PoolTest, ReturnFindsThePoolByObject) {
 }
 
 TEST_F(PoolTest, AnObjectFromNoPoolGetsAPoolOfItsOwn) {
+    sbtest::ExpectLogged logged("Error: Pool -2 is empty and has no template to build more");
     Resources::RegisterTemplate("crackedPlatform", [] { return GameObject::Create("crackedPlatform"); });
     GameObject* loose = Instantiate(*Resources::FindTemplate("crackedPlatform"), {0, 3, 0}, 0);
     GameObject* stray = GameObject::Create("stray");

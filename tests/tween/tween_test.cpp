@@ -10,6 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/runtime/runtime.h"
+#include "tests/expect_log.h"
 
 using namespace engine;
 
@@ -395,6 +396,7 @@ TEST_F(TweenTest, CallbacksMayStartAndKillTweens) {
 }
 
 TEST_F(TweenTest, ExceptionInASetterIsLoggedOnceAndStopsThatTweenOnly) {
+    sbtest::ExpectLogged logged("Exception: std.runtime_error: broken setter");
     Tween::Float(dial, [] { return 0.f; }, [](float) { throw std::runtime_error("broken setter"); }, 1.f, 1.f);
     FloatOf(dial, 1.f, 1.f).SetEase(Ease::Linear);
     Run(1.f);
@@ -404,6 +406,8 @@ TEST_F(TweenTest, ExceptionInASetterIsLoggedOnceAndStopsThatTweenOnly) {
 }
 
 TEST_F(TweenTest, SequencesRefuseChangesOnceStartedAndForeignTweens) {
+    sbtest::ExpectLogged logged({"Error: Tween: a sequence can't be changed once it has started",
+                                 "Error: Tween: only a new tween can be added to a sequence"});
     Sequence seq = Sequence::Create();
     seq.AppendInterval(1.f);
     Tween running = FloatOf(dial, 1.f, 1.f);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.h"
+#include "tests/expect_log.h"
 
 using namespace engine;
 
@@ -144,6 +145,7 @@ TEST_F(ButtonTest, GameCodeSeesWhetherAPressIsOverUI) {
 }
 
 TEST_F(ButtonTest, ThrowingListenerIsReportedAndTheOthersStillRun) {
+    sbtest::ExpectLogged logged("Exception: std.runtime_error: bad handler");
     int calls = 0;
     front->onClick.RemoveAllListeners();
     int id = front->onClick.AddListener([] { throw std::runtime_error("bad handler"); });
