@@ -10,9 +10,11 @@
 #   scripts/screenshots.sh OUT_DIR [BUILD_DIR]     (BUILD_DIR: build/release)
 #
 # The phone pictures (web-phone-*.png) are the browser build (scripts/web.sh build)
-# in headless Chromium at 390x844 and device pixel ratio 3
-# (scripts/screenshots/web_phone.py), which also checks that the bars beside the
-# game stay black in two landscape windows. WEB=0 leaves them out.
+# in headless Chromium at 390x844 and device pixel ratio 3: the splash, steering and
+# relaunch from scripts/screenshots/web_phone.py, which also checks that the bars
+# beside the game stay black in two landscape windows; the welcome, a run, the
+# continue offer and the offline relaunch from the browser test as it plays
+# (tests/web/browser_test.py --shots). WEB=0 leaves them out.
 #
 # A fixed step draws every frame as fast as it can; with a software GL driver
 # the level-6 picture (about 100 s of play) takes a minute or two.
@@ -129,4 +131,5 @@ shot letterbox-wide $((streak + 14)) "${play[@]}" --window 1280x720
 if [ "${WEB:-1}" != 0 ]; then
   "$root/scripts/web.sh" build >"$work/web-build.log" 2>&1 || { echo "screenshots: the web build failed:" >&2; tail -20 "$work/web-build.log" >&2; exit 1; }
   /usr/bin/python3 "$inputs/web_phone.py" "$root/build/web" "$out"
+  /usr/bin/python3 "$root/tests/web/browser_test.py" "$root/build/web" --shots "$(cd "$out" && pwd)"
 fi
