@@ -127,44 +127,36 @@ BENCHMARK_CAPTURE(BM_ReadFour, Together, [](const engine::PreferenceStore& s) {
     return ReadFour(s);
 })->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
-void BM_Sync(benchmark::State& state) {
+// Times `sync` after each write, `prepare` (untimed) first; median and worst.
+template <class Prepare, class Sync>
+void TimeSyncs(benchmark::State& state, Prepare prepare, Sync sync) {
     TempStore t;
     int i = 0;
     std::vector<double> samples;
     samples.reserve(1 << 12);
     for (auto _ : state) {
         state.PauseTiming();
+        prepare(t.store);
         t.store.SetInt("Diamonds", ++i);
         state.ResumeTiming();
         auto start = Clock::now();
-        t.store.Sync();
+        sync(t.store);
         samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     std::sort(samples.begin(), samples.end());
     state.counters["median_us"] = samples[samples.size() / 2];
     state.counters["max_us"] = samples.back();
 }
+
+void BM_Sync(benchmark::State& state) {
+    TimeSyncs(state, [](auto&) {}, [](auto& store) { store.Sync(); });
+}
 BENCHMARK(BM_Sync)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The same sync asked of the store's worker, as at a scene load: what the
 // calling thread spends on it (the worker's own time is not counted).
 void BM_SyncInBackground(benchmark::State& state) {
-    TempStore t;
-    int i = 0;
-    std::vector<double> samples;
-    samples.reserve(1 << 12);
-    for (auto _ : state) {
-        state.PauseTiming();
-        t.store.FinishBackgroundSync();
-        t.store.SetInt("Diamonds", ++i);
-        state.ResumeTiming();
-        auto start = Clock::now();
-        t.store.SyncInBackground();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_us"] = samples[samples.size() / 2];
-    state.counters["max_us"] = samples.back();
+    TimeSyncs(state, [](auto& store) { store.FinishBackgroundSync(); }, [](auto& store) { store.SyncInBackground(); });
 }
 BENCHMARK(BM_SyncInBackground)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
