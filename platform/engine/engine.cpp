@@ -97,8 +97,14 @@ void Engine::OnComponentAdded(Component* c) {
     m_behaviours.push_back(c);
     if (c->m_hearsVisible) RenderSystem::Listen(c);
     const uint8_t known = KnownDefaultSteps(*c);
-    for (int k = 0; k < kStepCount; ++k)
-        if (!(known & (1 << k))) m_steps[k].push_back(c);
+    for (int k = 0; k < kStepCount; ++k) {
+        if (known & (1 << k)) continue;
+        const size_t slot = m_steps[k].size();
+        m_steps[k].push_back(c);
+        c->m_stepSlots[k] = uint32_t(slot);
+        if (m_stepBits[k].size() <= slot >> 6) m_stepBits[k].resize((slot >> 6) + 1);
+        m_stepBits[k][slot >> 6] |= uint64_t(1) << (slot & 63);
+    }
     if (m_constructDepth > 0) {
         m_pendingAwake.push_back(c);
         return;
@@ -134,6 +140,10 @@ void Engine::EndConstruct() {
 }
 
 void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
+    if (nowActive) {
+        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectActivating(go);
+        for (auto& c : go->m_components) MayRun(c.get());
+    }
     if (m_constructDepth > 0 && nowActive) {
         // The scope's end runs the creation and enable steps (both skip what already ran).
         for (auto& c : go->m_components)
@@ -158,6 +168,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
 
 void Engine::OnEnabledChanged(Component* c) {
     if (c->m_enabled) {
+        MayRun(c);
         if (m_constructDepth == 0 && c->m_gameObject->activeInHierarchy()) Activate(c);
     } else if (c->m_onEnableCalled) {
         c->m_onEnableCalled = false;
@@ -202,6 +213,27 @@ void Engine::ForgetDestroyed() {
     auto gone = [](const Component* c) { return c == nullptr || c->m_destroyed; };
     std::erase_if(m_behaviours, gone);
     for (auto& list : m_steps) std::erase_if(list, gone);
+    ReindexSteps();
+}
+
+void Engine::MayRun(Component* c) {
+    if (c->m_destroyed) return;
+    for (int k = 0; k < kStepCount; ++k) {
+        const uint32_t slot = c->m_stepSlots[k];
+        if (slot < m_steps[k].size() && m_steps[k][slot] == c)
+            m_stepBits[k][slot >> 6] |= uint64_t(1) << (slot & 63);
+    }
+}
+
+// After entries left the step lists: every entry gets its new place, and all
+// may run until the next pass looks.
+void Engine::ReindexSteps() {
+    for (int k = 0; k < kStepCount; ++k) {
+        std::vector<Component*>& list = m_steps[k];
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]) list[i]->m_stepSlots[k] = uint32_t(i);
+        m_stepBits[k].assign((list.size() + 63) >> 6, ~uint64_t(0));
+    }
 }
 
 namespace {
@@ -240,6 +272,7 @@ void Engine::DestroyPending() {
     if (m_behavioursDirty) {
         std::erase(m_behaviours, nullptr);
         for (auto& list : m_steps) std::erase(list, nullptr);
+        ReindexSteps();
         std::erase_if(m_pendingStart, [](Component* c) { return c == nullptr; });
         m_behavioursDirty = false;
     }
@@ -384,6 +417,7 @@ void Engine::RunStarts() {
         if (!c || c->m_started) continue;
         if (!c->isActiveAndEnabled()) continue;  // starts when next enabled
         c->m_started = true;
+        MayRun(c);
         Call(c, "Start", [&] { c->Start(); });
     }
     std::erase_if(m_pendingStart, [](Component* c) { return !c || c->m_started; });
@@ -399,13 +433,27 @@ void Engine::RunStep(int step, const char* callback, F&& call) {
     static_assert(Component::kFixedUpdateStep == 1 << kFixedUpdateList && Component::kUpdateStep == 1 << kUpdateList &&
                   Component::kLateUpdateStep == 1 << kLateUpdateList && Component::kOnGUIStep == 1 << kOnGUIList);
     std::vector<Component*>& list = m_steps[step];
-    // Components added during the pass wait for the next one.
+    std::vector<uint64_t>& bits = m_stepBits[step];
+    // Components added during the pass wait for the next one. A callback may
+    // let an entry further on run, so each word is read again after each call.
     const size_t n = list.size();
-    for (size_t i = 0; i < n && i < list.size(); ++i) {
-        Component* c = list[i];
-        if (!c || !c->m_started || !c->isActiveAndEnabled()) continue;
-        Call(c, callback, [&] { call(c); });
-        if (c->m_defaultSteps & (1 << step)) LearnDefaultStep(*c, step);
+    for (size_t w = 0; w << 6 < n; ++w) {
+        uint64_t passed = 0;
+        while (w < bits.size()) {
+            const uint64_t ahead = bits[w] & ~passed;
+            if (!ahead) break;
+            const int b = __builtin_ctzll(ahead);
+            const size_t i = (w << 6) + size_t(b);
+            if (i >= n || i >= list.size()) return;
+            passed |= (uint64_t(2) << b) - 1;  // b = 63: shifted out, so all ones
+            Component* c = list[i];
+            if (!c || !c->m_started || !c->isActiveAndEnabled()) {
+                bits[w] &= ~(uint64_t(1) << b);
+                continue;
+            }
+            Call(c, callback, [&] { call(c); });
+            if (c->m_defaultSteps & (1 << step)) LearnDefaultStep(*c, step);
+        }
     }
 }
 

@@ -41,6 +41,8 @@ public:
     virtual void OnComponentDestroyed(Component*) {}
     // Active-in-hierarchy of an object changed.
     virtual void OnObjectActiveChanged(GameObject*) {}
+    // The object is now active in the hierarchy; its components have not heard yet.
+    virtual void OnObjectActivating(GameObject*) {}
     virtual void OnSceneLoaded() {}
     // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -213,6 +215,12 @@ private:
     // have it, in creation order; null once destroyed or known to lack it.
     static constexpr int kStepCount = 4;
     std::vector<Component*> m_steps[kStepCount];
+    // One bit per entry of each step list: set for every entry that may run
+    // (the pass clears it when it finds one that can't), so a pass skips
+    // disabled, inactive and unstarted components without looking at them.
+    std::vector<uint64_t> m_stepBits[kStepCount];
+    void MayRun(Component* c);
+    void ReindexSteps();
     std::unordered_map<std::type_index, uint8_t> m_defaultStepsByType;
     std::vector<Component*> m_pendingAwake;
     std::vector<Component*> m_pendingStart;

@@ -287,6 +287,9 @@ private:
     // learnt at their first call; the frame loop skips them from then on.
     enum : uint8_t { kFixedUpdateStep = 1, kUpdateStep = 2, kLateUpdateStep = 4, kOnGUIStep = 8 };
     uint8_t m_defaultSteps = 0;
+    // Where the component stands in each of the engine's step lists.
+    uint32_t m_stepSlots[4] = {kNoStepSlot, kNoStepSlot, kNoStepSlot, kNoStepSlot};
+    static constexpr uint32_t kNoStepSlot = 0xFFFFFFFFu;
 };
 
 class GameObject : public Object {
