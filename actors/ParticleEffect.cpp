@@ -13,24 +13,6 @@ namespace skybounce {
 
 using engine::Vec2;
 
-// ---------------------------------------------------------------- VisualJitter
-
-uint32_t VisualJitter::Next() {
-    uint32_t x = m_Seed ^ (m_Count++ * 0x85EBCA6Bu);
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
-}
-
-float VisualJitter::Range(float lo, float hi) { return lo + (hi - lo) * float(Next() >> 8) * (1.f / 16777215.f); }
-
-int VisualJitter::Range(int lo, int hi) { return hi <= lo ? lo : lo + int(Next() % uint32_t(hi - lo)); }
-
-// ---------------------------------------------------------------- ParticleEffect
-
 namespace {
 
 // Slots are stepped four at a time, in the lanes of one vector (plain
@@ -51,8 +33,53 @@ bool Any(Masks m) {
 }
 
 constexpr float kNever = std::numeric_limits<float>::infinity();
+// A draw's 24 bits to [0, 1].
+constexpr float kUnit = 1.f / 16777215.f;
+
+using Words = uint32_t __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+
+// Four draws' 24 bits as floats.
+Floats ToFloats(const uint32_t* raw) {
+    Words w;
+    std::memcpy(&w, raw, sizeof w);
+    return __builtin_convertvector(Ints(w >> 8), Floats);
+}
 
 }  // namespace
+
+// ---------------------------------------------------------------- VisualJitter
+
+uint32_t VisualJitter::Next() {
+    uint32_t x = m_Seed ^ (m_Count++ * 0x85EBCA6Bu);
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+// Next()'s hash, four counts at a time.
+void VisualJitter::Peek(uint32_t (&out)[8]) const {
+    for (uint32_t half = 0; half < 2; ++half) {
+        Words x = m_Count + 4 * half + Words{0, 1, 2, 3};
+        x = m_Seed ^ (x * 0x85EBCA6Bu);
+        x ^= x >> 16;
+        x *= 0x7FEB352Du;
+        x ^= x >> 15;
+        x *= 0x846CA68Bu;
+        x ^= x >> 16;
+        std::memcpy(out + 4 * half, &x, sizeof x);
+    }
+}
+
+float VisualJitter::Range(float lo, float hi) { return lo + (hi - lo) * float(Next() >> 8) * kUnit; }
+
+int VisualJitter::Range(int lo, int hi) { return hi <= lo ? lo : lo + int(Next() % uint32_t(hi - lo)); }
+
+// ---------------------------------------------------------------- ParticleEffect
+
 
 void ParticleEffect::Build() {
     static_assert(sizeof(Floats) == sizeof(Block::age), "a block's field is one vector");
@@ -75,6 +102,7 @@ void ParticleEffect::Awake() {
 }
 
 void ParticleEffect::OnEnable() {
+    m_asleep = false;  // the engine steps what it enables
     m_emitDebt = 0;
     Emit(settings.burst);
 }
@@ -84,7 +112,22 @@ void ParticleEffect::OnDisable() { Clear(); }
 void ParticleEffect::Emit(int count) {
     if (count <= 0 || size_t(m_alive) == m_slots) return;
     m_pose = transform()->worldPose();
+    EmitHere(count);
+}
+
+// Emits at m_pose.
+void ParticleEffect::EmitHere(int count) {
+    if (m_asleep) {
+        m_asleep = false;
+        engine::Engine::Get().Wake(this);
+    }
     const Vec2 at = settings.local ? settings.emitOffset : m_pose.position.xy() + settings.emitOffset;
+    const ParticleSettings& s = settings;
+    const Floats lo[2] = {{s.lifetimeMin, -s.emitBox.x, -s.emitBox.y, s.velocityMin.x},
+                          {s.velocityMin.y, s.rotationMin, s.spinMin, 0}};
+    const Floats hi[2] = {{s.lifetimeMax, s.emitBox.x, s.emitBox.y, s.velocityMax.x},
+                          {s.velocityMax.y, s.rotationMax, s.spinMax, 0}};
+    const Floats span[2] = {hi[0] - lo[0], hi[1] - lo[1]};
     for (size_t w = 0; w * 64 < m_slots && count > 0; ++w) {
         const size_t past = m_slots - w * 64;  // slots from this word's first on
         uint64_t open = ~m_used[w];
@@ -94,17 +137,24 @@ void ParticleEffect::Emit(int count) {
             m_used[w] |= uint64_t(1) << (slot & 63);
             ++m_alive;
             --count;
-            // The draws in this order: lifetime, position x and y, velocity x and y, rotation, spin, tint.
+            // The draws in this order: lifetime, position x and y, velocity x and y,
+            // rotation, spin, tint; the first seven as Range(lo, hi) would give them.
+            uint32_t raw[8];
+            m_jitter.Peek(raw);
+            float draw[8];
+            Store(draw, lo[0] + span[0] * ToFloats(raw) * kUnit);
+            Store(draw + 4, lo[1] + span[1] * ToFloats(raw + 4) * kUnit);
             Block& b = m_blocks[slot / kBlock];
             const size_t lane = slot % kBlock;
             b.age[lane] = 0;
-            b.lifetime[lane] = std::max(m_jitter.Range(settings.lifetimeMin, settings.lifetimeMax), 1e-3f);
-            b.x[lane] = at.x + m_jitter.Range(-settings.emitBox.x, settings.emitBox.x);
-            b.y[lane] = at.y + m_jitter.Range(-settings.emitBox.y, settings.emitBox.y);
-            b.vx[lane] = m_jitter.Range(settings.velocityMin.x, settings.velocityMax.x);
-            b.vy[lane] = m_jitter.Range(settings.velocityMin.y, settings.velocityMax.y);
-            b.rotation[lane] = m_jitter.Range(settings.rotationMin, settings.rotationMax);
-            b.spin[lane] = m_jitter.Range(settings.spinMin, settings.spinMax);
+            b.lifetime[lane] = std::max(draw[0], 1e-3f);
+            b.x[lane] = at.x + draw[1];
+            b.y[lane] = at.y + draw[2];
+            b.vx[lane] = draw[3];
+            b.vy[lane] = draw[4];
+            b.rotation[lane] = draw[5];
+            b.spin[lane] = draw[6];
+            m_jitter.Skip(7);
             if (!settings.palette.empty())
                 m_tint[slot] = settings.palette[size_t(m_jitter.Range(0, int(settings.palette.size())))];
         }
@@ -177,19 +227,29 @@ bool ParticleEffect::Instance(int slot, engine::SpriteInstance& out) const {
 
 void ParticleEffect::Update() {
     const float dt = engine::Time::deltaTime();
+    int due = 0;
     if (settings.rate > 0) {
         m_emitDebt += settings.rate * dt;
-        int due = int(m_emitDebt);
+        due = int(m_emitDebt);
         m_emitDebt -= float(due);
-        Emit(due);
     }
+    const bool emits = due > 0 && size_t(m_alive) < m_slots;
+    if (emits || m_alive > 0) m_pose = transform()->worldPose();
+    if (emits) EmitHere(due);
     if (m_alive > 0) {
-        m_pose = transform()->worldPose();
         const Vec2 pull = settings.acceleration * dt;
         const float damping = std::max(0.f, 1 - settings.drag * dt);
         Advance(dt, pull, damping);
     }
-    if (settings.returnToPool && settings.rate <= 0 && m_alive == 0) engine::Pools::Return(gameObject());
+    if (settings.rate <= 0 && m_alive == 0) {
+        if (settings.returnToPool) {
+            engine::Pools::Return(gameObject());
+        } else {
+            // Nothing to step until the next emission.
+            m_asleep = true;
+            engine::Engine::Get().Sleep(this);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- Orbit

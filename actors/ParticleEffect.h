@@ -29,6 +29,9 @@ public:
     // Float in [lo, hi]; int in [lo, hi).
     float Range(float lo, float hi);
     int Range(int lo, int hi);
+    // The raw numbers of the next eight draws, without taking them; Skip takes them.
+    void Peek(uint32_t (&out)[8]) const;
+    void Skip(int draws) { m_Count += uint32_t(draws); }
 
 private:
     uint32_t Next();
@@ -67,6 +70,7 @@ struct ParticleSettings {
 
 class ParticleEffect : public engine::SpriteListRenderer {
 public:
+    // Set before the effect is first enabled.
     ParticleSettings settings;
 
     // Sizes the particle slots and takes their places in the drawing order;
@@ -98,6 +102,7 @@ private:
             spin[kBlock];
     };
     bool Alive(size_t slot) const { return (m_used[slot >> 6] >> (slot & 63)) & 1; }
+    void EmitHere(int count);
     void Free(size_t slot);
     void Advance(float dt, engine::Vec2 pull, float damping);
 
@@ -109,6 +114,7 @@ private:
     engine::WorldPose m_pose;            // the emitter's, at the last update or emission
     VisualJitter m_jitter;
     float m_emitDebt = 0;
+    bool m_asleep = false;  // no rate and nothing alive: not stepped until it emits
 };
 
 // Turns its object around its parent's centre (the orbs around the ball).

@@ -225,6 +225,14 @@ void Engine::MayRun(Component* c) {
     }
 }
 
+void Engine::Sleep(Component* c) {
+    for (int k = 0; k < kStepCount; ++k) {
+        const uint32_t slot = c->m_stepSlots[k];
+        if (slot < m_steps[k].size() && m_steps[k][slot] == c)
+            m_stepBits[k][slot >> 6] &= ~(uint64_t(1) << (slot & 63));
+    }
+}
+
 // After entries left the step lists: every entry gets its new place, and all
 // may run until the next pass looks.
 void Engine::ReindexSteps() {
@@ -233,6 +241,7 @@ void Engine::ReindexSteps() {
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i]) list[i]->m_stepSlots[k] = uint32_t(i);
         m_stepBits[k].assign((list.size() + 63) >> 6, ~uint64_t(0));
+        if (list.size() & 63) m_stepBits[k].back() = (uint64_t(1) << (list.size() & 63)) - 1;
     }
 }
 
@@ -436,17 +445,17 @@ void Engine::RunStep(int step, const char* callback, F&& call) {
     std::vector<uint64_t>& bits = m_stepBits[step];
     // Components added during the pass wait for the next one. A callback may
     // let an entry further on run, so each word is read again after each call.
+    // Bits are set only for entries of the list, so a bit below n is an entry.
     const size_t n = list.size();
     for (size_t w = 0; w << 6 < n; ++w) {
-        uint64_t passed = 0;
+        // Not yet passed in this word, and before the end of the pass.
+        uint64_t ahead = n - (w << 6) < 64 ? (uint64_t(1) << (n - (w << 6))) - 1 : ~uint64_t(0);
         while (w < bits.size()) {
-            const uint64_t ahead = bits[w] & ~passed;
-            if (!ahead) break;
-            const int b = __builtin_ctzll(ahead);
-            const size_t i = (w << 6) + size_t(b);
-            if (i >= n || i >= list.size()) return;
-            passed |= (uint64_t(2) << b) - 1;  // b = 63: shifted out, so all ones
-            Component* c = list[i];
+            const uint64_t next = bits[w] & ahead;
+            if (!next) break;
+            const int b = __builtin_ctzll(next);
+            ahead &= ~((uint64_t(2) << b) - 1);  // b = 63: shifted out, so all ones
+            Component* c = list[(w << 6) + size_t(b)];
             if (!c || !c->m_started || !c->isActiveAndEnabled()) {
                 bits[w] &= ~(uint64_t(1) << b);
                 continue;
@@ -491,15 +500,18 @@ void Engine::Step(float dt) {
         m_fixedAccumulator -= fixed;
         Time::fixedTime() += fixed;
         RunStep(kFixedUpdateList, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
-        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFixedStep(fixed);
+        for (size_t i = 0; i < m_systems.size(); ++i)
+            if (!(m_systems[i]->m_unusedHooks & System::kFixedHook)) m_systems[i]->OnFixedStep(fixed);
     }
 
     RunStarts();
     RunStep(kUpdateList, "Update", [](Component* c) { c->Update(); });
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFrameStep(Time::deltaTime());
+    for (size_t i = 0; i < m_systems.size(); ++i)
+        if (!(m_systems[i]->m_unusedHooks & System::kFrameHook)) m_systems[i]->OnFrameStep(Time::deltaTime());
     if (!m_invokes.empty()) RunInvokes();
     RunStep(kLateUpdateList, "LateUpdate", [](Component* c) { c->LateUpdate(); });
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnLateFrame();
+    for (size_t i = 0; i < m_systems.size(); ++i)
+        if (!(m_systems[i]->m_unusedHooks & System::kLateHook)) m_systems[i]->OnLateFrame();
     RunStep(kOnGUIList, "OnGUI", [](Component* c) { c->OnGUI(); });
     if (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty() || m_behavioursDirty) DestroyPending();
 }

@@ -33,9 +33,11 @@ namespace engine {
 class System {
 public:
     virtual ~System() = default;
-    virtual void OnFixedStep(float /*dt*/) {}
-    virtual void OnFrameStep(float /*dt*/) {}
-    virtual void OnLateFrame() {}
+    // As with components, these defaults tell the engine that the system does
+    // not use them, so that it stops calling them; an override must not call them.
+    virtual void OnFixedStep(float /*dt*/) { m_unusedHooks |= kFixedHook; }
+    virtual void OnFrameStep(float /*dt*/) { m_unusedHooks |= kFrameHook; }
+    virtual void OnLateFrame() { m_unusedHooks |= kLateHook; }
     // Before the object's memory goes away (its components are already torn down).
     virtual void OnObjectDestroyed(GameObject*) {}
     virtual void OnComponentDestroyed(Component*) {}
@@ -47,6 +49,11 @@ public:
     // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
+
+private:
+    friend class Engine;
+    enum : uint8_t { kFixedHook = 1, kFrameHook = 2, kLateHook = 4 };
+    uint8_t m_unusedHooks = 0;
 };
 
 // Game time; Engine::Step advances it.
@@ -162,6 +169,12 @@ public:
     void CancelInvoke(Component* c, std::string_view op);
     void CancelInvokes(Component* c);
     bool IsInvoking(const Component* c, std::string_view op) const;
+
+    // A component with nothing to do for a while: the frame loop stops calling
+    // its per-frame callbacks until Wake, or until it is enabled or its object
+    // is activated again.
+    void Sleep(Component* c);
+    void Wake(Component* c) { MayRun(c); }
 
     // Runs a component callback with exception reporting and a stack frame.
     template <class F>
