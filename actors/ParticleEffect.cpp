@@ -319,8 +319,15 @@ void ConfettiPiece::Update() {
     m_Velocity.y = std::max(m_Velocity.y - 6 * dt, -2.5f);
     m_Velocity.x *= std::max(0.f, 1 - 1.5f * dt);
     float sway = std::sin(m_SwayPhase + m_Age * 7) * 0.8f;
-    transform()->Translate({(m_Velocity.x + sway) * dt, m_Velocity.y * dt, 0});
-    transform()->SetRotation(transform()->rotation() + m_Spin * dt);
+    engine::Transform* t = transform();
+    const engine::Vec3 step{(m_Velocity.x + sway) * dt, m_Velocity.y * dt, 0};
+    if (!t->parent()) {
+        // A pooled piece has no parent: its world pose is its local one, set at once.
+        t->SetLocalPose(t->localPosition() + step, t->localRotation() + m_Spin * dt);
+    } else {
+        t->Translate(step);
+        t->SetRotation(t->rotation() + m_Spin * dt);
+    }
     if (m_Renderer) {
         float fade = engine::Clamp((lifetime - m_Age) / (lifetime * 0.3f), 0, 1);
         m_Renderer->color.a = m_Color.a * fade;

@@ -184,7 +184,8 @@ void Engine::Destroy(GameObject* go) {
 }
 
 void Engine::Destroy(Component* c) {
-    if (!c || c->m_destroyed) return;
+    if (!c || c->m_destroyed || c->m_destroyQueued) return;  // once: it is freed when its turn comes
+    c->m_destroyQueued = true;
     m_pendingDestroyComponents.push_back(c);
 }
 
@@ -263,6 +264,9 @@ void Engine::DestroyPending() {
         for (Component* c : comps) {
             GameObject* go = c->m_gameObject;
             TearDownComponent(c);
+            // Its creation or first-frame step may still be waiting.
+            std::replace(m_pendingAwake.begin(), m_pendingAwake.end(), c, static_cast<Component*>(nullptr));
+            std::replace(m_pendingStart.begin(), m_pendingStart.end(), c, static_cast<Component*>(nullptr));
             auto& v = go->m_components;
             auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });
             if (it != v.end()) v.erase(it);

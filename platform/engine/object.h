@@ -282,6 +282,7 @@ private:
     bool m_started = false;
     bool m_onEnableCalled = false;
     bool m_destroyed = false;
+    bool m_destroyQueued = false;
     bool m_hearsVisible = false;
     // The per-frame callbacks this component's class leaves as they are here,
     // learnt at their first call; the frame loop skips them from then on.

@@ -350,7 +350,7 @@ public:
         if (r.targetSlot != kNone) {
             const HandleTable::Slot& slot = slots[r.targetSlot];
             if (slot.generation != r.targetGeneration || !slot.ptr) return false;
-            if (r.local && r.loops < 0 && !r.owner->activeInHierarchy()) {
+            if (r.local && r.loops < 0 && !r.owner->activeInHierarchy() && !SharesTarget(i, r)) {
                 r.elapsed = t;
                 r.parked = true;
                 parked.push_back({i, r.targetSlot, r.targetGeneration, r.owner->transform()});
@@ -360,6 +360,18 @@ public:
         r.elapsed = t;
         Write(i, r, loopsPlayed);
         return true;
+    }
+
+    // Another tween of the same target would write in between (which of the two
+    // wins depends on the order of writes), so neither waits.
+    bool SharesTarget(uint32_t i, const Record& r) {
+        for (uint32_t k : active) {
+            const Record& o = At(k);
+            if (k != i && o.state == State::Running && !o.inSequence && o.targetSlot == r.targetSlot &&
+                o.targetGeneration == r.targetGeneration)
+                return true;
+        }
+        return false;
     }
 
     // The value of a playing tween `loopsPlayed` loops into its play, through its setter.
