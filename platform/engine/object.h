@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/engine/block_cache.h"
 #include "platform/engine/math.h"
 #include "platform/engine/services.h"
 
@@ -27,6 +28,9 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+    // Scene objects come and go with every scene load: their memory is kept for the next ones.
+    static void* operator new(std::size_t size) { return BlockCache::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { BlockCache::Release(p, size); }
 
     const std::string& name() const { return m_name; }
     virtual void SetName(std::string_view name) { m_name = name; }
@@ -139,7 +143,8 @@ public:
     // Room for `count` children, so that parenting them later allocates nothing.
     void ReserveChildren(int count) { m_children.reserve(size_t(count)); }
     Transform* GetChild(int i) const { return m_children[size_t(i)]; }
-    const std::vector<Transform*>& children() const { return m_children; }
+    using Children = std::vector<Transform*, BlockAllocator<Transform*>>;
+    const Children& children() const { return m_children; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     // Direct child by name, or null.
@@ -208,7 +213,7 @@ private:
 
     GameObject* m_gameObject;
     Transform* m_parent = nullptr;
-    std::vector<Transform*> m_children;
+    Children m_children;
     Vec3 m_localPosition;
     float m_localRotation = 0;
     Vec3 m_localScale{1, 1, 1};
@@ -356,7 +361,8 @@ public:
             if (auto* c = t->gameObject()->GetComponent<T>()) return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+    using Components = std::vector<std::unique_ptr<Component>, BlockAllocator<std::unique_ptr<Component>>>;
+    const Components& components() const { return m_components; }
 
     bool dontDestroyOnLoad() const { return m_dontDestroyOnLoad; }
     uint64_t creationOrder() const { return m_order; }
@@ -379,7 +385,7 @@ private:
     bool m_destroyPending = false;
     bool m_dontDestroyOnLoad = false;
     uint64_t m_order = 0;
-    std::vector<std::unique_ptr<Component>> m_components;
+    Components m_components;
 };
 
 inline Transform* Component::transform() const { return m_gameObject->transform(); }
