@@ -412,12 +412,12 @@ void Engine::RunStep(int step, const char* callback, F&& call) {
 // The type's entry is made as its first component is added, so that learning
 // a step later (in play) allocates nothing.
 uint8_t Engine::KnownDefaultSteps(const Component& c) {
-    return m_defaultStepsByType.try_emplace(std::type_index(typeid(c)), uint8_t(0)).first->second;
+    return m_defaultStepsByType.try_emplace(&typeid(c), uint8_t(0)).first->second;
 }
 
 void Engine::LearnDefaultStep(const Component& c, int step) {
     const std::type_index type(typeid(c));
-    m_defaultStepsByType[type] |= uint8_t(1 << step);
+    m_defaultStepsByType[&typeid(c)] |= uint8_t(1 << step);
     for (Component*& entry : m_steps[step])
         if (entry && std::type_index(typeid(*entry)) == type) entry = nullptr;
     m_behavioursDirty = true;

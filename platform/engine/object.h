@@ -294,6 +294,9 @@ private:
     uint8_t m_defaultSteps = 0;
 };
 
+template <class T>
+T* CastTo(Component* c);
+
 class GameObject : public Object {
 public:
     // Creates a root object in the active scene.
@@ -330,14 +333,14 @@ public:
     T* GetComponent() const {
         for (auto& c : m_components)
             if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = CastTo<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : m_components)
             if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = CastTo<T>(c.get())) out.push_back(t);
     }
     // Depth first, self included.
     template <class T>
@@ -389,6 +392,19 @@ private:
 };
 
 inline Transform* Component::transform() const { return m_gameObject->transform(); }
+
+// dynamic_cast<T*>(c), remembering the classes seen not to convert, so that a
+// search through many components pays the cast only where it may succeed.
+template <class T>
+T* CastTo(Component* c) {
+    thread_local const std::type_info* misses[64] = {};
+    const std::type_info* type = &typeid(*c);
+    const std::size_t k = (reinterpret_cast<std::uintptr_t>(type) >> 4) & 63;
+    if (misses[k] == type) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (!t) misses[k] = type;
+    return t;
+}
 
 inline bool Component::isActiveAndEnabled() const {
     return m_enabled && !m_destroyed && m_gameObject->activeInHierarchy();
