@@ -19,7 +19,7 @@ constexpr bool kCache = true;
 #endif
 
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kLargest = 2048;  // larger blocks go to the heap each time
+constexpr std::size_t kLargest = 8192;  // larger blocks go to the heap each time
 constexpr std::size_t kClasses = kLargest / kGrain;
 
 struct FreeBlock {
