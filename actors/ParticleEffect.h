@@ -57,7 +57,7 @@ struct ParticleSettings {
     engine::Color colorStart = engine::Color::White();
     engine::Color colorEnd = {1, 1, 1, 0};
     // Each particle takes one of these tints (times its colour over life); none: white.
-    std::vector<engine::Color> palette;
+    std::vector<engine::Color, engine::BlockAllocator<engine::Color>> palette;
     int sortingLayer = 0;
     int sortingOrder = 0;
     // Particles move in the emitter's space instead of the world's: they go where it
@@ -106,12 +106,13 @@ private:
     void Free(size_t slot);
     void Advance(float dt, engine::Vec2 pull, float damping);
 
-    std::vector<Block> m_blocks;
-    std::vector<engine::Color> m_tint;
-    std::vector<uint64_t> m_used;        // a bit per slot: alive
+    // In the engine's block memory: effects are built again with every scene.
+    std::vector<Block, engine::BlockAllocator<Block>> m_blocks;
+    std::vector<engine::Color, engine::BlockAllocator<engine::Color>> m_tint;
+    std::vector<uint64_t, engine::BlockAllocator<uint64_t>> m_used;  // a bit per slot: alive
     size_t m_slots = 0;
     int m_alive = 0;
-    engine::WorldPose m_pose;            // the emitter's, at the last update or emission
+    engine::WorldPose m_pose;  // the emitter's, at the last update or emission
     VisualJitter m_jitter;
     float m_emitDebt = 0;
     bool m_asleep = false;  // no rate and nothing alive: not stepped until it emits

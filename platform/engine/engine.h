@@ -131,7 +131,7 @@ public:
             if (!includeInactive && !go->m_activeInHierarchy) continue;
             for (auto& c : go->m_components)
                 if (!c->m_destroyed && (includeInactive || c->m_enabled))
-                    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                    if (auto* t = CastTo<T>(c.get())) return t;
         }
         return nullptr;
     }
@@ -143,7 +143,7 @@ public:
             if (!includeInactive && !go->m_activeInHierarchy) continue;
             for (auto& c : go->m_components)
                 if (!c->m_destroyed && (includeInactive || c->m_enabled))
-                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                    if (auto* t = CastTo<T>(c.get())) out.push_back(t);
         }
         return out;
     }
@@ -234,7 +234,8 @@ private:
     std::vector<uint64_t> m_stepBits[kStepCount];
     void MayRun(Component* c);
     void ReindexSteps();
-    std::unordered_map<std::type_index, uint8_t> m_defaultStepsByType;
+    // By the class's type_info (one per class in a program).
+    std::unordered_map<const std::type_info*, uint8_t> m_defaultStepsByType;
     std::vector<Component*> m_pendingAwake;
     std::vector<Component*> m_pendingStart;
     std::vector<GameObject*> m_pendingDestroy;
