@@ -153,7 +153,8 @@ void Engine::EndConstruct() {
 
 void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
     if (nowActive) {
-        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectActivating(go);
+        for (size_t i = 0; i < m_systems.size(); ++i)
+            if (!(m_systems[i]->m_unusedHooks & System::kActivatingHook)) m_systems[i]->OnObjectActivating(go);
         for (auto& c : go->m_components) MayRun(c.get());
     }
     if (m_constructDepth > 0 && nowActive) {

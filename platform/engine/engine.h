@@ -33,8 +33,9 @@ namespace engine {
 class System {
 public:
     virtual ~System() = default;
-    // As with components, these defaults tell the engine that the system does
-    // not use them, so that it stops calling them; an override must not call them.
+    // As with components, these defaults (and OnObjectActivating's) tell the
+    // engine that the system does not use them, so that it stops calling them;
+    // an override must not call them.
     virtual void OnFixedStep(float /*dt*/) { m_unusedHooks |= kFixedHook; }
     virtual void OnFrameStep(float /*dt*/) { m_unusedHooks |= kFrameHook; }
     virtual void OnLateFrame() { m_unusedHooks |= kLateHook; }
@@ -44,7 +45,7 @@ public:
     // Active-in-hierarchy of an object changed.
     virtual void OnObjectActiveChanged(GameObject*) {}
     // The object is now active in the hierarchy; its components have not heard yet.
-    virtual void OnObjectActivating(GameObject*) {}
+    virtual void OnObjectActivating(GameObject*) { m_unusedHooks |= kActivatingHook; }
     virtual void OnSceneLoaded() {}
     // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -52,7 +53,7 @@ public:
 
 private:
     friend class Engine;
-    enum : uint8_t { kFixedHook = 1, kFrameHook = 2, kLateHook = 4 };
+    enum : uint8_t { kFixedHook = 1, kFrameHook = 2, kLateHook = 4, kActivatingHook = 8 };
     uint8_t m_unusedHooks = 0;
 };
 

@@ -411,7 +411,8 @@ public:
         for (size_t k = 0; k < parked.size(); ++k) {
             const Parked& p = parked[k];
             const HandleTable::Slot& slot = slots[p.slot];
-            if (slot.generation == p.generation && slot.ptr && At(p.index).parked && match(p.at) && found++ == 0)
+            // The target's transform is read only while the target lives.
+            if (slot.generation == p.generation && slot.ptr && match(p.at) && At(p.index).parked && found++ == 0)
                 first = k;
         }
         if (found == 0) return;
@@ -432,6 +433,7 @@ public:
     void OnObjectActivating(GameObject* go) override {
         if (parked.empty()) return;
         const Transform* root = go->transform();
+        if (root->childCount() == 0) return Unpark([root](const Transform* at) { return at == root; });
         Unpark([root](const Transform* at) {
             for (; at; at = at->parent())
                 if (at == root) return true;
