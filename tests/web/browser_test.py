@@ -7,19 +7,24 @@ with real touches (DevTools' Input.dispatchTouchEvent, as a finger's reach the p
 Serves WEB_DIR itself (web/serve.py's handler, plus answers the test chooses and
 a collector) and opens it as a 390x844 touch phone at device pixel ratio R (1 by
 default: headless Chromium draws WebGL in software, and a ratio of 3 is nine times
-the pixels; --shots takes the phone screenshots at ratio 3). Three launches:
+the pixels; --shots takes the phone screenshots at ratio 3). Four launches:
 
   play     the splash, then the game; nothing of the page over the canvas; a
            press and drag steers the ball; the continue offer and its "No
            thanks"; the gear and the sound toggle tapped, the stored value kept
-           over a reload; every button at least 44 CSS px; vibration only while
+           over a reload; the full-screen toggle tapped (asked inside the tap's
+           touchend, its picture following the page's state) and the page grown
+           under a held finger (the letterbox kept, steering on in the same run); every button at least 44 CSS px; vibration only while
            the toggle is on; the game steps with every animation frame; a hidden
            tab stops game time; the journal reaches the collector (and nothing
            offers a download); a damaged remote-config cache; a killed browser;
            then, with the server gone, a relaunch from the offline copy at
            device pixel ratio 3.
   answers  the settings and the config answering with an HTML page: play goes
-           on, with the lines that say so.
+           on, with the lines that say so; a page without the Fullscreen API
+           offers no full-screen toggle.
+  vibration  the autopilot's streaks vibrate until the toggle is off; an
+           installed app shown standalone offers no full-screen toggle.
   abort    a module that stops shows a message with a reload button.
 
 Every "Error:" line of the game and every uncaught exception or console error
