@@ -73,7 +73,7 @@ public:
     engine::RectTransform* soundButtonRect = nullptr;
     engine::RectTransform* vibrationButtonRect = nullptr;
     engine::RectTransform* musicButtonRect = nullptr;
-    // Shown only where the platform offers full screen (Screen::fullScreenOffered).
+    // Made and shown only where the platform offers full screen (Screen::fullScreenOffered).
     engine::RectTransform* fullScreenButtonRect = nullptr;
     engine::RectTransform* settingsButtonRect = nullptr;
     engine::RectTransform* diamondsRect = nullptr;

@@ -42,7 +42,10 @@ protected:
         Frames(40);
         ASSERT_TRUE(PanelOpen());
     }
-    static bool FullScreenShown() { return Controller()->fullScreenButtonRect->gameObject()->activeSelf(); }
+    static bool FullScreenShown() {
+        engine::RectTransform* r = Controller()->fullScreenButtonRect;
+        return r && r->gameObject()->activeSelf();
+    }
 };
 
 TEST_F(SettingsTest, FirstLaunchTurnsEverythingOnAndPlaysTheMusic) {
