@@ -109,8 +109,7 @@ public:
     std::vector<uint32_t> active;  // creation order
     // An endless tween of an object's local pose stops writing while the object
     // is inactive (nothing draws it, physics has let it go) and only keeps its
-    // time; the value is written when the object is switched on again, before
-    // anything sees it, or when the tween is killed or another one starts.
+    // time (see tween.h for when it writes what it owes).
     struct Parked {
         uint32_t index, slot, generation;  // the record, and its target's handle
         const Transform* at;               // the target's transform
