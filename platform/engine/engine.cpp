@@ -468,7 +468,6 @@ void Engine::RunStep(int step, const char* callback, F&& call) {
                 continue;
             }
             Call(c, callback, [&] { call(c); });
-            if (c->m_defaultSteps & (1 << step)) LearnDefaultStep(*c, step);
         }
     }
 }

@@ -183,6 +183,8 @@ public:
 
     // Internal, called by GameObject and Component.
     void OnComponentAdded(Component* c);
+    // A class's per-frame callback (a Component step bit) is the default one.
+    void LearnDefault(const Component& c, uint8_t stepBit) { LearnDefaultStep(c, __builtin_ctz(stepBit)); }
     void OnActiveChanged(GameObject* go, bool nowActive);
     void OnEnabledChanged(Component* c);
 
