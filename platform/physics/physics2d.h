@@ -148,6 +148,14 @@ public:
     void SetFriction(float friction);
     float bounciness() const { return m_bounciness; }
     void SetBounciness(float bounciness);
+    // A queried trigger has no body in the world: at each step the system
+    // asks the world what it overlaps and reports each entry at the step, and
+    // in the order, that a trigger on a body of its own would. For a large
+    // trigger that moves at most steps, which would otherwise be put anew into
+    // the broad phase at each of them. Queried triggers do not meet each other;
+    // a solid collider ignores the setting.
+    bool queried() const { return m_queried; }
+    void SetQueried(bool queried);
 
     // The body this collider moves with, or null for a static collider.
     Rigidbody2D* attachedRigidbody() const { return m_attached; }
@@ -175,6 +183,7 @@ private:
     Vec2 m_offset;
     bool m_isTrigger = false;
     bool m_oneWay = false;
+    bool m_queried = false;
     float m_friction = 0.4f;
     float m_bounciness = 0;
 
@@ -187,6 +196,7 @@ private:
     int m_layer = 0;
     bool m_geomDirty = true;
     bool m_rebuild = false;        // the fixture must be made anew
+    bool m_inQuery = false;        // a queried trigger the system answers
     Geometry m_geom;
     int m_liveIndex = -1;          // in the system's list of live colliders
     bool m_syncPending = false;    // to sync at the step after the lists are rebuilt

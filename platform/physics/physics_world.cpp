@@ -55,6 +55,15 @@ void RefusePose(const GameObject* go) {
     Log::Error("Physics2D refused the non-finite position of '" + go->name() + "'");
 }
 
+// Where a body starts: its transform's pose, or the origin for a pose that is not finite.
+std::pair<Vec3, float> StartPose(const Transform* t) {
+    Vec3 p = t->position();
+    float rot = t->rotation();
+    if (p.IsFinite() && std::isfinite(rot)) return {p, rot};
+    RefusePose(t->gameObject());
+    return {Vec3{}, 0.f};
+}
+
 bool Live(const Collider2D* c) { return c && c->isActiveAndEnabled() && !c->gameObject()->destroyed(); }
 
 // Lowest point of a fixture along the direction up.
@@ -126,6 +135,7 @@ void PhysicsWorld::DropWorldIfEmpty() {
     m_liveBodies.clear();
     m_liveColliders.clear();
     m_changed.clear();
+    m_queried.clear();
     m_syncAll = true;
 }
 
@@ -168,6 +178,7 @@ void PhysicsWorld::Remove(Rigidbody2D* rb) {
         if (!t->m_colliders) Unwatch(t);
     }
     if (rb->m_body) {
+        Forget(rb->m_body);
         // Its colliders find another host at the next step.
         for (b2Fixture* f = rb->m_body->GetFixtureList(); f; f = f->GetNext())
             if (Collider2D* c = ColliderOf(f)) c->m_fixture = nullptr;
@@ -202,6 +213,7 @@ void PhysicsWorld::Remove(Collider2D* c) {
         if (!t->m_colliders && !t->m_rigidbody) Unwatch(t);
     }
     Detach(c);
+    if (c->m_inQuery) std::erase_if(m_queried, [c](const QueriedTrigger& q) { return q.collider == c; });
     DropWorldIfEmpty();
 }
 
@@ -209,13 +221,7 @@ void PhysicsWorld::Remove(Collider2D* c) {
 
 void PhysicsWorld::CreateBody(Rigidbody2D* rb) {
     Transform* t = rb->transform();
-    Vec3 p = t->position();
-    float rot = t->rotation();
-    if (!p.IsFinite() || !std::isfinite(rot)) {
-        RefusePose(rb->gameObject());
-        p = {};
-        rot = 0;
-    }
+    auto [p, rot] = StartPose(t);
     b2BodyDef d;
     d.type = ToBox2D(rb->m_type);
     d.position = {p.x, p.y};
@@ -312,27 +318,25 @@ bool PhysicsWorld::ComputeGeometry(const Collider2D* c, const Transform* host, C
     return g.center.IsFinite() && g.half.IsFinite() && std::isfinite(g.angle) && std::isfinite(g.radius);
 }
 
+Collider2D::Geometry PhysicsWorld::StartGeometry(const Collider2D* c, const Transform* host) const {
+    Collider2D::Geometry g;
+    if (ComputeGeometry(c, host, g)) return g;
+    RefusePose(c->gameObject());
+    g = Collider2D::Geometry{};
+    g.half = {kMinExtent, kMinExtent};
+    g.radius = kMinExtent;
+    return g;
+}
+
 void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
     Transform* t = c->transform();
     bool own = c->m_isTrigger || !rb;
-    Collider2D::Geometry g;
-    if (!ComputeGeometry(c, own ? nullptr : rb->transform(), g)) {
-        RefusePose(c->gameObject());
-        g = Collider2D::Geometry{};
-        g.half = {kMinExtent, kMinExtent};
-        g.radius = kMinExtent;
-    }
+    Collider2D::Geometry g = StartGeometry(c, own ? nullptr : rb->transform());
     b2Body* host;
     if (own) {
         // Triggers ride on a weightless dynamic carrier that follows their
         // transform, so they meet static and kinematic colliders too.
-        Vec3 p = t->position();
-        float rot = t->rotation();
-        if (!p.IsFinite() || !std::isfinite(rot)) {
-            RefusePose(c->gameObject());
-            p = {};
-            rot = 0;
-        }
+        auto [p, rot] = StartPose(t);
         b2BodyDef d;
         d.type = c->m_isTrigger ? b2_dynamicBody : b2_staticBody;
         d.position = {p.x, p.y};
@@ -373,9 +377,11 @@ void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
 
 void PhysicsWorld::Detach(Collider2D* c) {
     if (c->m_ownBody) {
+        Forget(c->m_ownBody);
         m_world->DestroyBody(c->m_ownBody);
         c->m_ownBody = nullptr;
     } else if (c->m_fixture) {
+        Forget(c->m_fixture);
         c->m_fixture->GetBody()->DestroyFixture(c->m_fixture);
         if (c->m_attached) {
             c->m_attached->m_massDirty = true;
@@ -420,6 +426,7 @@ void PhysicsWorld::Reconcile() {
             CreateBody(rb);
             rb->m_syncPending = true;
         } else if (rb->m_body && rb->m_body->IsEnabled() != live) {
+            if (!live) Forget(rb->m_body);
             rb->m_body->SetEnabled(live);
             if (live) rb->m_jumpNext = true;
         }
@@ -434,6 +441,12 @@ void PhysicsWorld::Reconcile() {
         Rigidbody2D* rb = nullptr;
         if (live)
             for (Transform* t = c->transform(); t && !rb; t = t->parent()) rb = t->m_rigidbody;
+        if (c->m_queried && c->m_isTrigger) {
+            if (c->m_fixture) Detach(c);
+            ReconcileQueried(c, rb, live);
+            continue;
+        }
+        if (c->m_inQuery) ReconcileQueried(c, rb, false);
         bool wantOwn = c->m_isTrigger || !rb;
         bool fits = c->m_fixture && !c->m_rebuild && c->m_fixture->IsSensor() == c->m_isTrigger &&
                     (wantOwn ? c->m_ownBody != nullptr : (!c->m_ownBody && c->m_attached == rb));
@@ -699,8 +712,15 @@ void PhysicsWorld::WakeCarriers() {
             return true;
         }
     } wake;
-    for (Collider2D* c : m_placed)
-        if (c->m_fixture) m_world->QueryAABB(&wake, c->m_fixture->GetAABB(0));
+    for (Collider2D* c : m_placed) {
+        if (!c->m_fixture) continue;
+        m_world->QueryAABB(&wake, c->m_fixture->GetAABB(0));
+        for (QueriedTrigger& q : m_queried)
+            if (!q.awake && b2TestOverlap(c->m_fixture->GetAABB(0), q.fat)) {
+                q.awake = true;
+                q.sleepTime = 0;
+            }
+    }
     m_placed.clear();
 }
 
@@ -727,8 +747,15 @@ void PhysicsWorld::WriteBack(Rigidbody2D* rb) {
     b2Body* b = rb->m_body;
     Transform* t = rb->transform();
     b2Vec2 p = b->GetPosition();
+    // The body is already where its transform now says, so the transform need
+    // not wait for a sync, unless a collider on it rides on a body of its own.
+    bool quiet = !t->m_queued;
+    for (const Collider2D* c = t->m_colliders; c && quiet; c = c->m_nextOnTransform) quiet = !c->m_ownBody;
+    if (quiet) t->m_queued = true;
     t->SetPosition({p.x, p.y, t->position().z});
-    t->SetRotation(b->GetAngle() * kRad2Deg);
+    float degrees = b->GetAngle() * kRad2Deg;
+    if (t->parent() || t->localRotation() != degrees) t->SetRotation(degrees);
+    if (quiet) t->m_queued = false;
     rb->m_stamp = ChainStamp(t);
 }
 
@@ -788,6 +815,7 @@ void PhysicsWorld::Simulate(float dt) {
     if (m_dirty) Reconcile();
     if (m_syncAll) SyncAll(dt);
     else SyncChanged(dt);
+    if (!m_queried.empty()) SyncQueried();
     if (!m_placed.empty()) WakeCarriers();
     if (m_massPending) {
         m_massPending = false;
@@ -799,11 +827,198 @@ void PhysicsWorld::Simulate(float dt) {
 
     m_stepDt = dt;
     m_begins.clear();
+    for (QueriedTrigger& q : m_queried) Query(q);
     m_world->Step(dt, Physics2D::kVelocityIterations, Physics2D::kPositionIterations);
+    if (!m_queried.empty()) SleepQueried(dt);
     WriteBackAll();
     Deliver();
     m_stepping = false;
     DropWorldIfEmpty();
+}
+
+// ---------------------------------------------------------------- queried triggers
+
+// Box2D would carry such a trigger on a weightless dynamic body of its own that
+// never moves by itself: placed at its transform, awake from each placement
+// until it has stood still for b2_timeToSleep, its tree box the shape's box
+// widened by b2_aabbExtension whenever the shape leaves it. Each step, before
+// the world's step (where Box2D updates its contacts), a contact is kept for
+// every collider whose tree box meets that box; while one of the two bodies is
+// awake, the contact touches exactly when the shapes overlap (b2TestOverlap),
+// a contact that starts touching is an entry, and one whose boxes parted ends.
+// Contacts end too when the other body is disabled, destroyed or changes type.
+
+const b2Shape& PhysicsWorld::ShapeOf(const QueriedTrigger& q) {
+    if (q.collider->m_shape == Collider2D::Shape::Box) return q.box;
+    return q.circle;
+}
+
+void PhysicsWorld::ReconcileQueried(Collider2D* c, Rigidbody2D* rb, bool live) {
+    auto it = std::find_if(m_queried.begin(), m_queried.end(), [c](const QueriedTrigger& q) { return q.collider == c; });
+    if (!live) {
+        if (it != m_queried.end()) m_queried.erase(it);
+        c->m_inQuery = false;
+        c->m_attached = nullptr;
+        return;
+    }
+    c->m_attached = rb;  // for filtering and delivery
+    c->m_layer = ClampLayer(c->gameObject()->layer());
+    if (it != m_queried.end()) return;
+    QueriedTrigger& q = m_queried.emplace_back();
+    q.collider = c;
+    c->m_inQuery = true;
+    Transform* t = c->transform();
+    Collider2D::Geometry g = StartGeometry(c, nullptr);
+    ShapeQueried(q, g);
+    q.scale = t->lossyScale();
+    auto [p, rot] = StartPose(t);
+    q.angle = rot * kDeg2Rad;
+    q.xf.Set({p.x, p.y}, q.angle);
+    ShapeOf(q).ComputeAABB(&q.aabb, q.xf, 0);
+    const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+    q.fat = {q.aabb.lowerBound - r, q.aabb.upperBound + r};
+    q.stamp = ChainStamp(t);
+    q.sleepTime = 0;
+    q.awake = true;
+    q.step = 0;
+    q.touching.reserve(16);
+    c->m_geomDirty = false;
+}
+
+void PhysicsWorld::ShapeQueried(QueriedTrigger& q, const Collider2D::Geometry& g) {
+    if (q.collider->m_shape == Collider2D::Shape::Box) {
+        q.box.SetAsBox(g.half.x, g.half.y, B2(g.center), g.angle);
+    } else {
+        q.circle.m_p = B2(g.center);
+        q.circle.m_radius = g.radius;
+    }
+    q.geom = g;
+}
+
+// As Place puts a carrier: the box refreshed, the tree box only when the shape left it.
+void PhysicsWorld::PlaceQueried(QueriedTrigger& q, b2Vec2 position, float angle) {
+    if (angle != q.angle) {
+        q.angle = angle;
+        q.xf.q.Set(angle);
+    }
+    q.xf.p = position;
+    ShapeOf(q).ComputeAABB(&q.aabb, q.xf, 0);
+    if (!q.fat.Contains(q.aabb)) {
+        const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+        q.fat = {q.aabb.lowerBound - r, q.aabb.upperBound + r};
+    }
+}
+
+// What SyncCollider does for a trigger on a carrier.
+void PhysicsWorld::SyncQueried() {
+    for (QueriedTrigger& q : m_queried) {
+        Collider2D* c = q.collider;
+        c->m_layer = ClampLayer(c->gameObject()->layer());
+        Transform* t = c->transform();
+        uint64_t stamp = ChainStamp(t);
+        if (stamp == q.stamp && !c->m_geomDirty) continue;
+        bool moved = stamp != q.stamp;
+        bool geomDirty = c->m_geomDirty;
+        q.stamp = stamp;
+        c->m_geomDirty = false;
+        if (moved) {
+            Vec3 p = t->position();
+            float rot = t->rotation();
+            if (p.IsFinite() && std::isfinite(rot)) {
+                float angle = rot * kDeg2Rad;
+                if (q.xf.p.x != p.x || q.xf.p.y != p.y || std::fabs(angle - q.angle) >= kAngleEpsilon) {
+                    PlaceQueried(q, {p.x, p.y}, angle);
+                    q.awake = true;
+                    q.sleepTime = 0;
+                }
+            } else {
+                RefusePose(c->gameObject());
+            }
+        }
+        // The shape follows the scale, the offset and the size alone.
+        Vec3 scale = t->lossyScale();
+        if (!geomDirty && scale == q.scale) continue;
+        q.scale = scale;
+        Collider2D::Geometry g;
+        if (!ComputeGeometry(c, nullptr, g)) {
+            RefusePose(c->gameObject());
+            continue;
+        }
+        if (!(g == q.geom)) {
+            ShapeQueried(q, g);
+            b2AABB now;
+            ShapeOf(q).ComputeAABB(&now, q.xf, 0);
+            if (!q.aabb.Contains(now)) PlaceQueried(q, q.xf.p, q.angle);
+        }
+    }
+}
+
+void PhysicsWorld::Query(QueriedTrigger& q) {
+    // The broad phase's own query (what b2World::QueryAABB wraps), inlined here.
+    struct Find {
+        PhysicsWorld* world;
+        QueriedTrigger* q;
+        const b2BroadPhase* broadPhase;
+        bool QueryCallback(int32 proxyId) {
+            world->Found(*q, static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture);
+            return true;
+        }
+    };
+    const b2BroadPhase& broadPhase = m_world->GetContactManager().m_broadPhase;
+    Find find{this, &q, &broadPhase};
+    ++q.step;
+    broadPhase.Query(&find, q.fat);
+    // Contacts whose tree boxes parted end once either side is awake.
+    std::erase_if(q.touching, [&q](const Touch& t) {
+        const b2Body* b = t.fixture->GetBody();
+        return t.seen != q.step && (q.awake || (b->IsAwake() && b->GetType() != b2_staticBody));
+    });
+}
+
+void PhysicsWorld::Found(QueriedTrigger& q, b2Fixture* f) {
+    Collider2D* other = ColliderOf(f);
+    if (!other) return;
+    auto touch = std::find_if(q.touching.begin(), q.touching.end(), [f](const Touch& t) { return t.fixture == f; });
+    if (touch != q.touching.end()) touch->seen = q.step;
+    const b2Body* b = f->GetBody();
+    // Box2D updates a contact only while one of its bodies is awake and not static.
+    if (!q.awake && !(b->IsAwake() && b->GetType() != b2_staticBody)) return;
+    // Boxes apart by more than a rounding's worth cannot overlap.
+    constexpr float kApart = 1e-3f;
+    const b2AABB& box = f->GetAABB(0);
+    bool overlap = !(box.lowerBound.x > q.aabb.upperBound.x + kApart || box.lowerBound.y > q.aabb.upperBound.y + kApart ||
+                     q.aabb.lowerBound.x > box.upperBound.x + kApart || q.aabb.lowerBound.y > box.upperBound.y + kApart);
+    overlap = overlap && Meet(q.collider, other) &&
+              b2TestOverlap(&ShapeOf(q), 0, f->GetShape(), 0, q.xf, b->GetTransform());
+    if (overlap && touch == q.touching.end()) {
+        q.touching.push_back({f, q.step});
+        Record(nullptr, q.collider, other, true);
+    } else if (!overlap && touch != q.touching.end()) {
+        *touch = q.touching.back();
+        q.touching.pop_back();
+    }
+}
+
+// Box2D's island sleep for a lone body at rest.
+void PhysicsWorld::SleepQueried(float dt) {
+    for (QueriedTrigger& q : m_queried) {
+        if (!q.awake) continue;
+        q.sleepTime += dt;
+        if (q.sleepTime >= b2_timeToSleep) {
+            q.awake = false;
+            q.sleepTime = 0;
+        }
+    }
+}
+
+void PhysicsWorld::Forget(b2Body* b) {
+    if (m_queried.empty()) return;
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) Forget(f);
+}
+
+void PhysicsWorld::Forget(b2Fixture* f) {
+    for (QueriedTrigger& q : m_queried)
+        std::erase_if(q.touching, [f](const Touch& t) { return t.fixture == f; });
 }
 
 // ---------------------------------------------------------------- contacts
@@ -811,7 +1026,10 @@ void PhysicsWorld::Simulate(float dt) {
 bool PhysicsWorld::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
     const Collider2D* a = ColliderOf(fa);
     const Collider2D* b = ColliderOf(fb);
-    if (!a || !b) return false;
+    return a && b && Meet(a, b);
+}
+
+bool PhysicsWorld::Meet(const Collider2D* a, const Collider2D* b) const {
     const void* ownerA = a->m_attached ? static_cast<const void*>(a->m_attached) : a->gameObject();
     const void* ownerB = b->m_attached ? static_cast<const void*>(b->m_attached) : b->gameObject();
     if (ownerA == ownerB) return false;
