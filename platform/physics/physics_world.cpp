@@ -564,15 +564,16 @@ void PhysicsWorld::SyncBody(Rigidbody2D* rb, float dt) {
         b2Vec2 target = pos;
         float targetAngle = angle;
         if (transformMoved) {
-            Vec3 p = t->position();
-            float rot = t->rotation();
+            const WorldPose& pose = t->worldPose();
+            Vec3 p = pose.position;
+            float rot = pose.rotation;
             if (p.IsFinite() && std::isfinite(rot)) {
                 target = {p.x, p.y};
                 targetAngle = rot * kDeg2Rad;
             } else {
                 RefusePose(rb->gameObject());
             }
-            Vec3 s = t->lossyScale();
+            Vec3 s = pose.scale;
             if (!(s == rb->m_scale)) {
                 rb->m_scale = s;
                 for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
@@ -634,8 +635,9 @@ void PhysicsWorld::SyncCollider(Collider2D* c) {
     c->m_stamp = stamp;
     c->m_geomDirty = false;
     if (moved && c->m_ownBody) {
-        Vec3 p = t->position();
-        float rot = t->rotation();
+        const WorldPose& pose = t->worldPose();
+        Vec3 p = pose.position;
+        float rot = pose.rotation;
         if (p.IsFinite() && std::isfinite(rot)) {
             b2Vec2 pos = c->m_ownBody->GetPosition();
             float angle = rot * kDeg2Rad;
@@ -672,12 +674,20 @@ void PhysicsWorld::SyncAll(float dt) {
         if (c && c->m_fixture) SyncCollider(c);
 }
 
+// A collider on its body's own transform is where the body is; the body's sync
+// notices a new scale (and marks it), so only a new layer is left to see.
+bool PhysicsWorld::MovesWithItsBody(const Collider2D* c, const Transform* t) {
+    return c->m_attached && !c->m_ownBody && c->m_attached == t->m_rigidbody && !c->m_geomDirty &&
+           ClampLayer(c->gameObject()->layer()) == c->m_layer;
+}
+
 // Only what changed since the last step, in the order of the live lists.
 void PhysicsWorld::SyncChanged(float dt) {
     for (Transform* t : m_changed) {
         t->m_queued = false;
         if (t->m_rigidbody) Changed(t->m_rigidbody);
-        for (Collider2D* c = t->m_colliders; c; c = c->m_nextOnTransform) Changed(c);
+        for (Collider2D* c = t->m_colliders; c; c = c->m_nextOnTransform)
+            if (!MovesWithItsBody(c, t)) Changed(c);
     }
     m_changed.clear();
     for (size_t w = 0; w < m_bodyBits.size(); ++w)
@@ -922,8 +932,9 @@ void PhysicsWorld::SyncQueried() {
         q.stamp = stamp;
         c->m_geomDirty = false;
         if (moved) {
-            Vec3 p = t->position();
-            float rot = t->rotation();
+            const WorldPose& pose = t->worldPose();
+            Vec3 p = pose.position;
+            float rot = pose.rotation;
             if (p.IsFinite() && std::isfinite(rot)) {
                 float angle = rot * kDeg2Rad;
                 if (q.xf.p.x != p.x || q.xf.p.y != p.y || std::fabs(angle - q.angle) >= kAngleEpsilon) {
@@ -936,7 +947,7 @@ void PhysicsWorld::SyncQueried() {
             }
         }
         // The shape follows the scale, the offset and the size alone.
-        Vec3 scale = t->lossyScale();
+        Vec3 scale = t->worldPose().scale;
         if (!geomDirty && scale == q.scale) continue;
         q.scale = scale;
         Collider2D::Geometry g;

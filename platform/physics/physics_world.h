@@ -119,6 +119,7 @@ private:
     void Unwatch(Transform* t);
     void SyncAll(float dt);
     void SyncChanged(float dt);
+    static bool MovesWithItsBody(const Collider2D* c, const Transform* t);
     bool HasBodyAbove(const Rigidbody2D* rb) const;
     void CreateBody(Rigidbody2D* rb);
     void Attach(Collider2D* c, Rigidbody2D* rb);
