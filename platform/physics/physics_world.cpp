@@ -441,12 +441,14 @@ void PhysicsWorld::Reconcile() {
         Rigidbody2D* rb = nullptr;
         if (live)
             for (Transform* t = c->transform(); t && !rb; t = t->parent()) rb = t->m_rigidbody;
-        if (c->m_queried && c->m_isTrigger) {
-            if (c->m_fixture) Detach(c);
-            ReconcileQueried(c, rb, live);
-            continue;
+        if (c->m_queried || c->m_inQuery) [[unlikely]] {
+            if (c->m_queried && c->m_isTrigger) {
+                if (c->m_fixture) Detach(c);
+                ReconcileQueried(c, rb, live);
+                continue;
+            }
+            ReconcileQueried(c, rb, false);
         }
-        if (c->m_inQuery) ReconcileQueried(c, rb, false);
         bool wantOwn = c->m_isTrigger || !rb;
         bool fits = c->m_fixture && !c->m_rebuild && c->m_fixture->IsSensor() == c->m_isTrigger &&
                     (wantOwn ? c->m_ownBody != nullptr : (!c->m_ownBody && c->m_attached == rb));
