@@ -28,6 +28,12 @@
 // A trigger meets every other collider of any body type (subject to layers)
 // except those on its own body, its parents and its children; solid colliders
 // meet as in Box2D (at least one of the two bodies dynamic).
+//
+// A trigger rides on a weightless body of its own that follows its transform,
+// unless it is queried (Collider2D::SetQueried): then it has no body, and just
+// before each step the system asks the broad phase what it overlaps, keeping
+// what Box2D would keep for such a body (its tree box, its sleep after 0.5 s
+// at rest, the contacts it touches), so that its entries are the same.
 #include <cstdint>
 
 #include "platform/engine/math.h"
