@@ -157,6 +157,14 @@ TEST_F(QueriedTriggerTest, RestingContactsAreKeptAndEndedAsBox2DKeepsAndEndsThem
              if (step == 80) camera->transform()->Translate({0, 0.05f, 0});
          },
          {"80 Strip < Mover"}},
+        {"a resting mover that becomes dynamic wakes and enters again",
+         [](int step, GameObject*, GameObject*, GameObject* mover) {
+             if (step != 40) return;
+             auto* rb = mover->GetComponent<Rigidbody2D>();
+             rb->SetGravityScale(0);
+             rb->SetBodyType(RigidbodyType2D::Dynamic);
+         },
+         {"40 Strip < Mover"}},
         {"a slab switched off and on in the resting strip enters at once",
          [](int step, GameObject*, GameObject* slab, GameObject*) {
              if (step == 40) slab->SetActive(false);
