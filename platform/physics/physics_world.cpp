@@ -419,58 +419,61 @@ void PhysicsWorld::Reconcile() {
     m_dirty = false;
     EnsureWorld();
     Unlink();
-    for (Rigidbody2D* rb : m_bodies) {
-        if (!rb->gameObject()) continue;
-        bool live = rb->isActiveAndEnabled();
-        if (live && !rb->m_body) {
-            CreateBody(rb);
-            rb->m_syncPending = true;
-        } else if (rb->m_body && rb->m_body->IsEnabled() != live) {
-            if (!live) Forget(rb->m_body);
-            rb->m_body->SetEnabled(live);
-            if (live) rb->m_jumpNext = true;
-        }
-    }
     m_liveBodies.clear();
-    for (Rigidbody2D* rb : m_bodies)
+    for (Rigidbody2D* rb : m_bodies) {
+        if (rb->gameObject()) {
+            bool live = rb->isActiveAndEnabled();
+            if (live && !rb->m_body) {
+                CreateBody(rb);
+                rb->m_syncPending = true;
+            } else if (rb->m_body && rb->m_body->IsEnabled() != live) {
+                if (!live) Forget(rb->m_body);
+                rb->m_body->SetEnabled(live);
+                if (live) rb->m_jumpNext = true;
+            }
+        }
         if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
-    LinkBodies();
-    for (Collider2D* c : m_colliders) {
-        if (!c->gameObject()) continue;
-        bool live = c->isActiveAndEnabled();
-        Rigidbody2D* rb = nullptr;
-        if (live)
-            for (Transform* t = c->transform(); t && !rb; t = t->parent()) rb = t->m_rigidbody;
-        if (c->m_queried || c->m_inQuery) [[unlikely]] {
-            if (c->m_queried && c->m_isTrigger) {
-                if (c->m_fixture) Detach(c);
-                ReconcileQueried(c, rb, live);
-                continue;
-            }
-            ReconcileQueried(c, rb, false);
-        }
-        bool wantOwn = c->m_isTrigger || !rb;
-        bool fits = c->m_fixture && !c->m_rebuild && c->m_fixture->IsSensor() == c->m_isTrigger &&
-                    (wantOwn ? c->m_ownBody != nullptr : (!c->m_ownBody && c->m_attached == rb));
-        if (live && fits) {
-            if (c->m_attached != rb) {  // a trigger's body, for filtering and delivery
-                c->m_attached = rb;
-                c->m_fixture->Refilter();
-            }
-            continue;
-        }
-        if (!live && !c->m_fixture) continue;
-        Detach(c);
-        c->m_rebuild = false;
-        if (live) {
-            Attach(c, rb);
-            c->m_syncPending = true;
-        }
     }
+    LinkBodies();
     m_liveColliders.clear();
-    for (Collider2D* c : m_colliders)
+    for (Collider2D* c : m_colliders) {
+        ReconcileCollider(c);
         if (c->m_fixture) m_liveColliders.push_back(c);
+    }
     LinkColliders();
+}
+
+void PhysicsWorld::ReconcileCollider(Collider2D* c) {
+    if (!c->gameObject()) return;
+    bool live = c->isActiveAndEnabled();
+    Rigidbody2D* rb = nullptr;
+    if (live)
+        for (Transform* t = c->transform(); t && !rb; t = t->parent()) rb = t->m_rigidbody;
+    if (c->m_queried || c->m_inQuery) [[unlikely]] {
+        if (c->m_queried && c->m_isTrigger) {
+            if (c->m_fixture) Detach(c);
+            ReconcileQueried(c, rb, live);
+            return;
+        }
+        ReconcileQueried(c, rb, false);
+    }
+    bool wantOwn = c->m_isTrigger || !rb;
+    bool fits = c->m_fixture && !c->m_rebuild && c->m_fixture->IsSensor() == c->m_isTrigger &&
+                (wantOwn ? c->m_ownBody != nullptr : (!c->m_ownBody && c->m_attached == rb));
+    if (live && fits) {
+        if (c->m_attached != rb) {  // a trigger's body, for filtering and delivery
+            c->m_attached = rb;
+            c->m_fixture->Refilter();
+        }
+        return;
+    }
+    if (!live && !c->m_fixture) return;
+    Detach(c);
+    c->m_rebuild = false;
+    if (live) {
+        Attach(c, rb);
+        c->m_syncPending = true;
+    }
 }
 
 // What was waiting for its sync keeps waiting, as a flag on the object, while

@@ -113,6 +113,7 @@ private:
     void EnsureWorld();
     void DropWorldIfEmpty();
     void Reconcile();
+    void ReconcileCollider(Collider2D* c);
     void LinkBodies();
     void LinkColliders();
     void Unlink();
