@@ -213,7 +213,7 @@ void PhysicsWorld::Remove(Collider2D* c) {
         if (!t->m_colliders && !t->m_rigidbody) Unwatch(t);
     }
     Detach(c);
-    if (c->m_inQuery) std::erase_if(m_queried, [c](const QueriedTrigger& q) { return q.collider == c; });
+    if (c->m_inQuery) ReconcileQueried(c, nullptr, false);
     DropWorldIfEmpty();
 }
 
@@ -871,7 +871,12 @@ const b2Shape& PhysicsWorld::ShapeOf(const QueriedTrigger& q) {
 void PhysicsWorld::ReconcileQueried(Collider2D* c, Rigidbody2D* rb, bool live) {
     auto it = std::find_if(m_queried.begin(), m_queried.end(), [c](const QueriedTrigger& q) { return q.collider == c; });
     if (!live) {
-        if (it != m_queried.end()) m_queried.erase(it);
+        if (it != m_queried.end()) {
+            // Its room is kept for the next one (a reloaded scene's).
+            it->touching.clear();
+            m_spareTouching.swap(it->touching);
+            m_queried.erase(it);
+        }
         c->m_inQuery = false;
         c->m_attached = nullptr;
         return;
@@ -896,6 +901,7 @@ void PhysicsWorld::ReconcileQueried(Collider2D* c, Rigidbody2D* rb, bool live) {
     q.sleepTime = 0;
     q.awake = true;
     q.step = 0;
+    q.touching.swap(m_spareTouching);
     q.touching.reserve(16);
     c->m_geomDirty = false;
 }

@@ -165,6 +165,7 @@ private:
     std::vector<OneWayContact> m_oneWay;
     std::vector<Collider2D*> m_placed;       // solid colliders placed in this step
     std::vector<QueriedTrigger> m_queried;
+    std::vector<Touch> m_spareTouching;
     // Transforms of live bodies and colliders that changed since the last step,
     // and the live bodies and colliders to sync, by index in the live lists.
     std::vector<Transform*> m_changed;
