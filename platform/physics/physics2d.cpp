@@ -68,7 +68,7 @@ void Rigidbody2D::SetPosition(Vec2 p) {
         if (m_type != RigidbodyType2D::Static) m_body->SetAwake(true);
     }
     m_hasMoveTarget = false;
-    if (gameObject()) transform()->SetPosition({p.x, p.y, transform()->position().z});
+    if (gameObject()) PhysicsWorld::Get().MoveTransform(this, p);
     m_jumpNext = true;
 }
 

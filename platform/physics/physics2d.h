@@ -132,6 +132,7 @@ private:
     bool m_moved = false;
     int m_liveIndex = -1;          // in the system's list of live bodies
     bool m_syncPending = false;    // to sync at the step after the lists are rebuilt
+    bool m_jumpClears = false;     // placed with its transform: m_jumpNext ends at the next step
 };
 
 class Collider2D : public Component {

@@ -105,6 +105,7 @@ PhysicsWorld::PhysicsWorld() {
     m_oneWay.reserve(64);
     m_placed.reserve(64);
     m_changed.reserve(256);
+    m_jumpsToEnd.reserve(16);
     m_bodyBits.reserve(8);
     m_colliderBits.reserve(8);
 }
@@ -136,6 +137,7 @@ void PhysicsWorld::DropWorldIfEmpty() {
     m_liveColliders.clear();
     m_changed.clear();
     m_queried.clear();
+    EndJumps();
     m_syncAll = true;
 }
 
@@ -177,6 +179,7 @@ void PhysicsWorld::Remove(Rigidbody2D* rb) {
         t->m_rigidbody = nullptr;
         if (!t->m_colliders) Unwatch(t);
     }
+    if (rb->m_jumpClears) std::erase(m_jumpsToEnd, rb);
     if (rb->m_body) {
         Forget(rb->m_body);
         // Its colliders find another host at the next step.
@@ -275,6 +278,36 @@ void PhysicsWorld::Place(b2Body* b, b2Vec2 position, float angle) {
             if (!broadPhase.GetFatAABB(proxy.proxyId).Contains(proxy.aabb))
                 broadPhase.MoveProxy(proxy.proxyId, proxy.aabb, b2Vec2_zero);
         }
+}
+
+// The sync at the next step would find a dynamic body where its transform (a
+// root, so with no rounding between them) says, and only note where the step
+// begins: noted here instead, unless a collider on it rides on a body of its own.
+void PhysicsWorld::MoveTransform(Rigidbody2D* rb, Vec2 position) {
+    Transform* t = rb->transform();
+    bool quiet = rb->m_body && rb->m_liveIndex >= 0 && rb->m_type == RigidbodyType2D::Dynamic && !t->parent() &&
+                 !t->m_queued;
+    for (const Collider2D* c = t->m_colliders; c && quiet; c = c->m_nextOnTransform) quiet = !c->m_ownBody;
+    if (quiet) t->m_queued = true;
+    t->SetPosition({position.x, position.y, t->position().z});
+    if (!quiet) return;
+    t->m_queued = false;
+    rb->m_stamp = ChainStamp(t);
+    rb->m_prePosition = V2(rb->m_body->GetPosition());
+    rb->m_preAngle = rb->m_body->GetAngle();
+    // Its jump flag ends at the next step, as that sync would have ended it.
+    if (!rb->m_jumpClears) {
+        rb->m_jumpClears = true;
+        m_jumpsToEnd.push_back(rb);
+    }
+}
+
+void PhysicsWorld::EndJumps() {
+    for (Rigidbody2D* rb : m_jumpsToEnd) {
+        rb->m_jumpNext = false;
+        rb->m_jumpClears = false;
+    }
+    m_jumpsToEnd.clear();
 }
 
 void PhysicsWorld::ApplyMass(Rigidbody2D* rb) {
@@ -830,6 +863,7 @@ void PhysicsWorld::Simulate(float dt) {
     if (m_dirty) Reconcile();
     if (m_syncAll) SyncAll(dt);
     else SyncChanged(dt);
+    if (!m_jumpsToEnd.empty()) EndJumps();
     if (!m_queried.empty()) SyncQueried();
     if (!m_placed.empty()) WakeCarriers();
     if (m_massPending) {

@@ -48,6 +48,8 @@ public:
     // sweep); the broad phase is refreshed only for shapes that left their
     // tree box.
     void Place(b2Body* b, b2Vec2 position, float angle);
+    // Moves a body's transform to where Rigidbody2D::SetPosition put the body.
+    void MoveTransform(Rigidbody2D* rb, Vec2 position);
     // The contacts of a body's colliders with the queried triggers end (Box2D
     // ends a body's contacts when it is disabled or changes type).
     void Forget(b2Body* b);
@@ -120,6 +122,7 @@ private:
     void Unwatch(Transform* t);
     void SyncAll(float dt);
     void SyncChanged(float dt);
+    void EndJumps();
     static bool MovesWithItsBody(const Collider2D* c, const Transform* t);
     bool HasBodyAbove(const Rigidbody2D* rb) const;
     void CreateBody(Rigidbody2D* rb);
@@ -166,6 +169,7 @@ private:
     std::vector<Collider2D*> m_placed;       // solid colliders placed in this step
     std::vector<QueriedTrigger> m_queried;
     std::vector<Touch> m_spareTouching;
+    std::vector<Rigidbody2D*> m_jumpsToEnd;   // bodies moved with their transforms, unsynced
     // Transforms of live bodies and colliders that changed since the last step,
     // and the live bodies and colliders to sync, by index in the live lists.
     std::vector<Transform*> m_changed;
