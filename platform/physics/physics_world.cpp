@@ -264,7 +264,8 @@ void PhysicsWorld::Place(b2Body* b, b2Vec2 position, float angle) {
     }
     auto& xf = const_cast<b2Transform&>(b->GetTransform());
     auto& sweep = *reinterpret_cast<b2Sweep*>(const_cast<b2Vec2*>(&b->GetLocalCenter()));
-    xf.q.Set(angle);
+    // Box2D keeps the rotation made from the sweep's angle, so the same angle keeps it.
+    if (angle != sweep.a) xf.q.Set(angle);
     xf.p = position;
     sweep.c = b2Mul(xf, sweep.localCenter);
     sweep.a = angle;
