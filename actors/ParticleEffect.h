@@ -53,7 +53,7 @@ struct ParticleSettings {
     engine::Color colorStart = engine::Color::White();
     engine::Color colorEnd = {1, 1, 1, 0};
     // Each particle takes one of these tints (times its colour over life); none: white.
-    std::vector<engine::Color> palette;
+    std::vector<engine::Color, engine::BlockAllocator<engine::Color>> palette;
     int sortingLayer = 0;
     int sortingOrder = 0;
     // Particles move in the emitter's space instead of the world's: they go where it
@@ -94,8 +94,9 @@ private:
         bool alive = false;
     };
 
-    std::vector<Particle> m_particles;  // slots, in drawing order
-    std::vector<int> m_live;            // slots of the live particles, in no order
+    // In the engine's block memory: effects are built again with every scene.
+    std::vector<Particle, engine::BlockAllocator<Particle>> m_particles;  // slots, in drawing order
+    std::vector<int, engine::BlockAllocator<int>> m_live;  // slots of the live particles, in no order
     engine::WorldPose m_pose;           // the emitter's, at the last update or emission
     VisualJitter m_jitter;
     float m_emitDebt = 0;

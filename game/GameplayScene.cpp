@@ -201,6 +201,7 @@ GameObject* BuildLevelLine() {
     trigger->SetIsTrigger(true);
     auto* levelLine = go->AddComponent<LevelLine>();
     const float pieceWidth = k_LevelLineWidth / k_LevelLinePieces;
+    levelLine->lines.reserve(k_LevelLinePieces);
     for (int i = 0; i < k_LevelLinePieces; ++i) {
         GameObject* piece = Child(go, "Piece");
         piece->transform()->SetLocalPosition({-k_LevelLineWidth / 2 + pieceWidth * (float(i) + 0.5f), 0, 0});

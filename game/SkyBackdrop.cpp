@@ -49,6 +49,7 @@ void SkyBackdrop::Awake() {
     m_stars.drift = 0.15f;
     m_stars.period = 16;
     Scatter rng{7};
+    m_stars.pieces.reserve(48);
     for (int i = 0; i < 46; ++i) {
         float x = 8 + rng.Next() * 240;
         engine::Vec2 at = sheet(x, 12 + rng.Next() * 488);
@@ -68,6 +69,7 @@ void SkyBackdrop::Awake() {
     m_clouds.holder = AddHolder(owner, "SkyClouds");
     m_clouds.drift = 0.4f;
     m_clouds.period = 32;
+    m_clouds.pieces.reserve(6);
     struct Bank {
         float x, y, w;
     };
@@ -86,6 +88,7 @@ void SkyBackdrop::Start() {
     // Dark toward the top, a warm glow toward the bottom, the level colour in the middle.
     auto& shade = thisCam->backgroundShade;
     shade.clear();
+    shade.reserve(11);
     const engine::Color dark = engine::Color::RGBA8(0x06, 0x0A, 0x1E), warm = engine::Color::RGBA8(0xFF, 0xE6, 0xCC);
     for (int i = 0; i <= 5; ++i) {
         float u = 1 - float(i) / 5;

@@ -85,6 +85,16 @@ void Engine::DontDestroyOnLoad(GameObject* go) {
 
 // ---------------------------------------------------------------- objects
 
+namespace {
+// Hands `used`'s room back to `queue`, with whatever was queued meanwhile.
+template <class T>
+void KeepRoom(std::vector<T>& used, std::vector<T>& queue) {
+    if (used.capacity() <= queue.capacity()) return;
+    used.assign(queue.begin(), queue.end());
+    used.swap(queue);
+}
+}  // namespace
+
 GameObject* Engine::CreateObject(std::string_view name) {
     auto go = std::make_unique<GameObject>(name);
     go->m_order = m_nextOrder++;
@@ -131,6 +141,8 @@ void Engine::EndConstruct() {
         Component* c = batch[i];
         if (c && !c->m_destroyed && c->m_gameObject->activeInHierarchy()) Activate(c);
     }
+    // The queue keeps its room, so that the next scene's batch allocates nothing.
+    KeepRoom(batch, m_pendingAwake);
 }
 
 void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
@@ -203,16 +215,6 @@ void Engine::ForgetDestroyed() {
     std::erase_if(m_behaviours, gone);
     for (auto& list : m_steps) std::erase_if(list, gone);
 }
-
-namespace {
-// Hands `used`'s room back to `queue`, with whatever was queued meanwhile.
-template <class T>
-void KeepRoom(std::vector<T>& used, std::vector<T>& queue) {
-    if (used.capacity() <= queue.capacity()) return;
-    used.assign(queue.begin(), queue.end());
-    used.swap(queue);
-}
-}  // namespace
 
 void Engine::DestroyPending() {
     // Callbacks may destroy more; loop until quiet.
@@ -412,12 +414,12 @@ void Engine::RunStep(int step, const char* callback, F&& call) {
 // The type's entry is made as its first component is added, so that learning
 // a step later (in play) allocates nothing.
 uint8_t Engine::KnownDefaultSteps(const Component& c) {
-    return m_defaultStepsByType.try_emplace(std::type_index(typeid(c)), uint8_t(0)).first->second;
+    return m_defaultStepsByType.try_emplace(&typeid(c), uint8_t(0)).first->second;
 }
 
 void Engine::LearnDefaultStep(const Component& c, int step) {
     const std::type_index type(typeid(c));
-    m_defaultStepsByType[type] |= uint8_t(1 << step);
+    m_defaultStepsByType[&typeid(c)] |= uint8_t(1 << step);
     for (Component*& entry : m_steps[step])
         if (entry && std::type_index(typeid(*entry)) == type) entry = nullptr;
     m_behavioursDirty = true;

@@ -122,7 +122,7 @@ public:
             if (!includeInactive && !go->m_activeInHierarchy) continue;
             for (auto& c : go->m_components)
                 if (!c->m_destroyed && (includeInactive || c->m_enabled))
-                    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                    if (auto* t = CastTo<T>(c.get())) return t;
         }
         return nullptr;
     }
@@ -134,7 +134,7 @@ public:
             if (!includeInactive && !go->m_activeInHierarchy) continue;
             for (auto& c : go->m_components)
                 if (!c->m_destroyed && (includeInactive || c->m_enabled))
-                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                    if (auto* t = CastTo<T>(c.get())) out.push_back(t);
         }
         return out;
     }
@@ -213,7 +213,8 @@ private:
     // have it, in creation order; null once destroyed or known to lack it.
     static constexpr int kStepCount = 4;
     std::vector<Component*> m_steps[kStepCount];
-    std::unordered_map<std::type_index, uint8_t> m_defaultStepsByType;
+    // By the class's type_info (one per class in a program).
+    std::unordered_map<const std::type_info*, uint8_t> m_defaultStepsByType;
     std::vector<Component*> m_pendingAwake;
     std::vector<Component*> m_pendingStart;
     std::vector<GameObject*> m_pendingDestroy;

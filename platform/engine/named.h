@@ -1,9 +1,10 @@
 #pragma once
 // Interned names behind lightweight asset handles (sprites, sound clips).
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -38,7 +39,11 @@ private:
     };
     const Item& Entry(uint32_t id) const { return id < m_entries.size() ? m_entries[id] : m_entries[0]; }
     std::vector<Item> m_entries;
-    std::map<std::string, uint32_t, std::less<>> m_ids;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> m_ids;
 };
 
 }  // namespace engine

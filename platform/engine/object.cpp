@@ -81,8 +81,10 @@ Transform* Transform::root() {
 
 void Transform::Detach() {
     if (!m_parent) return;
+    // From the end: children go newest first.
     auto& siblings = m_parent->m_children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+    if (it != siblings.rend()) siblings.erase(std::next(it).base());
     m_parent = nullptr;
     Invalidate();
 }
@@ -227,6 +229,7 @@ std::string GameObject::ToString() const { return m_name + " (GameObject)"; }
 void GameObject::Attach(std::unique_ptr<Component> c) {
     c->m_gameObject = this;
     Component* raw = c.get();
+    if (m_components.empty()) m_components.reserve(4);  // most objects carry a few
     m_components.push_back(std::move(c));
     Engine::Get().OnComponentAdded(raw);
 }

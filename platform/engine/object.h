@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/engine/block_cache.h"
 #include "platform/engine/math.h"
 #include "platform/engine/services.h"
 
@@ -27,6 +28,9 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+    // Scene objects come and go with every scene load: their memory is kept for the next ones.
+    static void* operator new(std::size_t size) { return BlockCache::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { BlockCache::Release(p, size); }
 
     const std::string& name() const { return m_name; }
     virtual void SetName(std::string_view name) { m_name = name; }
@@ -139,7 +143,8 @@ public:
     // Room for `count` children, so that parenting them later allocates nothing.
     void ReserveChildren(int count) { m_children.reserve(size_t(count)); }
     Transform* GetChild(int i) const { return m_children[size_t(i)]; }
-    const std::vector<Transform*>& children() const { return m_children; }
+    using Children = std::vector<Transform*, BlockAllocator<Transform*>>;
+    const Children& children() const { return m_children; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     // Direct child by name, or null.
@@ -208,7 +213,7 @@ private:
 
     GameObject* m_gameObject;
     Transform* m_parent = nullptr;
-    std::vector<Transform*> m_children;
+    Children m_children;
     Vec3 m_localPosition;
     float m_localRotation = 0;
     Vec3 m_localScale{1, 1, 1};
@@ -289,6 +294,9 @@ private:
     uint8_t m_defaultSteps = 0;
 };
 
+template <class T>
+T* CastTo(Component* c);
+
 class GameObject : public Object {
 public:
     // Creates a root object in the active scene.
@@ -325,14 +333,14 @@ public:
     T* GetComponent() const {
         for (auto& c : m_components)
             if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = CastTo<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : m_components)
             if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = CastTo<T>(c.get())) out.push_back(t);
     }
     // Depth first, self included.
     template <class T>
@@ -356,7 +364,8 @@ public:
             if (auto* c = t->gameObject()->GetComponent<T>()) return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+    using Components = std::vector<std::unique_ptr<Component>, BlockAllocator<std::unique_ptr<Component>>>;
+    const Components& components() const { return m_components; }
 
     bool dontDestroyOnLoad() const { return m_dontDestroyOnLoad; }
     uint64_t creationOrder() const { return m_order; }
@@ -379,10 +388,23 @@ private:
     bool m_destroyPending = false;
     bool m_dontDestroyOnLoad = false;
     uint64_t m_order = 0;
-    std::vector<std::unique_ptr<Component>> m_components;
+    Components m_components;
 };
 
 inline Transform* Component::transform() const { return m_gameObject->transform(); }
+
+// dynamic_cast<T*>(c), remembering the classes seen not to convert, so that a
+// search through many components pays the cast only where it may succeed.
+template <class T>
+T* CastTo(Component* c) {
+    thread_local const std::type_info* misses[64] = {};
+    const std::type_info* type = &typeid(*c);
+    const std::size_t k = (reinterpret_cast<std::uintptr_t>(type) >> 4) & 63;
+    if (misses[k] == type) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (!t) misses[k] = type;
+    return t;
+}
 
 inline bool Component::isActiveAndEnabled() const {
     return m_enabled && !m_destroyed && m_gameObject->activeInHierarchy();

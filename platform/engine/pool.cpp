@@ -169,7 +169,12 @@ public:
     void OnObjectDestroyed(GameObject* go) override {
         Member* m = MemberOf(go);
         if (!m) return;
-        if (m->free) std::erase(pools[size_t(m->pool)]->free, go);
+        if (m->free) {
+            // From the end: a scene goes newest first.
+            auto& free = pools[size_t(m->pool)]->free;
+            auto it = std::find(free.rbegin(), free.rend(), go);
+            if (it != free.rend()) free.erase(std::next(it).base());
+        }
         Untrack(*m);
     }
 };

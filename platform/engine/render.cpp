@@ -51,7 +51,10 @@ std::vector<T*>& Registry() {
 
 template <class T>
 void Unregister(T* t) {
-    std::erase(Registry<T>(), t);
+    // From the end: a scene goes newest first.
+    auto& list = Registry<T>();
+    auto it = std::find(list.rbegin(), list.rend(), t);
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 bool Overlaps(const Rect& a, const Rect& b) {

@@ -73,7 +73,7 @@ void Resources::RegisterTemplate(std::string_view name, std::function<GameObject
             t.build = std::move(build);
             return;
         }
-    Templates().push_back({std::string(name), std::move(build)});
+    Templates().push_back({std::string(name), std::move(build), std::string(name) + "(Clone)"});
 }
 
 const Template* Resources::FindTemplate(std::string_view name) {
@@ -88,7 +88,13 @@ namespace {
 GameObject* Build(const Template& t) {
     ConstructScope scope;
     GameObject* go = t.build ? t.build() : GameObject::Create(t.name);
-    if (go) go->SetName(t.name + "(Clone)");
+    if (!go) return go;
+    constexpr std::string_view kClone = "(Clone)";
+    const std::string_view made = t.cloneName;
+    if (made.size() == t.name.size() + kClone.size() && made.starts_with(t.name) && made.ends_with(kClone))
+        go->SetName(made);
+    else
+        go->SetName(t.name + "(Clone)");
     return go;
 }
 }  // namespace

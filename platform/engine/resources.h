@@ -17,6 +17,8 @@ namespace engine {
 struct Template {
     std::string name;
     std::function<GameObject*()> build;
+    // "<name>(Clone)", made once at registration.
+    std::string cloneName;
 };
 
 class Resources {

@@ -157,9 +157,10 @@ void PhysicsWorld::Add(Rigidbody2D* rb) {
 }
 
 void PhysicsWorld::Remove(Rigidbody2D* rb) {
-    auto it = std::find(m_bodies.begin(), m_bodies.end(), rb);
-    if (it == m_bodies.end()) return;
-    m_bodies.erase(it);
+    // From the end: a scene goes newest first.
+    auto it = std::find(m_bodies.rbegin(), m_bodies.rend(), rb);
+    if (it == m_bodies.rend()) return;
+    m_bodies.erase(std::next(it).base());
     if (rb->m_liveIndex >= 0) {
         m_liveBodies[size_t(rb->m_liveIndex)] = nullptr;
         rb->m_liveIndex = -1;
@@ -186,9 +187,9 @@ void PhysicsWorld::Add(Collider2D* c) {
 }
 
 void PhysicsWorld::Remove(Collider2D* c) {
-    auto it = std::find(m_colliders.begin(), m_colliders.end(), c);
-    if (it == m_colliders.end()) return;
-    m_colliders.erase(it);
+    auto it = std::find(m_colliders.rbegin(), m_colliders.rend(), c);
+    if (it == m_colliders.rend()) return;
+    m_colliders.erase(std::next(it).base());
     if (c->m_liveIndex >= 0) {
         m_liveColliders[size_t(c->m_liveIndex)] = nullptr;
         c->m_liveIndex = -1;
