@@ -47,7 +47,10 @@ private:
 };
 
 struct WindowedSession final : WindowSession {
-    ~WindowedSession() override { engine::Haptics::SetBackend(nullptr); }
+    ~WindowedSession() override {
+        engine::Haptics::SetBackend(nullptr);
+        engine::Screen::SetFullScreenBackend(nullptr);
+    }
 
     AppConfig config;
     engine::InputScript* script = nullptr;
@@ -66,6 +69,8 @@ struct WindowedSession final : WindowSession {
     Clock::time_point last;
     bool first = true;  // the next frame takes kFirstFrame, not the time since the last one
     engine::web::BrowserLoop browser;
+    // The window's full screen, or in a page the tab's.
+    std::unique_ptr<engine::FullScreenBackend> fullScreen;
 };
 
 inline WindowedSession* Session() { return static_cast<WindowedSession*>(App().window.get()); }

@@ -18,6 +18,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"
 #include "platform/engine/log.h"
+#include "platform/web/fullscreen.h"
 #include "platform/web/vibration.h"
 
 namespace skybounce {
@@ -71,10 +72,14 @@ bool OpenWindow(const AppConfig& config) {
     if (!engine::web::kInBrowser) s->mixer.Open();
     if constexpr (engine::web::kInBrowser) {
         engine::Haptics::SetBackend(&engine::web::Vibration());
+        engine::sdl::Window* window = &s->window;
+        s->fullScreen = engine::web::MakePageFullScreen([window](engine::Vec2 f) { return window->FractionToScreen(f); });
     } else {
         s->haptics.Open();
         engine::Haptics::SetBackend(&s->haptics);
+        s->fullScreen = std::make_unique<engine::sdl::Window::FullScreen>(s->window);
     }
+    engine::Screen::SetFullScreenBackend(s->fullScreen.get());
     engine::Application::openLinks() = true;
     if (!config.record.empty()) {
         engine::Dispatcher::Main().SetDeterministic(true);

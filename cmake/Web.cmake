@@ -66,7 +66,7 @@ target_link_options(skybounce PRIVATE
   -sFETCH=1 -lidbfs.js
   # SDL's sound calls these from its JavaScript; nothing else pulls them in.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl_js_functions.json
-  "-sEXPORTED_FUNCTIONS=['_main','_skybounce_summary_json','_skybounce_buttons_json','_skybounce_page_covered']"
+  "-sEXPORTED_FUNCTIONS=['_main','_skybounce_summary_json','_skybounce_buttons_json','_skybounce_page_covered','_skybounce_fullscreen_changed','_skybounce_fullscreen_release']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString','FS','addRunDependency','removeRunDependency']"
   "SHELL:--pre-js ${SB_ROOT}/web/pre.js"
   "SHELL:--preload-file ${SB_ROOT}/assets@/assets"

@@ -129,6 +129,7 @@ void GameController::OnFirebaseRemoteFetchedCompleted() {
 // ---- first touch ----
 
 void GameController::Update() {
+    FollowFullScreen();
     if (firstTouch || !engine::Input::GetMouseButtonDown(0)) return;
     PelmoraSDKSlim::SplashScreenManager* splash = PelmoraSDKSlim::SplashScreenManager::Instance();
     if (!splash->IsFinished) return;
@@ -149,11 +150,15 @@ void GameController::FirstTouch() {
         const float d = m_SettingsDuration;
         engine::DOAnchorPosX(soundButtonRect, k_SlideOutX, d).SetDelay(2 * d).SetEase(engine::Ease::Linear).OnComplete([this] {
             // Faded out, they must not take taps either.
-            for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect})
+            for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect, fullScreenButtonRect})
                 if (r) r->gameObject()->SetActive(false);
             RemoveSettingsButton();
         });
         if (soundButtonImage) engine::DOFade(soundButtonImage, 0, d).SetDelay(2 * d).SetEase(engine::Ease::Linear);
+        if (fullScreenButtonRect && fullScreenButtonRect->gameObject()->activeSelf()) {
+            engine::DOAnchorPosX(fullScreenButtonRect, k_SlideOutX, d).SetDelay(2 * d).SetEase(engine::Ease::Linear);
+            if (fullScreenButtonImage) engine::DOFade(fullScreenButtonImage, 0, d).SetDelay(2 * d).SetEase(engine::Ease::Linear);
+        }
         if (vibrationButtonRect) engine::DOAnchorPosX(vibrationButtonRect, k_SlideOutX, d).SetDelay(d).SetEase(engine::Ease::Linear);
         if (vibrationButtonImage) engine::DOFade(vibrationButtonImage, 0, d).SetDelay(d).SetEase(engine::Ease::Linear);
         if (musicButtonRect) {

@@ -2,7 +2,8 @@
 // The one controller of a run in the scene "Gameplay": set-up, first touch,
 // levels, the continue offer, the revive and the end of the run
 // (GameController.cpp); platform generation (PlatformGenerator.cpp); the
-// settings panel and the sound, music and vibration toggles (SettingsPanel.cpp).
+// settings panel with the sound, music, vibration and full-screen toggles
+// (SettingsPanel.cpp).
 #include <string>
 
 #include "game/GameState.h"
@@ -59,6 +60,7 @@ public:
     bool soundOn = false;
     bool musicOn = false;
     bool vibrationOn = false;
+    bool fullScreenOn = false;  // what the full-screen toggle shows: the platform's state
     engine::Image* Fader = nullptr;
     float leftWall = 0;
     float rightWall = 0;
@@ -71,16 +73,20 @@ public:
     engine::RectTransform* soundButtonRect = nullptr;
     engine::RectTransform* vibrationButtonRect = nullptr;
     engine::RectTransform* musicButtonRect = nullptr;
+    // Made and shown only where the platform offers full screen (Screen::fullScreenOffered).
+    engine::RectTransform* fullScreenButtonRect = nullptr;
     engine::RectTransform* settingsButtonRect = nullptr;
     engine::RectTransform* diamondsRect = nullptr;
     engine::Image* soundButtonImage = nullptr;
     engine::Image* vibrationButtonImage = nullptr;
     engine::Image* musicButtonImage = nullptr;
+    engine::Image* fullScreenButtonImage = nullptr;
     engine::Image* diamondImage = nullptr;
     engine::Image* trophyimage = nullptr;
     engine::Sprite soundOnSprite, soundOffSprite;
     engine::Sprite vibrationOnSprite, vibrationOffSprite;
     engine::Sprite musicOnSprite, musicOffSprite;
+    engine::Sprite fullScreenOnSprite, fullScreenOffSprite;
     engine::AudioSource* SFX = nullptr;
     engine::AudioClip loseClip;
     engine::AudioClip levelCompletedClip;
@@ -125,6 +131,10 @@ public:
     void SoundButtonTapped();
     void MusicButtonTapped();
     void VibrationButtonTapped();
+    // Full screen is the platform's, never stored: a browser grants it only from a tap.
+    void FullScreenButtonTapped();
+    // The full-screen toggle's picture follows the platform's state.
+    void FollowFullScreen();
 
     // Tween-completion and timer steps.
     void UpdateCullingMask();

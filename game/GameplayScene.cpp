@@ -363,6 +363,14 @@ engine::Image* BuildUI(GameController& gc) {
            gc.vibrationButtonRect, gc.vibrationButtonImage);
     toggle("MusicButton", gc.musicOnSprite, &OnController<&GameController::MusicButtonTapped>, gc.musicButtonRect,
            gc.musicButtonImage);
+    // Only where the platform offers full screen: headless runs and their restarts make none.
+    if (engine::Screen::fullScreenOffered()) {
+        gc.fullScreenOnSprite = engine::Sprite::Named("fullscreen_on");
+        gc.fullScreenOffSprite = engine::Sprite::Named("fullscreen_off");
+        toggle("FullScreenButton", gc.fullScreenOffSprite, &OnController<&GameController::FullScreenButtonTapped>,
+               gc.fullScreenButtonRect, gc.fullScreenButtonImage);
+        engine::Screen::fullScreenButton() = gc.fullScreenButtonRect->GetComponent<engine::Button>();
+    }
     GameObject* settings = Child(root, "SettingsButton");
     gc.settingsButtonRect = UIRect(settings, topRight, {1, 1}, {-10, k_TopRowY}, {k_ButtonSize, k_ButtonSize});
     UIImage(settings, "settings_button", engine::Color::White(), true);

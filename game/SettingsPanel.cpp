@@ -1,8 +1,10 @@
-// The settings panel of GameController and the sound, music and vibration toggles.
+// The settings panel of GameController and its toggles: sound, music and
+// vibration, stored; full screen, where the platform offers it, the platform's own.
 #include <initializer_list>
 
 #include "game/BackgroundMusic.h"
 #include "game/GameController.h"
+#include "platform/engine/input.h"
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_tweens.h"
@@ -16,6 +18,8 @@ constexpr float k_ClosedX = -10;
 constexpr float k_SoundOpenX = -610;
 constexpr float k_VibrationOpenX = -410;
 constexpr float k_MusicOpenX = -210;
+// Beyond the sound toggle, moving with it.
+constexpr float k_FullScreenOpenX = -810;
 
 bool FlagOn(const char* key) { return engine::Prefs().GetInt(key, 0) == 1; }
 
@@ -62,6 +66,15 @@ void GameController::CheckSettingButtons() {
 
     vibrationOn = FlagOn(VIBRATION_ON);
     SetSprite(vibrationButtonImage, vibrationOn ? vibrationOnSprite : vibrationOffSprite);
+
+    fullScreenOn = engine::Screen::fullScreen();
+    SetSprite(fullScreenButtonImage, fullScreenOn ? fullScreenOnSprite : fullScreenOffSprite);
+}
+
+void GameController::FollowFullScreen() {
+    if (engine::Screen::fullScreen() == fullScreenOn) return;
+    fullScreenOn = !fullScreenOn;
+    SetSprite(fullScreenButtonImage, fullScreenOn ? fullScreenOnSprite : fullScreenOffSprite);
 }
 
 void GameController::SoundButtonTapped() {
@@ -82,6 +95,11 @@ void GameController::VibrationButtonTapped() {
     CheckSettingButtons();
 }
 
+void GameController::FullScreenButtonTapped() {
+    if (soundOn) PlayClip(buttonTappedClip);
+    engine::Screen::SetFullScreen(!fullScreenOn);
+}
+
 void GameController::SettingsButtonTapped() {
     if (!canTapSettings || firstTouch) return;
     if (engine::Button* button = settingsButton()) button->interactable = false;
@@ -93,6 +111,10 @@ void GameController::SettingsButtonTapped() {
     if (open) {
         if (soundButtonRect) SlideX(soundButtonRect, k_ClosedX, d, 2 * d).OnComplete([this] { SettingButtonsBack(); });
         if (soundButtonImage) Fade(soundButtonImage, 0, d, 2 * d);
+        if (fullScreenButtonRect && fullScreenButtonRect->gameObject()->activeSelf()) {
+            SlideX(fullScreenButtonRect, k_ClosedX, d, 2 * d);
+            if (fullScreenButtonImage) Fade(fullScreenButtonImage, 0, d, 2 * d);
+        }
         if (vibrationButtonRect) SlideX(vibrationButtonRect, k_ClosedX, d, d);
         if (vibrationButtonImage) Fade(vibrationButtonImage, 0, d, d);
         Activate(musicButtonRect);
@@ -108,6 +130,11 @@ void GameController::SettingsButtonTapped() {
     Activate(soundButtonRect);
     if (soundButtonRect) SlideX(soundButtonRect, k_SoundOpenX, d, 0);
     if (soundButtonImage) Fade(soundButtonImage, 1, d, 0);
+    if (fullScreenButtonRect && engine::Screen::fullScreenOffered()) {
+        Activate(fullScreenButtonRect);
+        SlideX(fullScreenButtonRect, k_FullScreenOpenX, d, 0);
+        if (fullScreenButtonImage) Fade(fullScreenButtonImage, 1, d, 0);
+    }
     Activate(vibrationButtonRect);
     if (vibrationButtonRect) SlideX(vibrationButtonRect, k_VibrationOpenX, d, d);
     if (vibrationButtonImage) Fade(vibrationButtonImage, 1, d, d);
@@ -121,10 +148,11 @@ void GameController::SettingsButtonTapped() {
 }
 
 void GameController::StopSettingsTweens() {
-    for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect})
+    for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect, fullScreenButtonRect})
         if (r) engine::Tween::Kill(r->gameObject());
     for (engine::Graphic* g : std::initializer_list<engine::Graphic*>{soundButtonImage, vibrationButtonImage, musicButtonImage,
-                                                                    diamondImage, diamondText, highestleveltext, trophyimage})
+                                                                    fullScreenButtonImage, diamondImage, diamondText,
+                                                                    highestleveltext, trophyimage})
         if (g) engine::Tween::Kill(g);
 }
 
@@ -140,7 +168,7 @@ void GameController::SettingButtonsBack() {
     if (diamondText) Fade(diamondText, 1, d, 0);
     if (highestleveltext) Fade(highestleveltext, 1, d, 0);
     if (trophyimage) Fade(trophyimage, 1, d, 0);
-    for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect})
+    for (engine::RectTransform* r : {soundButtonRect, vibrationButtonRect, musicButtonRect, fullScreenButtonRect})
         if (r) r->gameObject()->SetActive(false);
     if (firstTouch) return;  // the gear has gone for this run
     if (engine::Button* button = settingsButton()) button->interactable = true;

@@ -13,7 +13,7 @@
 # in headless Chromium at 390x844 and device pixel ratio 3: the splash, steering and
 # relaunch from scripts/screenshots/web_phone.py, which also checks that the bars
 # beside the game stay black in two landscape windows; the welcome, a run, the
-# continue offer and the offline relaunch from the browser test as it plays
+# continue offer, the settings panel and the offline relaunch from the browser test as it plays
 # (tests/web/browser_test.py --shots). WEB=0 leaves them out.
 #
 # A fixed step draws every frame as fast as it can; with a software GL driver

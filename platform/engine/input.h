@@ -4,14 +4,34 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/object.h"
 #include "platform/engine/services.h"
 
 namespace engine {
+
+class Button;
+
+// Full screen by the player's choice where the platform can give it: the
+// desktop window's (the F11 key's) or the browser tab's. The windowed session
+// sets one; headless there is none and nothing is offered.
+class FullScreenBackend {
+public:
+    virtual ~FullScreenBackend() = default;
+    // False where the choice means nothing: an installed app that is already
+    // full screen or standalone, a browser without the Fullscreen API.
+    virtual bool Offered() const = 0;
+    // On now. Leaving by the platform's own way (a browser's back or Esc) shows here.
+    virtual bool IsOn() const = 0;
+    // Asks for it; a browser answers later, so IsOn may follow a frame or more after.
+    virtual void Set(bool on) = 0;
+};
 
 struct ScreenState {
     int width = 1080;  // pixels
     int height = 1920;
     float dpi = 160;
+    FullScreenBackend* fullScreen = nullptr;
+    Ref<Button> fullScreenButton;
 };
 
 class Screen {
@@ -19,6 +39,18 @@ public:
     static int& width() { return S().width; }
     static int& height() { return S().height; }
     static float& dpi() { return S().dpi; }
+
+    static bool fullScreenOffered() { return S().fullScreen && S().fullScreen->Offered(); }
+    static bool fullScreen() { return S().fullScreen && S().fullScreen->IsOn(); }
+    static void SetFullScreen(bool on) {
+        if (fullScreenOffered()) S().fullScreen->Set(on);
+    }
+    // Null: nothing offered.
+    static void SetFullScreenBackend(FullScreenBackend* backend) { S().fullScreen = backend; }
+    // The button whose tap asks for full screen. A browser grants it only inside
+    // the tap's own event, which comes before the frame that clicks the button:
+    // the browser's backend asks there when the release will click this button.
+    static Ref<Button>& fullScreenButton() { return S().fullScreenButton; }
 
 private:
     static ScreenState& S() { return *CurrentServices().screen; }

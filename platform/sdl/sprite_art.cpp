@@ -398,6 +398,17 @@ void Phone(Picture& p, Design d) {
     }
 }
 
+// Four corners pointing out: the screen filled.
+void Corners(Picture& p, Design d) {
+    for (int sx = -1; sx <= 1; sx += 2)
+        for (int sy = -1; sy <= 1; sy += 2) {
+            const float x = 50 + sx * 24.f, y = 50 + sy * 20.f;
+            Outlined(p, [&](Vec2 q) {
+                return Union(SdSegment(q, d(x, y), d(x - sx * 13.f, y), d(3.5f)), SdSegment(q, d(x, y), d(x, y - sy * 13.f), d(3.5f)));
+            }, kWhite, d(2));
+        }
+}
+
 SpriteArt Trophy() {
     Picture p(128, 128);
     Design d{1.28f};
@@ -724,6 +735,7 @@ SpriteArt PaintSprite(std::string_view n, const TextPainter& text) {
     if (n == "sound_on" || n == "sound_off") return Sound(n == "sound_on");
     if (n == "music_on" || n == "music_off") return Icon(Note, n == "music_off");
     if (n == "vibration_on" || n == "vibration_off") return Icon(Phone, n == "vibration_off");
+    if (n == "fullscreen_on" || n == "fullscreen_off") return Icon(Corners, n == "fullscreen_off");
     if (n == "trophy_icon" || n == "trophy") return Trophy();
     if (n == "continue_ring") return ContinueRing();
     if (n == "tutorial_hand") return Hand();

@@ -31,7 +31,7 @@ inline constexpr const char* kGameSprites[] = {
     "platform_piece", "diamond_spark", "diamond_particle", "confetti", "dust", "smoke", "spark", "flame", "fire_glow", "orb_fire",
     "orb_rain", "orb_storm", "orb_lightning", "orb_frost", "rain_particle", "leaf", "snow_particle",
     "level_line_piece", "highscore_line", "continue_ring", "sound_on", "sound_off", "music_on", "music_off",
-    "vibration_on", "vibration_off", "enemy", "house_interstitial", "house_video", "house_banner", "house_test_suite",
+    "vibration_on", "vibration_off", "fullscreen_on", "fullscreen_off", "enemy", "house_interstitial", "house_video", "house_banner", "house_test_suite",
     "house_close", "house_skip", "house_cta", "house_app_icon", "house_progress",
     "house_app_icon_lantern", "house_card", "house_ad_mark"};
 inline constexpr size_t kFirstFrameSprites = 2;

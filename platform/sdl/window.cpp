@@ -90,6 +90,12 @@ Vec2 Window::OutputToScreen(Vec2 o) const {
     return {Clamp(x, 0, float(Screen::width())), Clamp(y, 0, float(Screen::height()))};
 }
 
+Vec2 Window::FractionToScreen(Vec2 f) const {
+    int ow = 1, oh = 1;
+    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    return OutputToScreen({f.x * float(ow), f.y * float(oh)});
+}
+
 Vec2 Window::WindowPointToScreen(float x, float y) const {
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(m_window, &ww, &wh);
@@ -193,12 +199,8 @@ void Window::PollEvents(std::vector<InputScript::Event>& out) {
                 [[fallthrough]];
             case SDL_FINGERMOTION:
                 if (!m_fingerDown || e.tfinger.fingerId != m_finger) break;
-                {
-                    int ow = 1, oh = 1;
-                    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
-                    push(e.type == SDL_FINGERDOWN ? InputScript::Event::Down : InputScript::Event::Move,
-                         OutputToScreen({e.tfinger.x * float(ow), e.tfinger.y * float(oh)}));
-                }
+                push(e.type == SDL_FINGERDOWN ? InputScript::Event::Down : InputScript::Event::Move,
+                     FractionToScreen({e.tfinger.x, e.tfinger.y}));
                 break;
             case SDL_FINGERUP:
                 if (!m_fingerDown || e.tfinger.fingerId != m_finger) break;

@@ -42,6 +42,9 @@ public:
     SDL_Rect Viewport() const;
     // Output pixels to logical screen pixels from the bottom-left (clamped to the screen).
     Vec2 OutputToScreen(Vec2 output) const;
+    // A point of the output as fractions of its width and height from the top-left (a
+    // touch's place), in logical screen pixels from the bottom-left.
+    Vec2 FractionToScreen(Vec2 fraction) const;
 
     // Handles the queued events; this frame's pointer events go to `out` (times left 0).
     void PollEvents(std::vector<InputScript::Event>& out);
@@ -61,6 +64,20 @@ public:
     void Present();
     // Writes the whole window's pixels, bars included, as PNG (call after drawing, before Present).
     bool SaveScreenshot(const std::string& path, std::string* error);
+
+    // The window's full screen as the player's choice (the settings panel's toggle): F11's.
+    class FullScreen final : public FullScreenBackend {
+    public:
+        explicit FullScreen(Window& window) : m_window(window) {}
+        bool Offered() const override { return m_window.isOpen(); }
+        bool IsOn() const override { return m_window.fill() != Fill::Windowed; }
+        void Set(bool on) override {
+            if (on != IsOn()) m_window.ToggleFullscreen();
+        }
+
+    private:
+        Window& m_window;
+    };
 
 private:
     Vec2 WindowPointToScreen(float x, float y) const;

@@ -14,7 +14,8 @@
 extern "C" {
 
 // The screen's size and its active buttons as JSON: name, whether a tap reaches it,
-// and its rectangle in screen pixels from the top-left. Valid until the next call.
+// its rectangle in screen pixels from the top-left and the sprite its image shows
+// (a toggle's state). Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* skybounce_buttons_json() {
     static std::string text;
     nlohmann::json buttons = nlohmann::json::array();
@@ -23,7 +24,9 @@ EMSCRIPTEN_KEEPALIVE const char* skybounce_buttons_json() {
         auto* rect = button->GetComponent<engine::RectTransform>();
         if (!rect || !button->isActiveAndEnabled()) continue;
         engine::Rect r = rect->GetScreenRect();
+        auto* image = button->GetComponent<engine::Image>();
         buttons.push_back({{"name", button->gameObject()->name()},
+                       {"picture", image ? image->sprite.name() : std::string()},
                        {"interactable", button->IsInteractable()},
                        {"x", r.x},
                        {"y", screenHeight - r.y - r.height},

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "game/BackgroundMusic.h"
 #include "game_fixture.h"
@@ -7,6 +8,22 @@
 
 namespace gametest {
 namespace {
+
+// A platform's full screen as the tests play it: what the game asked, and a state
+// the test sets, as the platform answers (later, or on its own: a browser's Esc).
+struct FakeFullScreen final : engine::FullScreenBackend {
+    bool offered = true, on = false;
+    std::vector<bool> asked;
+    bool Offered() const override { return offered; }
+    bool IsOn() const override { return on; }
+    void Set(bool v) override { asked.push_back(v); }
+};
+
+// Sets the backend for the scope of a test (null: headless, none).
+struct WithFullScreen {
+    explicit WithFullScreen(engine::FullScreenBackend* b) { engine::Screen::SetFullScreenBackend(b); }
+    ~WithFullScreen() { engine::Screen::SetFullScreenBackend(nullptr); }
+};
 
 class SettingsTest : public GameTest {
 protected:
@@ -17,6 +34,18 @@ protected:
     static bool PanelOpen() { return Controller()->soundButtonRect->gameObject()->activeSelf(); }
     static engine::AudioSource* SFX() { return Controller()->SFX; }
     static engine::AudioSource* Music() { return skybounce::BackgroundMusic::Instance()->AudioSource; }
+    // After the splash, the gear tapped and the panel's choreography done.
+    static void OpenPanel() {
+        HoldBall();
+        Frames(kSplashGoneFrames);
+        Tap(Center(Controller()->settingsButtonRect));
+        Frames(40);
+        ASSERT_TRUE(PanelOpen());
+    }
+    static bool FullScreenShown() {
+        engine::RectTransform* r = Controller()->fullScreenButtonRect;
+        return r && r->gameObject()->activeSelf();
+    }
 };
 
 TEST_F(SettingsTest, FirstLaunchTurnsEverythingOnAndPlaysTheMusic) {
@@ -116,6 +145,8 @@ TEST_F(SettingsTest, FirstTouchRemovesTheTogglesWhateverThePanelIsDoing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.phase) + " +" + std::to_string(c.frames) + " frames");
+        FakeFullScreen platform;
+        WithFullScreen with(&platform);
         Launch();
         HoldBall();
         Frames(kSplashGoneFrames);
@@ -131,15 +162,94 @@ TEST_F(SettingsTest, FirstTouchRemovesTheTogglesWhateverThePanelIsDoing) {
         Tap({540, 500});
         ASSERT_TRUE(gc->firstTouch);
         Frames(70);
-        for (engine::RectTransform* r : {gc->soundButtonRect, gc->vibrationButtonRect, gc->musicButtonRect}) {
+        for (engine::RectTransform* r :
+             {gc->soundButtonRect, gc->vibrationButtonRect, gc->musicButtonRect, gc->fullScreenButtonRect}) {
             EXPECT_FALSE(r->gameObject()->activeSelf()) << r->gameObject()->name();
             EXPECT_FLOAT_EQ(r->anchoredPosition.x, -160) << r->gameObject()->name();
         }
         EXPECT_FLOAT_EQ(gc->soundButtonImage->alpha(), 0);
+        EXPECT_FLOAT_EQ(gc->fullScreenButtonImage->alpha(), 0);
         EXPECT_FLOAT_EQ(gc->musicButtonImage->alpha(), 0);
         EXPECT_FLOAT_EQ(gc->diamondText->alpha(), 1);
         EXPECT_FLOAT_EQ(gc->settingsButtonRect->anchoredPosition.y, 400);
     }
+}
+
+TEST_F(SettingsTest, FullScreenToggleOnlyWhereThePlatformOffersIt) {
+    FakeFullScreen refusing;
+    refusing.offered = false;  // an installed app already full screen, a browser without the API
+    FakeFullScreen offering;   // a browser tab, a desktop window
+    struct Case {
+        const char* where;
+        engine::FullScreenBackend* platform;
+        bool shown;
+    } cases[] = {{"headless", nullptr, false}, {"not offered", &refusing, false}, {"offered", &offering, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        WithFullScreen with(c.platform);
+        Launch();
+        OpenPanel();
+        GameController* gc = Controller();
+        EXPECT_EQ(FullScreenShown(), c.shown);
+        // The other toggles keep their places.
+        EXPECT_FLOAT_EQ(gc->soundButtonRect->anchoredPosition.x, -610);
+        EXPECT_FLOAT_EQ(gc->vibrationButtonRect->anchoredPosition.x, -410);
+        EXPECT_FLOAT_EQ(gc->musicButtonRect->anchoredPosition.x, -210);
+        if (c.shown) {
+            const engine::Rect r = gc->fullScreenButtonRect->GetScreenRect();
+            EXPECT_GT(r.y, 1920 - 350) << "in the top band, where a tap does not start the run";
+            EXPECT_GE(r.x, 0) << "on the screen";
+            EXPECT_LE(r.x + r.width, gc->soundButtonRect->GetScreenRect().x) << "beside the sound toggle";
+            EXPECT_FLOAT_EQ(gc->fullScreenButtonImage->alpha(), 1);
+        } else {
+            // Where it would be, a tap asks nothing.
+            Tap({180, 1790});
+            EXPECT_TRUE(refusing.asked.empty());
+        }
+        Tap(Center(gc->settingsButtonRect));  // close
+        Frames(50);
+        EXPECT_FALSE(FullScreenShown());
+        EXPECT_FALSE(PanelOpen());
+    }
+}
+
+TEST_F(SettingsTest, FullScreenToggleAsksThePlatformAndShowsItsState) {
+    FakeFullScreen platform;
+    WithFullScreen with(&platform);
+    Launch();
+    OpenPanel();
+    GameController* gc = Controller();
+    const engine::Vec2 toggle = Center(gc->fullScreenButtonRect);
+    EXPECT_EQ(gc->fullScreenButtonImage->sprite, gc->fullScreenOffSprite);
+    const uint64_t writes = engine::Prefs().writes();
+    const uint32_t clicks = SFX()->playCount();
+
+    Tap(toggle);
+    EXPECT_EQ(platform.asked, std::vector<bool>{true});
+    EXPECT_EQ(SFX()->playCount(), clicks + 1);
+    EXPECT_EQ(gc->fullScreenButtonImage->sprite, gc->fullScreenOffSprite) << "until the platform says it is on";
+    platform.on = true;
+    Frame();
+    EXPECT_TRUE(gc->fullScreenOn);
+    EXPECT_EQ(gc->fullScreenButtonImage->sprite, gc->fullScreenOnSprite);
+
+    Tap(toggle);
+    EXPECT_EQ(platform.asked, (std::vector<bool>{true, false}));
+    // The player leaves by the platform's own way (a browser's Esc or back): the toggle follows.
+    platform.on = false;
+    Frame();
+    EXPECT_FALSE(gc->fullScreenOn);
+    EXPECT_EQ(gc->fullScreenButtonImage->sprite, gc->fullScreenOffSprite);
+    EXPECT_EQ(engine::Prefs().writes(), writes) << "full screen is the platform's, never stored";
+    EXPECT_FALSE(gc->firstTouch) << "taps on the toggle do not start the run";
+
+    // A new run in a window that is already full screen shows it at once; nothing is asked.
+    platform.on = true;
+    engine::Engine::Get().LoadScene("Gameplay");
+    Frames(2);
+    EXPECT_TRUE(Controller()->fullScreenOn);
+    EXPECT_EQ(Controller()->fullScreenButtonImage->sprite, Controller()->fullScreenOnSprite);
+    EXPECT_EQ(platform.asked.size(), 2u);
 }
 
 TEST_F(SettingsTest, TheGearTakesNoTapOnceTheFirstTouchHappened) {

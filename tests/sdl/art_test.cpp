@@ -84,7 +84,8 @@ TEST(SpriteArt, EveryGameSpriteIsPaintedWithinItsPicture) {
         const char* on;
         const char* off;
         int x, y;  // a point of the off mark, percent of the picture
-    } pairs[] = {{"sound_on", "sound_off", 76, 50}, {"music_on", "music_off", 80, 80}, {"vibration_on", "vibration_off", 80, 80}};
+    } pairs[] = {{"sound_on", "sound_off", 76, 50}, {"music_on", "music_off", 80, 80}, {"vibration_on", "vibration_off", 80, 80},
+                 {"fullscreen_on", "fullscreen_off", 80, 80}};
     for (const auto& c : pairs) {
         Picture a = PaintSprite(c.on).picture, b = PaintSprite(c.off).picture;
         EXPECT_GT(b.At(b.width() * c.x / 100, b.height() * c.y / 100)[3], 0.5f) << c.off;

@@ -424,7 +424,7 @@ TEST_F(WindowedChild, PointerAndPause) {
 
 // F11 fills the display, with the window manager's full screen or, without one (as
 // under a bare X server), a borderless window of the display's size; F11 again gives
-// the window back its size.
+// the window back its size. The settings panel's full-screen toggle takes F11's way.
 TEST_F(WindowedChild, FullScreenKeyFillsTheDisplayAndRestores) {
     engine::Screen::width() = 1080;
     engine::Screen::height() = 1920;
@@ -470,6 +470,19 @@ TEST_F(WindowedChild, FullScreenKeyFillsTheDisplayAndRestores) {
             EXPECT_EQ(settle(windowed), windowed) << "round " << round << ": back to the window";
             EXPECT_FALSE(SDL_GetWindowFlags(window.window()) & SDL_WINDOW_BORDERLESS) << "with its frame";
         }
+        // The settings panel's toggle goes the same way, and each sees what the other did.
+        engine::sdl::Window::FullScreen toggle(window);
+        EXPECT_TRUE(toggle.Offered());
+        toggle.Set(true);
+        EXPECT_TRUE(toggle.IsOn());
+        EXPECT_EQ(settle({display.w, display.h}), (std::pair{display.w, display.h}));
+        toggle.Set(true);
+        EXPECT_EQ(window.fill(), filled) << "asked twice, still filled";
+        press();
+        EXPECT_FALSE(toggle.IsOn()) << "F11 gave the window back";
+        toggle.Set(false);
+        EXPECT_EQ(settle(windowed), windowed);
+        EXPECT_EQ(window.fill(), engine::sdl::Window::Fill::Windowed);
     }
 }
 

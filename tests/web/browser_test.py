@@ -7,19 +7,24 @@ with real touches (DevTools' Input.dispatchTouchEvent, as a finger's reach the p
 Serves WEB_DIR itself (web/serve.py's handler, plus answers the test chooses and
 a collector) and opens it as a 390x844 touch phone at device pixel ratio R (1 by
 default: headless Chromium draws WebGL in software, and a ratio of 3 is nine times
-the pixels; --shots takes the phone screenshots at ratio 3). Three launches:
+the pixels; --shots takes the phone screenshots at ratio 3). Four launches:
 
   play     the splash, then the game; nothing of the page over the canvas; a
            press and drag steers the ball; the continue offer and its "No
            thanks"; the gear and the sound toggle tapped, the stored value kept
-           over a reload; every button at least 44 CSS px; vibration only while
+           over a reload; the full-screen toggle tapped (asked inside the tap's
+           touchend, its picture following the page's state) and the page grown
+           under a held finger (the letterbox kept, steering on in the same run); every button at least 44 CSS px; vibration only while
            the toggle is on; the game steps with every animation frame; a hidden
            tab stops game time; the journal reaches the collector (and nothing
            offers a download); a damaged remote-config cache; a killed browser;
            then, with the server gone, a relaunch from the offline copy at
            device pixel ratio 3.
   answers  the settings and the config answering with an HTML page: play goes
-           on, with the lines that say so.
+           on, with the lines that say so; a page without the Fullscreen API
+           offers no full-screen toggle.
+  vibration  the autopilot's streaks vibrate until the toggle is off; an
+           installed app shown standalone offers no full-screen toggle.
   abort    a module that stops shows a message with a reload button.
 
 Every "Error:" line of the game and every uncaught exception or console error
@@ -359,10 +364,115 @@ OVERLAP = """
     return over;"""
 
 
+# Every requestFullscreen call with the event it came from (browsers grant it only inside a tap's).
+FULLSCREEN_ASKS = """
+    window.__fullscreenAsks = [];
+    var ask = Element.prototype.requestFullscreen;
+    if (ask) Element.prototype.requestFullscreen = function () {
+      window.__fullscreenAsks.push(window.event ? window.event.type : null);
+      return ask.apply(this, arguments);
+    };"""
+
+# An installed app shown standalone (as the manifest's display asks, where full screen is not
+# to be had), and a browser without the Fullscreen API (an iPhone's).
+STANDALONE = """
+    (function () {
+      var real = window.matchMedia;
+      window.matchMedia = function (q) {
+        if (!/display-mode:\\s*standalone/.test(q)) return real.call(window, q);
+        var m = real.call(window, 'all');
+        return { matches: true, media: q, addListener: m.addListener.bind(m), removeListener: m.removeListener.bind(m),
+                 addEventListener: m.addEventListener.bind(m), removeEventListener: m.removeEventListener.bind(m) };
+      };
+    })();"""
+NO_FULLSCREEN_API = """
+    ['requestFullscreen', 'webkitRequestFullscreen'].forEach(function (n) {
+      Object.defineProperty(Element.prototype, n, { value: undefined, configurable: true });
+    });
+    ['fullscreenEnabled', 'webkitFullscreenEnabled'].forEach(function (n) {
+      Object.defineProperty(Document.prototype, n, { get: function () { return false; }, configurable: true });
+    });"""
+
+
+def no_full_screen_toggle(driver, where):
+    open_settings(driver)
+    shown = sorted(buttons(driver))
+    check("SoundButton" in shown and "FullScreenButton" not in shown,
+          "%s: the settings panel offers no full-screen toggle (%s)" % (where, ", ".join(shown)))
+
+
+SHOWS = "return window.skybounce.buttons().some(function (b) { return b.name === '%s' && b.picture === '%s'; })"
+
+
+def dark_rows(shot, first, last):
+    """Whether every pixel of the rows first..last (inclusive) is black."""
+    w, h, ch, rows = shot
+    return all(max(rows[y][x * ch:x * ch + 3]) < 8 for y in range(first, last + 1) for x in range(0, w, 3))
+
+
+def full_screen(driver, args, shots, console):
+    """The settings panel's full-screen toggle in a browser tab: a finger's tap asks the browser
+    inside the tap's own event; the toggle shows the state, also after the browser's own way
+    out; when the page then grows (a phone's bars going away) the canvas keeps the game's
+    letterbox, and a finger held through the change steers on in the same run."""
+    toggle = button(driver, "FullScreenButton")
+    shots.take(driver, "settings")
+    runs = len(summary(driver)["runs"])
+    tap_button(driver, toggle)
+    on = wait_for(driver, "return document.fullscreenElement === document.documentElement", 3)
+    asks = driver.execute_script("return window.__fullscreenAsks")
+    check(bool(on) and asks == ["touchend"],
+          "a tap on the full-screen toggle puts the page in full screen, asked inside the tap's touchend (%s)" % asks)
+    check(wait_for(driver, SHOWS % ("FullScreenButton", "fullscreen_on"), 3) is not None, "the toggle then shows full screen on")
+    driver.execute_script("document.exitFullscreen()")  # what the browser's back or Esc does
+    check(wait_for(driver, SHOWS % ("FullScreenButton", "fullscreen_off"), 3) is not None,
+          "leaving full screen the browser's way turns the toggle off")
+    tap_button(driver, button(driver, "FullScreenButton"))
+    check(wait_for(driver, "return !!document.fullscreenElement", 3) is not None, "a second tap goes full screen again")
+    # Headless Chromium as a phone logs this for touches low on a full-screen page (today's build
+    # too, put in full screen by script); the touch still reaches the game, as the steering shows.
+    console.expect(r"Ignored attempt to cancel a touchstart event with cancelable=false")
+
+    # The finger down, the page grows by 56 px, the finger goes on to the right.
+    dpr, tall = args.dpr, 900
+    before = summary(driver)
+    touch(driver, "touchStart", 120, 620)
+    for i in range(1, 6):
+        touch(driver, "touchMove", 120 + 18 * i, 620)
+        time.sleep(0.016)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": tall, "deviceScaleFactor": dpr, "mobile": True})
+    try:
+        size = wait_for(driver, "var c = document.getElementById('canvas'); "
+                                "return c.height === %d && [c.width, c.height];" % round(tall * dpr), 3)
+        for i in range(6, 11):
+            touch(driver, "touchMove", 120 + 18 * i, 620)
+            time.sleep(0.016)
+        steered = summary(driver)
+        picture = step_quiet(lambda: decode_png(driver.get_screenshot_as_png()))
+        touch(driver, "touchEnd")
+        check(size == [round(390 * dpr), round(tall * dpr)], "the canvas follows the page's new size (%s)" % size)
+        check(steered["firstTouch"] and len(steered["runs"]) == runs and steered["ballX"] > before["ballX"] + 0.1,
+              "a finger held while the page grows steers on in the same run (x %.2f -> %.2f, runs %d -> %d)" %
+              (before["ballX"], steered["ballX"], runs, len(steered["runs"])))
+        if picture:
+            bar = round((tall - 844) / 2 * dpr)
+            h = picture[1]
+            check(dark_rows(picture, 0, bar - 3) and dark_rows(picture, h - bar + 2, h - 1) and
+                  not dark_rows(picture, bar + 2, bar + 6),
+                  "the game keeps its aspect in the taller page: black bars of %d px above and below" % bar)
+        keeps_running(driver, "full screen", 2)
+    finally:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 390, "height": 844, "deviceScaleFactor": dpr, "mobile": True})
+        driver.execute_script("if (document.fullscreenElement) document.exitFullscreen()")
+    
+
 def play(server, args, shots, figures):
     profile = tempfile.mkdtemp(prefix="skybounce-chromium-")
     driver = start_browser(profile, args.dpr)
     console = Console(driver, "play")
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FULLSCREEN_ASKS})
     # A studio's collector (here the test server's) named in the game's settings, before main runs.
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
         (function () {
@@ -459,6 +569,7 @@ def play(server, args, shots, figures):
             check(wait_for(driver, "return window.skybounce.summary().prefs['sound on'] === 0", 5) is not None,
                   "a tap on the gear, then on the sound toggle, stores sound off")
         step("the settings panel", settings)
+        step("full screen", full_screen, driver, args, shots, console)
 
         # The next fall: "Continue" plays the house video, whose buttons are fingers' size too.
         def video():
@@ -619,12 +730,14 @@ def answers(server, args):
     settings_line = r"\] Warning: RemoteSettings: update failed \(.*settings\.json\): malformed JSON"
     config_line = r"\] Warning: RemoteConfig: fetch failed \(.*config\.json\): malformed JSON"
     console.expect(r"\] Error: Firebase-Fetch: (Faild\.|Fetch failed for unknown reason)")
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": NO_FULLSCREEN_API})
     try:
         driver.get(server.url + "index.html")
         check(first_frame(driver) is not None, "HTML answers: the game draws a first frame")
         keeps_running(driver, "the settings and the config answering HTML")
         check(console.count(settings_line) >= 1, "an HTML settings answer: the line that says so")
         check(console.count(config_line) == 1, "an HTML config answer: one line says so")
+        step("no Fullscreen API", no_full_screen_toggle, driver, "a browser without the Fullscreen API")
         console.finish()
     finally:
         server.answers = {}
@@ -668,10 +781,12 @@ def vibration(server, args):
         check(charges >= 1 and shaken >= 1,
               "streaks vibrate the phone while vibration is on (%d charges, %d calls)" % (charges, shaken))
         console.read()
+        standalone = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STANDALONE})
         driver.get(server.url + "index.html")
         first_frame(driver)
         wait_for(driver, "return window.skybounce.summary().splashFinished", 15)
-        open_settings(driver)
+        step("standalone", no_full_screen_toggle, driver, "an installed app shown standalone")
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": standalone["identifier"]})
         tap_button(driver, button(driver, "VibrationButton"))
         check(wait_for(driver, "return window.skybounce.summary().prefs['vibration on'] === 0", 5) is not None,
               "a tap on the gear, then on the vibration toggle, stores vibration off")
