@@ -377,7 +377,10 @@ GameObject* BuildDownWall() {
     GameObject* go = GameObject::Create(k_DownWallTemplate);
     go->SetTag(DownWall::k_Tag);
     go->transform()->SetLocalScale({40, 1, 1});
-    go->AddComponent<engine::BoxCollider2D>()->SetIsTrigger(true);
+    auto* strip = go->AddComponent<engine::BoxCollider2D>();
+    strip->SetIsTrigger(true);
+    // It rises with the camera at most steps: asked, not carried.
+    strip->SetQueried(true);
     go->AddComponent<DownWall>();
     return go;
 }

@@ -1,7 +1,8 @@
 // The physics step on the game's own bodies, through our layer and on bare
 // Box2D. A seeded autoplay run is replayed to several frames across its
 // levels (platforms, moving platforms, diamonds and their trigger carriers,
-// level lines and their pieces, the ball, the down wall); at each, the Box2D
+// level lines and their pieces, the ball; the down wall has no body, our layer
+// answers it by a query, on the layer's side of the ratio); at each, the Box2D
 // world behind our layer is copied body by body and fixture by fixture into a
 // bare world with the same settings. Then the same number of fixed steps runs
 // through Physics2D::Simulate (keeping bodies and transforms in step, one-way

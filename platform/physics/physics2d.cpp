@@ -39,7 +39,10 @@ void Rigidbody2D::OnEnable() {
 }
 
 void Rigidbody2D::OnDisable() {
-    if (m_body) m_body->SetEnabled(false);
+    if (m_body) {
+        PhysicsWorld::Get().Forget(m_body);
+        m_body->SetEnabled(false);
+    }
     m_driven = false;
     PhysicsWorld::Get().MarkDirty();
 }
@@ -48,6 +51,7 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
     if (type == m_type) return;
     m_type = type;
     if (!m_body) return;
+    PhysicsWorld::Get().Forget(m_body);
     m_body->SetType(ToBox2D(type));
     PhysicsWorld::Get().ApplyMass(this);
 }
@@ -64,7 +68,7 @@ void Rigidbody2D::SetPosition(Vec2 p) {
         if (m_type != RigidbodyType2D::Static) m_body->SetAwake(true);
     }
     m_hasMoveTarget = false;
-    if (gameObject()) transform()->SetPosition({p.x, p.y, transform()->position().z});
+    if (gameObject()) PhysicsWorld::Get().MoveTransform(this, p);
     m_jumpNext = true;
 }
 
@@ -189,6 +193,12 @@ void Collider2D::OnDisable() { PhysicsWorld::Get().MarkDirty(); }
 void Collider2D::SetIsTrigger(bool trigger) {
     if (trigger == m_isTrigger) return;
     m_isTrigger = trigger;
+    PhysicsWorld::Get().MarkDirty();
+}
+
+void Collider2D::SetQueried(bool queried) {
+    if (queried == m_queried) return;
+    m_queried = queried;
     PhysicsWorld::Get().MarkDirty();
 }
 

@@ -28,6 +28,12 @@
 // A trigger meets every other collider of any body type (subject to layers)
 // except those on its own body, its parents and its children; solid colliders
 // meet as in Box2D (at least one of the two bodies dynamic).
+//
+// A trigger rides on a weightless body of its own that follows its transform,
+// unless it is queried (Collider2D::SetQueried): then it has no body, and just
+// before each step the system asks the broad phase what it overlaps, keeping
+// what Box2D would keep for such a body (its tree box, its sleep after 0.5 s
+// at rest, the contacts it touches), so that its entries are the same.
 #include <cstdint>
 
 #include "platform/engine/math.h"
@@ -126,6 +132,7 @@ private:
     bool m_moved = false;
     int m_liveIndex = -1;          // in the system's list of live bodies
     bool m_syncPending = false;    // to sync at the step after the lists are rebuilt
+    bool m_jumpClears = false;     // placed with its transform: m_jumpNext ends at the next step
 };
 
 class Collider2D : public Component {
@@ -148,6 +155,14 @@ public:
     void SetFriction(float friction);
     float bounciness() const { return m_bounciness; }
     void SetBounciness(float bounciness);
+    // A queried trigger has no body in the world: at each step the system
+    // asks the world what it overlaps and reports each entry at the step, and
+    // in the order, that a trigger on a body of its own would. For a large
+    // trigger that moves at most steps, which would otherwise be put anew into
+    // the broad phase at each of them. Queried triggers do not meet each other;
+    // a solid collider ignores the setting.
+    bool queried() const { return m_queried; }
+    void SetQueried(bool queried);
 
     // The body this collider moves with, or null for a static collider.
     Rigidbody2D* attachedRigidbody() const { return m_attached; }
@@ -175,6 +190,7 @@ private:
     Vec2 m_offset;
     bool m_isTrigger = false;
     bool m_oneWay = false;
+    bool m_queried = false;
     float m_friction = 0.4f;
     float m_bounciness = 0;
 
@@ -187,6 +203,7 @@ private:
     int m_layer = 0;
     bool m_geomDirty = true;
     bool m_rebuild = false;        // the fixture must be made anew
+    bool m_inQuery = false;        // a queried trigger the system answers
     Geometry m_geom;
     int m_liveIndex = -1;          // in the system's list of live colliders
     bool m_syncPending = false;    // to sync at the step after the lists are rebuilt

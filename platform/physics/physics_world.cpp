@@ -55,6 +55,15 @@ void RefusePose(const GameObject* go) {
     Log::Error("Physics2D refused the non-finite position of '" + go->name() + "'");
 }
 
+// Where a body starts: its transform's pose, or the origin for a pose that is not finite.
+std::pair<Vec3, float> StartPose(const Transform* t) {
+    Vec3 p = t->position();
+    float rot = t->rotation();
+    if (p.IsFinite() && std::isfinite(rot)) return {p, rot};
+    RefusePose(t->gameObject());
+    return {Vec3{}, 0.f};
+}
+
 bool Live(const Collider2D* c) { return c && c->isActiveAndEnabled() && !c->gameObject()->destroyed(); }
 
 // Lowest point of a fixture along the direction up.
@@ -96,6 +105,7 @@ PhysicsWorld::PhysicsWorld() {
     m_oneWay.reserve(64);
     m_placed.reserve(64);
     m_changed.reserve(256);
+    m_jumpsToEnd.reserve(16);
     m_bodyBits.reserve(8);
     m_colliderBits.reserve(8);
 }
@@ -126,6 +136,8 @@ void PhysicsWorld::DropWorldIfEmpty() {
     m_liveBodies.clear();
     m_liveColliders.clear();
     m_changed.clear();
+    m_queried.clear();
+    EndJumps();
     m_syncAll = true;
 }
 
@@ -168,7 +180,9 @@ void PhysicsWorld::Remove(Rigidbody2D* rb) {
         t->m_rigidbody = nullptr;
         if (!t->m_colliders) Unwatch(t);
     }
+    if (rb->m_jumpClears) std::erase(m_jumpsToEnd, rb);
     if (rb->m_body) {
+        Forget(rb->m_body);
         // Its colliders find another host at the next step.
         for (b2Fixture* f = rb->m_body->GetFixtureList(); f; f = f->GetNext())
             if (Collider2D* c = ColliderOf(f)) c->m_fixture = nullptr;
@@ -203,6 +217,7 @@ void PhysicsWorld::Remove(Collider2D* c) {
         if (!t->m_colliders && !t->m_rigidbody) Unwatch(t);
     }
     Detach(c);
+    if (c->m_inQuery) ReconcileQueried(c, nullptr, false);
     DropWorldIfEmpty();
 }
 
@@ -210,13 +225,7 @@ void PhysicsWorld::Remove(Collider2D* c) {
 
 void PhysicsWorld::CreateBody(Rigidbody2D* rb) {
     Transform* t = rb->transform();
-    Vec3 p = t->position();
-    float rot = t->rotation();
-    if (!p.IsFinite() || !std::isfinite(rot)) {
-        RefusePose(rb->gameObject());
-        p = {};
-        rot = 0;
-    }
+    auto [p, rot] = StartPose(t);
     b2BodyDef d;
     d.type = ToBox2D(rb->m_type);
     d.position = {p.x, p.y};
@@ -256,7 +265,8 @@ void PhysicsWorld::Place(b2Body* b, b2Vec2 position, float angle) {
     }
     auto& xf = const_cast<b2Transform&>(b->GetTransform());
     auto& sweep = *reinterpret_cast<b2Sweep*>(const_cast<b2Vec2*>(&b->GetLocalCenter()));
-    xf.q.Set(angle);
+    // Box2D keeps the rotation made from the sweep's angle, so the same angle keeps it.
+    if (angle != sweep.a) xf.q.Set(angle);
     xf.p = position;
     sweep.c = b2Mul(xf, sweep.localCenter);
     sweep.a = angle;
@@ -270,6 +280,36 @@ void PhysicsWorld::Place(b2Body* b, b2Vec2 position, float angle) {
             if (!broadPhase.GetFatAABB(proxy.proxyId).Contains(proxy.aabb))
                 broadPhase.MoveProxy(proxy.proxyId, proxy.aabb, b2Vec2_zero);
         }
+}
+
+// The sync at the next step would find a dynamic body where its transform (a
+// root, so with no rounding between them) says, and only note where the step
+// begins: noted here instead, unless a collider on it rides on a body of its own.
+void PhysicsWorld::MoveTransform(Rigidbody2D* rb, Vec2 position) {
+    Transform* t = rb->transform();
+    bool quiet = rb->m_body && rb->m_liveIndex >= 0 && rb->m_type == RigidbodyType2D::Dynamic && !t->parent() &&
+                 !t->m_queued;
+    for (const Collider2D* c = t->m_colliders; c && quiet; c = c->m_nextOnTransform) quiet = !c->m_ownBody;
+    if (quiet) t->m_queued = true;
+    t->SetPosition({position.x, position.y, t->position().z});
+    if (!quiet) return;
+    t->m_queued = false;
+    rb->m_stamp = ChainStamp(t);
+    rb->m_prePosition = V2(rb->m_body->GetPosition());
+    rb->m_preAngle = rb->m_body->GetAngle();
+    // Its jump flag ends at the next step, as that sync would have ended it.
+    if (!rb->m_jumpClears) {
+        rb->m_jumpClears = true;
+        m_jumpsToEnd.push_back(rb);
+    }
+}
+
+void PhysicsWorld::EndJumps() {
+    for (Rigidbody2D* rb : m_jumpsToEnd) {
+        rb->m_jumpNext = false;
+        rb->m_jumpClears = false;
+    }
+    m_jumpsToEnd.clear();
 }
 
 void PhysicsWorld::ApplyMass(Rigidbody2D* rb) {
@@ -313,27 +353,25 @@ bool PhysicsWorld::ComputeGeometry(const Collider2D* c, const Transform* host, C
     return g.center.IsFinite() && g.half.IsFinite() && std::isfinite(g.angle) && std::isfinite(g.radius);
 }
 
+Collider2D::Geometry PhysicsWorld::StartGeometry(const Collider2D* c, const Transform* host) const {
+    Collider2D::Geometry g;
+    if (ComputeGeometry(c, host, g)) return g;
+    RefusePose(c->gameObject());
+    g = Collider2D::Geometry{};
+    g.half = {kMinExtent, kMinExtent};
+    g.radius = kMinExtent;
+    return g;
+}
+
 void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
     Transform* t = c->transform();
     bool own = c->m_isTrigger || !rb;
-    Collider2D::Geometry g;
-    if (!ComputeGeometry(c, own ? nullptr : rb->transform(), g)) {
-        RefusePose(c->gameObject());
-        g = Collider2D::Geometry{};
-        g.half = {kMinExtent, kMinExtent};
-        g.radius = kMinExtent;
-    }
+    Collider2D::Geometry g = StartGeometry(c, own ? nullptr : rb->transform());
     b2Body* host;
     if (own) {
         // Triggers ride on a weightless dynamic carrier that follows their
         // transform, so they meet static and kinematic colliders too.
-        Vec3 p = t->position();
-        float rot = t->rotation();
-        if (!p.IsFinite() || !std::isfinite(rot)) {
-            RefusePose(c->gameObject());
-            p = {};
-            rot = 0;
-        }
+        auto [p, rot] = StartPose(t);
         b2BodyDef d;
         d.type = c->m_isTrigger ? b2_dynamicBody : b2_staticBody;
         d.position = {p.x, p.y};
@@ -374,9 +412,11 @@ void PhysicsWorld::Attach(Collider2D* c, Rigidbody2D* rb) {
 
 void PhysicsWorld::Detach(Collider2D* c) {
     if (c->m_ownBody) {
+        Forget(c->m_ownBody);
         m_world->DestroyBody(c->m_ownBody);
         c->m_ownBody = nullptr;
     } else if (c->m_fixture) {
+        Forget(c->m_fixture);
         c->m_fixture->GetBody()->DestroyFixture(c->m_fixture);
         if (c->m_attached) {
             c->m_attached->m_massDirty = true;
@@ -414,49 +454,61 @@ void PhysicsWorld::Reconcile() {
     m_dirty = false;
     EnsureWorld();
     Unlink();
-    for (Rigidbody2D* rb : m_bodies) {
-        if (!rb->gameObject()) continue;
-        bool live = rb->isActiveAndEnabled();
-        if (live && !rb->m_body) {
-            CreateBody(rb);
-            rb->m_syncPending = true;
-        } else if (rb->m_body && rb->m_body->IsEnabled() != live) {
-            rb->m_body->SetEnabled(live);
-            if (live) rb->m_jumpNext = true;
-        }
-    }
     m_liveBodies.clear();
-    for (Rigidbody2D* rb : m_bodies)
-        if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
-    LinkBodies();
-    for (Collider2D* c : m_colliders) {
-        if (!c->gameObject()) continue;
-        bool live = c->isActiveAndEnabled();
-        Rigidbody2D* rb = nullptr;
-        if (live)
-            for (Transform* t = c->transform(); t && !rb; t = t->parent()) rb = t->m_rigidbody;
-        bool wantOwn = c->m_isTrigger || !rb;
-        bool fits = c->m_fixture && !c->m_rebuild && c->m_fixture->IsSensor() == c->m_isTrigger &&
-                    (wantOwn ? c->m_ownBody != nullptr : (!c->m_ownBody && c->m_attached == rb));
-        if (live && fits) {
-            if (c->m_attached != rb) {  // a trigger's body, for filtering and delivery
-                c->m_attached = rb;
-                c->m_fixture->Refilter();
+    for (Rigidbody2D* rb : m_bodies) {
+        if (rb->gameObject()) {
+            bool live = rb->isActiveAndEnabled();
+            if (live && !rb->m_body) {
+                CreateBody(rb);
+                rb->m_syncPending = true;
+            } else if (rb->m_body && rb->m_body->IsEnabled() != live) {
+                if (!live) Forget(rb->m_body);
+                rb->m_body->SetEnabled(live);
+                if (live) rb->m_jumpNext = true;
             }
-            continue;
         }
-        if (!live && !c->m_fixture) continue;
-        Detach(c);
-        c->m_rebuild = false;
-        if (live) {
-            Attach(c, rb);
-            c->m_syncPending = true;
-        }
+        if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
     }
+    LinkBodies();
     m_liveColliders.clear();
-    for (Collider2D* c : m_colliders)
+    for (Collider2D* c : m_colliders) {
+        ReconcileCollider(c);
         if (c->m_fixture) m_liveColliders.push_back(c);
+    }
     LinkColliders();
+}
+
+void PhysicsWorld::ReconcileCollider(Collider2D* c) {
+    if (!c->gameObject()) return;
+    bool live = c->isActiveAndEnabled();
+    Rigidbody2D* rb = nullptr;
+    if (live)
+        for (Transform* t = c->transform(); t && !rb; t = t->parent()) rb = t->m_rigidbody;
+    if (c->m_queried || c->m_inQuery) [[unlikely]] {
+        if (c->m_queried && c->m_isTrigger) {
+            if (c->m_fixture) Detach(c);
+            ReconcileQueried(c, rb, live);
+            return;
+        }
+        ReconcileQueried(c, rb, false);
+    }
+    bool wantOwn = c->m_isTrigger || !rb;
+    bool fits = c->m_fixture && !c->m_rebuild && c->m_fixture->IsSensor() == c->m_isTrigger &&
+                (wantOwn ? c->m_ownBody != nullptr : (!c->m_ownBody && c->m_attached == rb));
+    if (live && fits) {
+        if (c->m_attached != rb) {  // a trigger's body, for filtering and delivery
+            c->m_attached = rb;
+            c->m_fixture->Refilter();
+        }
+        return;
+    }
+    if (!live && !c->m_fixture) return;
+    Detach(c);
+    c->m_rebuild = false;
+    if (live) {
+        Attach(c, rb);
+        c->m_syncPending = true;
+    }
 }
 
 // What was waiting for its sync keeps waiting, as a flag on the object, while
@@ -552,15 +604,16 @@ void PhysicsWorld::SyncBody(Rigidbody2D* rb, float dt) {
         b2Vec2 target = pos;
         float targetAngle = angle;
         if (transformMoved) {
-            Vec3 p = t->position();
-            float rot = t->rotation();
+            const WorldPose& pose = t->worldPose();
+            Vec3 p = pose.position;
+            float rot = pose.rotation;
             if (p.IsFinite() && std::isfinite(rot)) {
                 target = {p.x, p.y};
                 targetAngle = rot * kDeg2Rad;
             } else {
                 RefusePose(rb->gameObject());
             }
-            Vec3 s = t->lossyScale();
+            Vec3 s = pose.scale;
             if (!(s == rb->m_scale)) {
                 rb->m_scale = s;
                 for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
@@ -622,8 +675,9 @@ void PhysicsWorld::SyncCollider(Collider2D* c) {
     c->m_stamp = stamp;
     c->m_geomDirty = false;
     if (moved && c->m_ownBody) {
-        Vec3 p = t->position();
-        float rot = t->rotation();
+        const WorldPose& pose = t->worldPose();
+        Vec3 p = pose.position;
+        float rot = pose.rotation;
         if (p.IsFinite() && std::isfinite(rot)) {
             b2Vec2 pos = c->m_ownBody->GetPosition();
             float angle = rot * kDeg2Rad;
@@ -660,12 +714,20 @@ void PhysicsWorld::SyncAll(float dt) {
         if (c && c->m_fixture) SyncCollider(c);
 }
 
+// A collider on its body's own transform is where the body is; the body's sync
+// notices a new scale (and marks it), so only a new layer is left to see.
+bool PhysicsWorld::MovesWithItsBody(const Collider2D* c, const Transform* t) {
+    return c->m_attached && !c->m_ownBody && c->m_attached == t->m_rigidbody && !c->m_geomDirty &&
+           ClampLayer(c->gameObject()->layer()) == c->m_layer;
+}
+
 // Only what changed since the last step, in the order of the live lists.
 void PhysicsWorld::SyncChanged(float dt) {
     for (Transform* t : m_changed) {
         t->m_queued = false;
         if (t->m_rigidbody) Changed(t->m_rigidbody);
-        for (Collider2D* c = t->m_colliders; c; c = c->m_nextOnTransform) Changed(c);
+        for (Collider2D* c = t->m_colliders; c; c = c->m_nextOnTransform)
+            if (!MovesWithItsBody(c, t)) Changed(c);
     }
     m_changed.clear();
     for (size_t w = 0; w < m_bodyBits.size(); ++w)
@@ -700,8 +762,15 @@ void PhysicsWorld::WakeCarriers() {
             return true;
         }
     } wake;
-    for (Collider2D* c : m_placed)
-        if (c->m_fixture) m_world->QueryAABB(&wake, c->m_fixture->GetAABB(0));
+    for (Collider2D* c : m_placed) {
+        if (!c->m_fixture) continue;
+        m_world->QueryAABB(&wake, c->m_fixture->GetAABB(0));
+        for (QueriedTrigger& q : m_queried)
+            if (!q.awake && b2TestOverlap(c->m_fixture->GetAABB(0), q.fat)) {
+                q.awake = true;
+                q.sleepTime = 0;
+            }
+    }
     m_placed.clear();
 }
 
@@ -728,8 +797,15 @@ void PhysicsWorld::WriteBack(Rigidbody2D* rb) {
     b2Body* b = rb->m_body;
     Transform* t = rb->transform();
     b2Vec2 p = b->GetPosition();
+    // The body is already where its transform now says, so the transform need
+    // not wait for a sync, unless a collider on it rides on a body of its own.
+    bool quiet = !t->m_queued;
+    for (const Collider2D* c = t->m_colliders; c && quiet; c = c->m_nextOnTransform) quiet = !c->m_ownBody;
+    if (quiet) t->m_queued = true;
     t->SetPosition({p.x, p.y, t->position().z});
-    t->SetRotation(b->GetAngle() * kRad2Deg);
+    float degrees = b->GetAngle() * kRad2Deg;
+    if (t->parent() || t->localRotation() != degrees) t->SetRotation(degrees);
+    if (quiet) t->m_queued = false;
     rb->m_stamp = ChainStamp(t);
 }
 
@@ -789,6 +865,8 @@ void PhysicsWorld::Simulate(float dt) {
     if (m_dirty) Reconcile();
     if (m_syncAll) SyncAll(dt);
     else SyncChanged(dt);
+    if (!m_jumpsToEnd.empty()) EndJumps();
+    if (!m_queried.empty()) SyncQueried();
     if (!m_placed.empty()) WakeCarriers();
     if (m_massPending) {
         m_massPending = false;
@@ -800,11 +878,205 @@ void PhysicsWorld::Simulate(float dt) {
 
     m_stepDt = dt;
     m_begins.clear();
+    for (QueriedTrigger& q : m_queried) Query(q);
     m_world->Step(dt, Physics2D::kVelocityIterations, Physics2D::kPositionIterations);
+    if (!m_queried.empty()) SleepQueried(dt);
     WriteBackAll();
     Deliver();
     m_stepping = false;
     DropWorldIfEmpty();
+}
+
+// ---------------------------------------------------------------- queried triggers
+
+// Box2D would carry such a trigger on a weightless dynamic body of its own that
+// never moves by itself: placed at its transform, awake from each placement
+// until it has stood still for b2_timeToSleep, its tree box the shape's box
+// widened by b2_aabbExtension whenever the shape leaves it. Each step, before
+// the world's step (where Box2D updates its contacts), a contact is kept for
+// every collider whose tree box meets that box; while one of the two bodies is
+// awake, the contact touches exactly when the shapes overlap (b2TestOverlap),
+// a contact that starts touching is an entry, and one whose boxes parted ends.
+// Contacts end too when the other body is disabled, destroyed or changes type.
+
+const b2Shape& PhysicsWorld::ShapeOf(const QueriedTrigger& q) {
+    if (q.collider->m_shape == Collider2D::Shape::Box) return q.box;
+    return q.circle;
+}
+
+void PhysicsWorld::ReconcileQueried(Collider2D* c, Rigidbody2D* rb, bool live) {
+    auto it = std::find_if(m_queried.begin(), m_queried.end(), [c](const QueriedTrigger& q) { return q.collider == c; });
+    if (!live) {
+        if (it != m_queried.end()) {
+            // Its room is kept for the next one (a reloaded scene's).
+            it->touching.clear();
+            m_spareTouching.swap(it->touching);
+            m_queried.erase(it);
+        }
+        c->m_inQuery = false;
+        c->m_attached = nullptr;
+        return;
+    }
+    c->m_attached = rb;  // for filtering and delivery
+    c->m_layer = ClampLayer(c->gameObject()->layer());
+    if (it != m_queried.end()) return;
+    QueriedTrigger& q = m_queried.emplace_back();
+    q.collider = c;
+    c->m_inQuery = true;
+    Transform* t = c->transform();
+    Collider2D::Geometry g = StartGeometry(c, nullptr);
+    ShapeQueried(q, g);
+    q.scale = t->lossyScale();
+    auto [p, rot] = StartPose(t);
+    q.angle = rot * kDeg2Rad;
+    q.xf.Set({p.x, p.y}, q.angle);
+    ShapeOf(q).ComputeAABB(&q.aabb, q.xf, 0);
+    const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+    q.fat = {q.aabb.lowerBound - r, q.aabb.upperBound + r};
+    q.stamp = ChainStamp(t);
+    q.sleepTime = 0;
+    q.awake = true;
+    q.step = 0;
+    q.touching.swap(m_spareTouching);
+    q.touching.reserve(16);
+    c->m_geomDirty = false;
+}
+
+void PhysicsWorld::ShapeQueried(QueriedTrigger& q, const Collider2D::Geometry& g) {
+    if (q.collider->m_shape == Collider2D::Shape::Box) {
+        q.box.SetAsBox(g.half.x, g.half.y, B2(g.center), g.angle);
+    } else {
+        q.circle.m_p = B2(g.center);
+        q.circle.m_radius = g.radius;
+    }
+    q.geom = g;
+}
+
+// As Place puts a carrier: the box refreshed, the tree box only when the shape left it.
+void PhysicsWorld::PlaceQueried(QueriedTrigger& q, b2Vec2 position, float angle) {
+    if (angle != q.angle) {
+        q.angle = angle;
+        q.xf.q.Set(angle);
+    }
+    q.xf.p = position;
+    ShapeOf(q).ComputeAABB(&q.aabb, q.xf, 0);
+    if (!q.fat.Contains(q.aabb)) {
+        const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+        q.fat = {q.aabb.lowerBound - r, q.aabb.upperBound + r};
+    }
+}
+
+// What SyncCollider does for a trigger on a carrier.
+void PhysicsWorld::SyncQueried() {
+    for (QueriedTrigger& q : m_queried) {
+        Collider2D* c = q.collider;
+        c->m_layer = ClampLayer(c->gameObject()->layer());
+        Transform* t = c->transform();
+        uint64_t stamp = ChainStamp(t);
+        if (stamp == q.stamp && !c->m_geomDirty) continue;
+        bool moved = stamp != q.stamp;
+        bool geomDirty = c->m_geomDirty;
+        q.stamp = stamp;
+        c->m_geomDirty = false;
+        if (moved) {
+            const WorldPose& pose = t->worldPose();
+            Vec3 p = pose.position;
+            float rot = pose.rotation;
+            if (p.IsFinite() && std::isfinite(rot)) {
+                float angle = rot * kDeg2Rad;
+                if (q.xf.p.x != p.x || q.xf.p.y != p.y || std::fabs(angle - q.angle) >= kAngleEpsilon) {
+                    PlaceQueried(q, {p.x, p.y}, angle);
+                    q.awake = true;
+                    q.sleepTime = 0;
+                }
+            } else {
+                RefusePose(c->gameObject());
+            }
+        }
+        // The shape follows the scale, the offset and the size alone.
+        Vec3 scale = t->worldPose().scale;
+        if (!geomDirty && scale == q.scale) continue;
+        q.scale = scale;
+        Collider2D::Geometry g;
+        if (!ComputeGeometry(c, nullptr, g)) {
+            RefusePose(c->gameObject());
+            continue;
+        }
+        if (!(g == q.geom)) {
+            ShapeQueried(q, g);
+            b2AABB now;
+            ShapeOf(q).ComputeAABB(&now, q.xf, 0);
+            if (!q.aabb.Contains(now)) PlaceQueried(q, q.xf.p, q.angle);
+        }
+    }
+}
+
+void PhysicsWorld::Query(QueriedTrigger& q) {
+    // The broad phase's own query (what b2World::QueryAABB wraps), inlined here.
+    struct Find {
+        PhysicsWorld* world;
+        QueriedTrigger* q;
+        const b2BroadPhase* broadPhase;
+        bool QueryCallback(int32 proxyId) {
+            world->Found(*q, static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture);
+            return true;
+        }
+    };
+    const b2BroadPhase& broadPhase = m_world->GetContactManager().m_broadPhase;
+    Find find{this, &q, &broadPhase};
+    ++q.step;
+    broadPhase.Query(&find, q.fat);
+    // Contacts whose tree boxes parted end once either side is awake.
+    std::erase_if(q.touching, [&q](const Touch& t) {
+        const b2Body* b = t.fixture->GetBody();
+        return t.seen != q.step && (q.awake || (b->IsAwake() && b->GetType() != b2_staticBody));
+    });
+}
+
+void PhysicsWorld::Found(QueriedTrigger& q, b2Fixture* f) {
+    Collider2D* other = ColliderOf(f);
+    if (!other) return;
+    auto touch = std::find_if(q.touching.begin(), q.touching.end(), [f](const Touch& t) { return t.fixture == f; });
+    if (touch != q.touching.end()) touch->seen = q.step;
+    const b2Body* b = f->GetBody();
+    // Box2D updates a contact only while one of its bodies is awake and not static.
+    if (!q.awake && !(b->IsAwake() && b->GetType() != b2_staticBody)) return;
+    // Boxes apart by more than a rounding's worth cannot overlap.
+    constexpr float kApart = 1e-3f;
+    const b2AABB& box = f->GetAABB(0);
+    bool overlap = !(box.lowerBound.x > q.aabb.upperBound.x + kApart || box.lowerBound.y > q.aabb.upperBound.y + kApart ||
+                     q.aabb.lowerBound.x > box.upperBound.x + kApart || q.aabb.lowerBound.y > box.upperBound.y + kApart);
+    overlap = overlap && Meet(q.collider, other) &&
+              b2TestOverlap(&ShapeOf(q), 0, f->GetShape(), 0, q.xf, b->GetTransform());
+    if (overlap && touch == q.touching.end()) {
+        q.touching.push_back({f, q.step});
+        Record(nullptr, q.collider, other, true);
+    } else if (!overlap && touch != q.touching.end()) {
+        *touch = q.touching.back();
+        q.touching.pop_back();
+    }
+}
+
+// Box2D's island sleep for a lone body at rest.
+void PhysicsWorld::SleepQueried(float dt) {
+    for (QueriedTrigger& q : m_queried) {
+        if (!q.awake) continue;
+        q.sleepTime += dt;
+        if (q.sleepTime >= b2_timeToSleep) {
+            q.awake = false;
+            q.sleepTime = 0;
+        }
+    }
+}
+
+void PhysicsWorld::Forget(b2Body* b) {
+    if (m_queried.empty()) return;
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) Forget(f);
+}
+
+void PhysicsWorld::Forget(b2Fixture* f) {
+    for (QueriedTrigger& q : m_queried)
+        std::erase_if(q.touching, [f](const Touch& t) { return t.fixture == f; });
 }
 
 // ---------------------------------------------------------------- contacts
@@ -812,7 +1084,10 @@ void PhysicsWorld::Simulate(float dt) {
 bool PhysicsWorld::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
     const Collider2D* a = ColliderOf(fa);
     const Collider2D* b = ColliderOf(fb);
-    if (!a || !b) return false;
+    return a && b && Meet(a, b);
+}
+
+bool PhysicsWorld::Meet(const Collider2D* a, const Collider2D* b) const {
     const void* ownerA = a->m_attached ? static_cast<const void*>(a->m_attached) : a->gameObject();
     const void* ownerB = b->m_attached ? static_cast<const void*>(b->m_attached) : b->gameObject();
     if (ownerA == ownerB) return false;

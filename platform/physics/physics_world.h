@@ -48,6 +48,11 @@ public:
     // sweep); the broad phase is refreshed only for shapes that left their
     // tree box.
     void Place(b2Body* b, b2Vec2 position, float angle);
+    // Moves a body's transform to where Rigidbody2D::SetPosition put the body.
+    void MoveTransform(Rigidbody2D* rb, Vec2 position);
+    // The contacts of a body's colliders with the queried triggers end (Box2D
+    // ends a body's contacts when it is disabled or changes type).
+    void Forget(b2Body* b);
     // Colliders are numbered in the order they are made.
     uint64_t NextColliderOrder() { return ++m_colliderOrder; }
 
@@ -72,12 +77,36 @@ private:
         b2Contact* contact;
         bool reported;
     };
+    // A queried trigger keeps what Box2D would keep for a trigger on a body of
+    // its own: where that body is, its broad-phase box, whether it is awake,
+    // and the colliders it touches.
+    struct Touch {
+        b2Fixture* fixture;
+        uint32_t seen;           // the last step the query found it
+    };
+    struct QueriedTrigger {
+        Collider2D* collider;
+        b2PolygonShape box;
+        b2CircleShape circle;
+        Collider2D::Geometry geom;
+        Vec3 scale;
+        b2Transform xf;
+        float angle;
+        b2AABB aabb;             // as the body's fixture would hold it
+        b2AABB fat;              // as the broad phase's tree would hold it
+        uint64_t stamp;
+        float sleepTime;
+        bool awake;
+        uint32_t step;
+        std::vector<Touch> touching;
+    };
 
     // b2ContactListener / b2ContactFilter
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+    bool Meet(const Collider2D* a, const Collider2D* b) const;
 
     static void Mark(std::vector<uint64_t>& bits, int index) {
         if (index >= 0 && size_t(index) < bits.size() * 64) bits[size_t(index) / 64] |= uint64_t(1) << (index % 64);
@@ -86,12 +115,15 @@ private:
     void EnsureWorld();
     void DropWorldIfEmpty();
     void Reconcile();
+    void ReconcileCollider(Collider2D* c);
     void LinkBodies();
     void LinkColliders();
     void Unlink();
     void Unwatch(Transform* t);
     void SyncAll(float dt);
     void SyncChanged(float dt);
+    void EndJumps();
+    static bool MovesWithItsBody(const Collider2D* c, const Transform* t);
     bool HasBodyAbove(const Rigidbody2D* rb) const;
     void CreateBody(Rigidbody2D* rb);
     void Attach(Collider2D* c, Rigidbody2D* rb);
@@ -103,6 +135,8 @@ private:
     void WakeCarriers();
     // host null: the collider's own body, placed at its transform.
     bool ComputeGeometry(const Collider2D* c, const Transform* host, Collider2D::Geometry& out) const;
+    // ComputeGeometry, or the smallest shape at the body's origin when refused.
+    Collider2D::Geometry StartGeometry(const Collider2D* c, const Transform* host) const;
     int WriteDepth(Rigidbody2D* rb, bool& moved);
     void WriteBack(Rigidbody2D* rb);
     void WriteBackAll();
@@ -110,6 +144,15 @@ private:
     void Record(b2Contact* contact, Collider2D* a, Collider2D* b, bool trigger);
     bool OneWayAllows(const Collider2D* platform, b2Fixture* platformFixture, b2Fixture* other) const;
     static void LandOnTop(b2Contact* contact, const Collider2D* platform);
+    void ReconcileQueried(Collider2D* c, Rigidbody2D* rb, bool live);
+    void ShapeQueried(QueriedTrigger& q, const Collider2D::Geometry& g);
+    void PlaceQueried(QueriedTrigger& q, b2Vec2 position, float angle);
+    void SyncQueried();
+    static const b2Shape& ShapeOf(const QueriedTrigger& q);
+    void Query(QueriedTrigger& q);
+    void Found(QueriedTrigger& q, b2Fixture* f);
+    void SleepQueried(float dt);
+    void Forget(b2Fixture* f);
     void Deliver();
     void DeliverSide(const Begin& e, bool firstSide);
 
@@ -124,6 +167,9 @@ private:
     std::vector<Begin> m_begins;
     std::vector<OneWayContact> m_oneWay;
     std::vector<Collider2D*> m_placed;       // solid colliders placed in this step
+    std::vector<QueriedTrigger> m_queried;
+    std::vector<Touch> m_spareTouching;
+    std::vector<Rigidbody2D*> m_jumpsToEnd;   // bodies moved with their transforms, unsynced
     // Transforms of live bodies and colliders that changed since the last step,
     // and the live bodies and colliders to sync, by index in the live lists.
     std::vector<Transform*> m_changed;

@@ -109,6 +109,26 @@ TEST_F(PhysicsTest, SettingTheBodyPositionMovesItsTransformAtOnce) {
     EXPECT_EQ(rb->transform()->position(), (Vec3{2, 7, 0}));
 }
 
+// A placement is a jump for the next step only: a body placed while dynamic and
+// made kinematic steps later is driven by its next small move.
+TEST_F(PhysicsTest, BodyPlacedWhileDynamicIsDrivenWhenKinematicLater) {
+    Rigidbody2D* platform = Body(Object("Platform", {0, 0}), RigidbodyType2D::Kinematic);
+    Box(platform->gameObject(), {4, 0.2f})->SetFriction(1);
+    Rigidbody2D* crate = Body(Object("Crate", {0, 0.35f}));
+    Box(crate->gameObject(), {0.5f, 0.5f})->SetFriction(1);
+    Steps(25);  // settle
+    platform->SetBodyType(RigidbodyType2D::Dynamic);
+    platform->SetGravityScale(0);
+    platform->SetPosition({0, 0});
+    Steps(1);
+    platform->SetBodyType(RigidbodyType2D::Kinematic);
+    platform->SetVelocity({0, 0});
+    Steps(3);
+    platform->transform()->Translate({0.05f, 0, 0});
+    Steps(1);
+    EXPECT_GT(crate->velocity().x, 0.05f) << "driven under it, the platform drags the crate along";
+}
+
 TEST_F(PhysicsTest, KinematicPlatformMovedInLocalSpaceCarriesWhatStandsOnIt) {
     GameObject* holder = Object("Holder", {0, 0});
     GameObject* platform = Object("Platform", {0, 0}, holder);
