@@ -374,6 +374,35 @@ size_t Engine::CountWithTag(std::string_view tag) const {
     return n;
 }
 
+void Engine::FindSteppers() {
+    m_steppersDirty = false;
+    for (int k = 0; k < 3; ++k) {
+        m_steppers[k].clear();
+        for (size_t i = 0; i < m_systems.size(); ++i)
+            if (!(m_systems[i]->m_unusedHooks & (1 << k))) m_steppers[k].push_back({m_systems[i], i});
+    }
+}
+
+// The same calls as a walk over m_systems by index that skips the hook's
+// non-users: once a call adds or removes systems, the pass goes on that way.
+template <class F>
+void Engine::RunHook(uint8_t hook, F&& call) {
+    if (m_steppersDirty) FindSteppers();
+    const uint64_t changes = m_systemChanges;
+    const std::vector<Stepper>& steppers = m_steppers[std::countr_zero(hook)];
+    for (size_t i = 0; i < steppers.size(); ++i) {
+        System* s = steppers[i].system;
+        if (s->m_unusedHooks & hook) continue;
+        call(s);
+        if (s->m_unusedHooks & hook) m_steppersDirty = true;
+        if (m_systemChanges != changes) {
+            for (size_t j = steppers[i].index + 1; j < m_systems.size(); ++j)
+                if (!(m_systems[j]->m_unusedHooks & hook)) call(m_systems[j]);
+            return;
+        }
+    }
+}
+
 GameObject* Engine::Find(std::string_view name) const {
     for (auto& go : m_objects)
         if (!go->m_destroyPending && go->m_activeInHierarchy && go->name() == name) return go.get();
@@ -384,10 +413,14 @@ void Engine::AddSystem(System* s) {
     if (std::find(m_systems.begin(), m_systems.end(), s) != m_systems.end()) return;
     m_systems.push_back(s);
     m_hearersDirty = true;
+    m_steppersDirty = true;
+    ++m_systemChanges;
 }
 void Engine::RemoveSystem(System* s) {
     std::erase(m_systems, s);
     m_hearersDirty = true;
+    m_steppersDirty = true;
+    ++m_systemChanges;
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -534,18 +567,15 @@ void Engine::Step(float dt) {
         m_fixedAccumulator -= fixed;
         Time::fixedTime() += fixed;
         RunStep(kFixedUpdateList, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
-        for (size_t i = 0; i < m_systems.size(); ++i)
-            if (!(m_systems[i]->m_unusedHooks & System::kFixedHook)) m_systems[i]->OnFixedStep(fixed);
+        RunHook(System::kFixedHook, [fixed](System* s) { s->OnFixedStep(fixed); });
     }
 
     RunStarts();
     RunStep(kUpdateList, "Update", [](Component* c) { c->Update(); });
-    for (size_t i = 0; i < m_systems.size(); ++i)
-        if (!(m_systems[i]->m_unusedHooks & System::kFrameHook)) m_systems[i]->OnFrameStep(Time::deltaTime());
+    RunHook(System::kFrameHook, [](System* s) { s->OnFrameStep(Time::deltaTime()); });
     if (!m_invokes.empty()) RunInvokes();
     RunStep(kLateUpdateList, "LateUpdate", [](Component* c) { c->LateUpdate(); });
-    for (size_t i = 0; i < m_systems.size(); ++i)
-        if (!(m_systems[i]->m_unusedHooks & System::kLateHook)) m_systems[i]->OnLateFrame();
+    RunHook(System::kLateHook, [](System* s) { s->OnLateFrame(); });
     RunStep(kOnGUIList, "OnGUI", [](Component* c) { c->OnGUI(); });
     if (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty() || m_behavioursDirty) DestroyPending();
 }

@@ -214,6 +214,10 @@ private:
     void FindHearers();
     template <class F>
     void Tell(uint8_t hook, F&& call);
+    // A frame hook's pass over the systems that may use it, in their order.
+    void FindSteppers();
+    template <class F>
+    void RunHook(uint8_t hook, F&& call);
 
     struct Invocation {
         Ref<Component> target;
@@ -264,6 +268,13 @@ private:
     std::vector<System*> m_systems;
     std::vector<System*> m_hearers[System::kHookCount];
     bool m_hearersDirty = true;
+    struct Stepper {
+        System* system;
+        size_t index;  // its place in m_systems
+    };
+    std::vector<Stepper> m_steppers[3];  // by frame hook
+    bool m_steppersDirty = true;
+    uint64_t m_systemChanges = 0;  // adds and removals
     std::vector<SceneDef> m_scenes;
     std::string m_activeScene;
     std::string m_requestedScene;

@@ -5,6 +5,8 @@
 // pass and behind it. Checked from inside every callback over many seeded runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -156,6 +158,9 @@ struct PassEnds final : System {
     void OnLateFrame() override { EndPass(kLate); }
 };
 
+// The runs' frame lengths: none, one or several fixed steps a frame.
+constexpr float kFrameLengths[] = {0.016f, 0.02f, 0.045f, 0.005f};
+
 class StepListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -171,7 +176,6 @@ protected:
 };
 
 TEST_F(StepListsTest, APassReachesWhatCanRunWhenItGetsThereWhateverTheCallbacksChange) {
-    constexpr float kLengths[] = {0.016f, 0.02f, 0.045f, 0.005f};
     int calls = 0;
     for (uint32_t seed = 1; seed <= 150; ++seed) {
         SCOPED_TRACE(seed);
@@ -184,7 +188,7 @@ TEST_F(StepListsTest, APassReachesWhatCanRunWhenItGetsThereWhateverTheCallbacksC
         for (int frame = 0; frame < 60 && !HasFatalFailure(); ++frame) {
             for (int i = 0; i < 3; ++i) Meddle();  // between frames too
             ++world.epoch;
-            Engine::Get().Step(kLengths[world.rng() % std::size(kLengths)]);
+            Engine::Get().Step(kFrameLengths[world.rng() % std::size(kFrameLengths)]);
             EndPass(kGui);
         }
         calls += world.calls;
@@ -193,6 +197,122 @@ TEST_F(StepListsTest, APassReachesWhatCanRunWhenItGetsThereWhateverTheCallbacksC
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(calls, 150 * 60 * 4) << "the runs call enough to mean something";
+}
+
+// The systems' frame hooks: each pass calls, in their order, the systems that
+// use the hook, the same as a walk over them by index, while the hooks add and
+// remove systems (themselves, ones passed, ones ahead). Systems that don't
+// override a hook are called once, by the walk's rules, then never again.
+struct HookRun;
+HookRun* g_hooks = nullptr;
+
+struct HookSystem : System {
+    int id = 0;
+    bool framesOnly = false;  // overrides OnFrameStep alone
+    void Heard(int hook);
+};
+struct AllHooks final : HookSystem {
+    void OnFixedStep(float) override { Heard(0); }
+    void OnFrameStep(float) override { Heard(1); }
+    void OnLateFrame() override { Heard(2); }
+};
+struct FrameHook final : HookSystem {
+    FrameHook() { framesOnly = true; }
+    void OnFrameStep(float) override { Heard(1); }
+};
+
+struct HookRun {
+    std::mt19937 rng;
+    std::vector<std::unique_ptr<HookSystem>> pool;
+    std::vector<HookSystem*> order;       // the engine's systems, mirrored
+    int hook = -1;                        // the pass under way
+    long prev = -1;                       // the walk's place in `order`
+    int calls = 0;
+
+    bool Uses(const HookSystem* s, int h) const { return !s->framesOnly || h == 1; }
+    // The walk's next call that can be seen: it goes by index, past the hook's non-users.
+    long Next() {
+        for (long j = prev + 1; j < long(order.size()); ++j) {
+            HookSystem* s = order[size_t(j)];
+            if (Uses(s, hook)) return j;
+            prev = j;
+        }
+        return -1;
+    }
+    void Open(int h) {
+        Close();
+        hook = h;
+        prev = -1;
+    }
+    void Close() {
+        if (hook >= 0) {
+            EXPECT_EQ(Next(), -1) << "the pass of hook " << hook << " stopped early";
+        }
+        hook = -1;
+    }
+    void Change() {
+        const int roll = int(rng() % 100);
+        if (roll < 30) {
+            HookSystem* s = pool[rng() % pool.size()].get();
+            if (std::find(order.begin(), order.end(), s) == order.end()) {
+                order.push_back(s);
+                Engine::Get().AddSystem(s);
+            }
+        } else if (roll < 55 && !order.empty()) {
+            const size_t at = rng() % order.size();
+            HookSystem* s = order[at];
+            order.erase(order.begin() + long(at));
+            Engine::Get().RemoveSystem(s);
+        }
+    }
+};
+
+void HookSystem::Heard(int hook) {
+    HookRun& r = *g_hooks;
+    ++r.calls;
+    ASSERT_EQ(hook, r.hook) << "a hook outside its pass";
+    const long next = r.Next();
+    ASSERT_GE(next, 0) << "system " << id << " called after the pass's end";
+    ASSERT_EQ(r.order[size_t(next)], this) << "hook " << hook << " reached system " << id << " out of turn";
+    r.prev = next;
+    r.Change();
+}
+
+// Opens each system pass: the only component's callbacks run just before them.
+struct HookPasses : Component {
+    void FixedUpdate() override { g_hooks->Open(0); }
+    void Update() override { g_hooks->Open(1); }
+    void LateUpdate() override { g_hooks->Open(2); }
+    void OnGUI() override { g_hooks->Close(); }
+};
+
+TEST_F(StepListsTest, SystemHooksGoInOrderToTheirUsersWhileHooksAddAndRemoveSystems) {
+    int calls = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE(seed);
+        HookRun run;
+        run.rng.seed(seed);
+        g_hooks = &run;
+        for (int i = 0; i < 8; ++i) {
+            std::unique_ptr<HookSystem> s;
+            if (run.rng() % 3 == 0) s = std::make_unique<FrameHook>();
+            else s = std::make_unique<AllHooks>();
+            s->id = i;
+            run.pool.push_back(std::move(s));
+        }
+        for (int i = 0; i < 5; ++i) run.Change();
+        GameObject::Create("passes")->AddComponent<HookPasses>();
+        for (int frame = 0; frame < 60 && !HasFatalFailure(); ++frame) {
+            for (int i = 0; i < 2; ++i) run.Change();  // between frames too
+            Engine::Get().Step(kFrameLengths[run.rng() % std::size(kFrameLengths)]);
+        }
+        calls += run.calls;
+        for (HookSystem* s : run.order) Engine::Get().RemoveSystem(s);
+        Engine::Get().Reset();
+        g_hooks = nullptr;
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(calls, 150 * 60 * 2) << "the runs call enough to mean something";
 }
 
 }  // namespace
