@@ -22,6 +22,7 @@
 #include "platform/desktop/analytics_backends.h"
 #include "platform/desktop/event_journal.h"
 #include "platform/desktop/remote_source.h"
+#include "platform/web/browser.h"
 
 namespace skybounce {
 namespace {
@@ -45,11 +46,23 @@ int RunSubCommand(const AppConfig& config) {
     return 2;
 }
 
-}  // namespace
-
-int RunApp(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+// One launch, from the command line read to the end of the run. Its steps run
+// one after another; in a browser page each heavier one is a task of its own,
+// so that the page stays responsive while the game starts.
+struct Launch {
     AppConfig config;
+    SessionRecording recording;
+    std::unique_ptr<engine::InputScript> script;
+    std::unique_ptr<GameSetup> setup;
+    std::string scene;
+    bool windowed = false, noDisplay = false;
+};
+constexpr int kGoOn = -1;  // the next step follows
+constexpr int kAgain = -2;  // this step has more to do
+
+int ReadCommandLine(Launch& l, int argc, char** argv) {
+    AppConfig& config = l.config;
+    std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     bool help = false;
     if (!ParseCommandLine(args, config, &error, &help)) {
@@ -76,13 +89,12 @@ int RunApp(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
 
-    SessionRecording recording;
     if (!config.replay.empty()) {
         if (config.autoplay || !config.inputFile.empty()) {
             std::fprintf(stderr, "skybounce: --replay plays the recorded pointer events; drop --autoplay and --input\n");
             return 2;
         }
-        if (!recording.Load(config.replay, &error) || !ApplySessionStart(recording, config, &error)) {
+        if (!l.recording.Load(config.replay, &error) || !ApplySessionStart(l.recording, config, &error)) {
             std::fprintf(stderr, "skybounce: %s: %s\n", config.replay.c_str(), error.c_str());
             return 2;
         }
@@ -99,20 +111,31 @@ int RunApp(int argc, char** argv) {
     engine::Application::isEditor() = config.editor;
     engine::Application::persistentDataPath() = config.dataDir;
     engine::Dispatcher::Main().SetDeterministic(config.headless);
-    const bool windowed = !config.headless && OpenWindow(config);
-    const bool noDisplay = !windowed && !config.headless;
-    if (noDisplay) {
+    return kGoOn;
+}
+
+int OpenDisplay(Launch& l) {
+    l.windowed = !l.config.headless && OpenWindow(l.config);
+    l.noDisplay = !l.windowed && !l.config.headless;
+    if (l.noDisplay) {
         // No display: the run is a headless one, with its frame count and game-time workers.
-        config.headless = true;
+        l.config.headless = true;
         engine::Dispatcher::Main().SetDeterministic(true);
     }
-    engine::Prefs().Open(config.dataDir);
-    if (!config.replay.empty()) WarnIfStartDiffers(recording);
+    return kGoOn;
+}
 
-    std::unique_ptr<engine::InputScript> script;
+int PaintFirstFrame(Launch& l) { return l.windowed && PaintNextFirstFrameSprite() ? kAgain : kGoOn; }
+
+int OpenStore(Launch& l) {
+    const AppConfig& config = l.config;
+    engine::Prefs().Open(config.dataDir);
+    if (!config.replay.empty()) WarnIfStartDiffers(l.recording);
+
+    std::string error;
     if (!config.inputFile.empty()) {
-        script = std::make_unique<engine::InputScript>();
-        if (!script->Load(config.inputFile, &error)) {
+        l.script = std::make_unique<engine::InputScript>();
+        if (!l.script->Load(config.inputFile, &error)) {
             engine::Log::Error(error);
             std::fprintf(stderr, "skybounce: %s\n", error.c_str());
             CloseWindow();
@@ -124,29 +147,43 @@ int RunApp(int argc, char** argv) {
         CloseWindow();
         return 1;
     }
+    return kGoOn;
+}
 
-    std::string scene = SetupGame(config);
-    if (scene.empty() || !engine::Engine::Get().LoadSceneNow(scene)) {
-        Recorder().Discard();
-        std::fprintf(stderr, "skybounce: the game cannot start; see the log\n");
-        CloseWindow();
-        engine::Log::CloseFile();
-        return 1;
-    }
+int CannotStart() {
+    Recorder().Discard();
+    std::fprintf(stderr, "skybounce: the game cannot start; see the log\n");
+    CloseWindow();
+    engine::Log::CloseFile();
+    return 1;
+}
 
+int SetUp(Launch& l) {
+    if (!l.setup) l.setup = std::make_unique<GameSetup>(l.config);
+    if (l.setup->Next()) return kAgain;
+    l.scene = l.setup->scene();
+    l.setup.reset();
+    return l.scene.empty() ? CannotStart() : kGoOn;
+}
+
+int LoadScene(Launch& l) { return engine::Engine::Get().LoadSceneNow(l.scene) ? kGoOn : CannotStart(); }
+
+int Play(Launch& l) {
+    AppConfig& config = l.config;
+    std::string error;
     int rc = 0;
-    if (windowed) {
-        rc = RunWindowed(config, script.get());
+    if (l.windowed) {
+        rc = RunWindowed(config, l.script.get());
     } else if (!config.replay.empty()) {
         if (!config.screenshot.empty()) engine::Log::Warning("--screenshot needs a window; no screenshot written");
-        rc = RunReplay(config, recording);
+        rc = RunReplay(config, l.recording);
     } else {
 #ifndef SKYBOUNCE_HAVE_SDL
         // No window backend in this build: play headless and say so.
-        if (noDisplay) engine::Log::Info("No display backend available; running headless");
+        if (l.noDisplay) engine::Log::Info("No display backend available; running headless");
 #endif
         if (!config.screenshot.empty()) engine::Log::Warning("--screenshot needs a window; no screenshot written");
-        rc = RunHeadless(config, script.get());
+        rc = RunHeadless(config, l.script.get());
     }
     if (Recorder().isOpen() && !Recorder().Close()) rc = rc ? rc : 1;
     // Requests still under way are cut short and nothing of theirs runs after the last frame.
@@ -170,6 +207,36 @@ int RunApp(int argc, char** argv) {
     engine::Prefs().Close();
     engine::Log::CloseFile();
     return rc;
+}
+
+constexpr int (*kSteps[])(Launch&) = {OpenDisplay, PaintFirstFrame, OpenStore, SetUp, LoadScene, Play};
+
+// The page runs the steps from here on, one task each (a browser never returns from the last).
+void NextStepInPage(void* launch) {
+    static size_t next = 0;
+    Launch& l = *static_cast<Launch*>(launch);
+    int rc = kSteps[next](l);
+    if (rc == kGoOn) ++next;
+    if constexpr (engine::web::kInBrowser)
+        if ((rc == kGoOn || rc == kAgain) && next < std::size(kSteps)) engine::web::Then(NextStepInPage, launch);
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+    auto launch = std::make_unique<Launch>();
+    if (int rc = ReadCommandLine(*launch, argc, argv); rc != kGoOn) return rc;
+    if constexpr (engine::web::kInBrowser) {
+        engine::web::Then(NextStepInPage, launch.release());
+        return kRunsInPage;
+    }
+    for (auto* step : kSteps) {
+        int rc;
+        while ((rc = step(*launch)) == kAgain) {
+        }
+        if (rc != kGoOn) return rc;
+    }
+    return 0;
 }
 
 }  // namespace skybounce

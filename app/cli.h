@@ -5,6 +5,9 @@
 
 namespace skybounce {
 
+// In a browser page the game goes on after RunApp returns this (the page runs it).
+inline constexpr int kRunsInPage = -100;
+
 int RunApp(int argc, char** argv);
 
 }  // namespace skybounce

@@ -15,10 +15,11 @@ struct Program {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // On the heap, destroyed only when RunApp returns: in the browser it hands
-    // the loop to the page and never returns, and the page plays on.
+    // On the heap, destroyed only when the run is over: in the browser RunApp
+    // hands the start and the loop to the page, which plays on.
     auto* program = new Program;
     const int rc = skybounce::RunApp(argc, argv);
+    if (rc == skybounce::kRunsInPage) return 0;
     delete program;
     return rc;
 }

@@ -121,31 +121,49 @@ void AddGameSummaryFields() {
 
 }  // namespace
 
-std::string SetupGame(const AppConfig& config) {
+GameSetup::GameSetup(const AppConfig& config) : m_config(config) {}
+GameSetup::~GameSetup() = default;
+
+bool GameSetup::Next() {
     std::string error;
-    std::unique_ptr<GameConfiguration> loaded = GameConfiguration::Load(&error);
-    if (!loaded) {
-        engine::Log::Error("The game cannot start: " + error);
-        return "";
+    switch (m_stage++) {
+        case 0:
+            m_loaded = GameConfiguration::Load(&error);
+            if (!m_loaded) break;
+            PelmoraSDKSlim::RegisterKitTemplates();
+            RegisterActorTemplates();
+            RegisterGame();
+            return true;
+        case 1:
+            if (!SetupPools(*m_loaded, &error)) break;
+            return true;
+        case 2:
+            GameConfiguration::SetInstance(std::move(m_loaded));
+            engine::Engine::Get().AddSystem(&App().sync);
+            AddGameSummaryFields();
+            if (m_config.autoplayHuman)
+                App().autopilot = std::make_unique<HumanAutopilot>(m_config.seed, ModelOf(m_config));
+            else if (m_config.autoplay)
+                App().autopilot = std::make_unique<Autopilot>();
+            else
+                App().autopilot.reset();
+            engine::sdk::Sdks().Configure({m_config.dataDir, m_config.remoteSettings, m_config.remoteConfig,
+                                           m_config.adsFile, !m_config.headless});
+            m_scene = "Gameplay";
+            return false;
+        default:
+            return false;
     }
-    PelmoraSDKSlim::RegisterKitTemplates();
-    RegisterActorTemplates();
-    RegisterGame();
-    if (!SetupPools(*loaded, &error)) {
-        engine::Log::Error("The game cannot start: " + error);
-        return "";
+    engine::Log::Error("The game cannot start: " + error);
+    m_stage = 3;
+    return false;
+}
+
+std::string SetupGame(const AppConfig& config) {
+    GameSetup setup(config);
+    while (setup.Next()) {
     }
-    GameConfiguration::SetInstance(std::move(loaded));
-    engine::Engine::Get().AddSystem(&App().sync);
-    AddGameSummaryFields();
-    if (config.autoplayHuman)
-        App().autopilot = std::make_unique<HumanAutopilot>(config.seed, ModelOf(config));
-    else if (config.autoplay)
-        App().autopilot = std::make_unique<Autopilot>();
-    else
-        App().autopilot.reset();
-    engine::sdk::Sdks().Configure({config.dataDir, config.remoteSettings, config.remoteConfig, config.adsFile, !config.headless});
-    return "Gameplay";
+    return setup.scene();
 }
 
 void BeforeFrame(const AppConfig&) {

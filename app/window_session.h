@@ -63,7 +63,7 @@ struct WindowedSession final : WindowSession {
     FrameTimes stepTimes, drawTimes;
     long frames = 0;
     double firstPresentMs = -1;  // launch to the first shown frame
-    size_t painted = engine::sdl::kFirstFrameSprites;
+    size_t painted = 0;  // of kGameSprites, in order
     std::vector<engine::InputScript::Event> events;
     std::unique_ptr<FrameDriver> driver;
     Clock::time_point last;

@@ -64,10 +64,9 @@ bool OpenWindow(const AppConfig& config) {
     s->sprites = std::make_unique<engine::sdl::SpriteTextures>(
         s->window.renderer(), [texts](std::string_view text, int px) { return texts->Paint(text, px); });
     s->scene = std::make_unique<engine::sdl::SceneRenderer>(s->window.renderer(), *s->sprites, *s->texts);
-    // What the first frames show (the splash) is painted now, the rest one a frame (see
-    // RunWindowed) and, when first drawn, within a few milliseconds a frame: the splash covers
-    // the game meanwhile.
-    for (size_t i = 0; i < engine::sdl::kFirstFrameSprites; ++i) s->sprites->Prewarm(engine::sdl::kGameSprites[i]);
+    // What the first frames show (the splash) is painted before the first frame
+    // (PaintNextFirstFrameSprite), the rest one a frame (see StepAndDraw) and, when first drawn,
+    // within a few milliseconds a frame: the splash covers the game meanwhile.
     s->sprites->SetFrameBudget(kPaintBudgetMs);
     s->texts->SetFrameBudget(kPaintBudgetMs);
     if (!engine::web::kInBrowser) s->mixer.Open();
@@ -107,6 +106,13 @@ bool OpenWindow(const AppConfig& config) {
     });
     App().window = std::move(s);
     return true;
+}
+
+bool PaintNextFirstFrameSprite() {
+    WindowedSession* s = Session();
+    if (!s || s->painted >= engine::sdl::kFirstFrameSprites) return false;
+    s->sprites->Prewarm(engine::sdl::kGameSprites[s->painted++]);
+    return s->painted < engine::sdl::kFirstFrameSprites;
 }
 
 bool BeginFrame(WindowedSession& s) {
@@ -216,6 +222,7 @@ void CloseWindow() {
 
 namespace skybounce {
 bool OpenWindow(const AppConfig&) { return false; }
+bool PaintNextFirstFrameSprite() { return false; }
 int RunWindowed(const AppConfig&, engine::InputScript*) { return 1; }
 void CloseWindow() {}
 }  // namespace skybounce

@@ -10,6 +10,8 @@ namespace skybounce {
 // simulated so that its replay matches). False, after one info line, when
 // there is no display: the caller plays headless.
 bool OpenWindow(const AppConfig& config);
+// Paints the next picture the first frame shows; true while more are left.
+bool PaintNextFirstFrameSprite();
 // Plays at real frame times until the window closes, the game quits or
 // --frames frames have passed; draws every frame, writes --screenshot of the
 // last one and --record of everything the session received.

@@ -26,21 +26,27 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-// Set once the thread's lists are gone (at its exit): its blocks go back to the heap then.
-thread_local bool t_gone = false;
-
+// The lists are plain thread data (no guard on each use); the first block a
+// thread keeps arms a reaper that hands them back to the heap at its exit.
 struct Lists {
-    FreeBlock* heads[kClasses] = {};
-    ~Lists() {
+    FreeBlock* heads[kClasses];
+};
+constinit thread_local Lists t_lists{};
+constinit thread_local bool t_armed = false;
+// Set once the thread's lists are gone (at its exit): its blocks go back to the heap then.
+constinit thread_local bool t_gone = false;
+
+struct Reaper {
+    ~Reaper() {
         t_gone = true;
-        for (FreeBlock*& head : heads)
+        for (FreeBlock*& head : t_lists.heads)
             while (head) std::free(std::exchange(head, head->next));
     }
 };
 
-Lists& Mine() {
-    thread_local Lists lists;
-    return lists;
+[[gnu::noinline]] void Arm() {
+    [[maybe_unused]] thread_local Reaper reaper;
+    t_armed = true;
 }
 
 void* Heap(std::size_t size) {
@@ -56,7 +62,7 @@ void* BlockCache::Allocate(std::size_t size) {
     if (size == 0) size = 1;
     if (!kCache || size > kLargest || t_gone) return Heap(size);
     const std::size_t k = ClassOf(size);
-    FreeBlock*& head = Mine().heads[k];
+    FreeBlock*& head = t_lists.heads[k];
     if (FreeBlock* b = head) {
         head = b->next;
         return b;
@@ -71,7 +77,8 @@ void BlockCache::Release(void* block, std::size_t size) noexcept {
         std::free(block);
         return;
     }
-    FreeBlock*& head = Mine().heads[ClassOf(size)];
+    if (!t_armed) Arm();
+    FreeBlock*& head = t_lists.heads[ClassOf(size)];
     auto* b = static_cast<FreeBlock*>(block);
     b->next = head;
     head = b;

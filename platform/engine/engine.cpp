@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <typeinfo>
 
 #include "platform/engine/dispatch.h"
@@ -27,6 +28,26 @@ void ReportCallbackException(Component* c, const char* callback, const std::exce
     std::string frame = (c ? c->TypeName() : std::string("Engine")) + "." + callback + "()";
     if (c) frame += " (at " + c->gameObject()->name() + ")";
     Log::Exception(message, frame + "\n" + Log::StackTrace());
+}
+
+void Engine::FindHearers() {
+    m_hearersDirty = false;
+    for (int k = 0; k < System::kHookCount; ++k) {
+        m_hearers[k].clear();
+        for (System* s : m_systems)
+            if (!(s->m_unheard & (1 << k))) m_hearers[k].push_back(s);
+    }
+}
+
+template <class F>
+void Engine::Tell(uint8_t hook, F&& call) {
+    if (m_hearersDirty) FindHearers();
+    const auto& hearers = m_hearers[std::countr_zero(hook)];
+    for (size_t i = 0; i < hearers.size(); ++i) {
+        System* s = hearers[i];
+        call(s);
+        if (s->m_unheard & hook) m_hearersDirty = true;
+    }
 }
 
 // ---------------------------------------------------------------- scenes
@@ -150,7 +171,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
         // The scope's end runs the creation and enable steps (both skip what already ran).
         for (auto& c : go->m_components)
             if (!c->m_destroyed) m_pendingAwake.push_back(c.get());
-        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectActiveChanged(go);
+        Tell(System::kObjectActiveHook, [go](System* s) { s->OnObjectActiveChanged(go); });
         return;
     }
     auto& comps = go->m_components;
@@ -165,7 +186,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
             Call(c, "OnDisable", [&] { c->OnDisable(); });
         }
     }
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectActiveChanged(go);
+    Tell(System::kObjectActiveHook, [go](System* s) { s->OnObjectActiveChanged(go); });
 }
 
 void Engine::OnEnabledChanged(Component* c) {
@@ -197,8 +218,8 @@ void Engine::TearDownComponent(Component* c, bool forget) {
     }
     if (c->m_awoken) Call(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->m_destroyed = true;
-    CancelInvokes(c);
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnComponentDestroyed(c);
+    if (forget) CancelInvokes(c);  // else with its batch
+    Tell(System::kComponentDestroyedHook, [c](System* s) { s->OnComponentDestroyed(c); });
     m_behavioursDirty = true;
     if (!forget) return;
     auto drop = [c](std::vector<Component*>& list) {
@@ -207,6 +228,9 @@ void Engine::TearDownComponent(Component* c, bool forget) {
     };
     drop(m_behaviours);
     for (auto& list : m_steps) drop(list);
+    // Its memory goes next: the creation and first-frame queues must not keep it.
+    std::replace(m_pendingAwake.begin(), m_pendingAwake.end(), c, static_cast<Component*>(nullptr));
+    std::replace(m_pendingStart.begin(), m_pendingStart.end(), c, static_cast<Component*>(nullptr));
 }
 
 // One pass over the lists for a batch of torn-down components, not one per component.
@@ -214,6 +238,12 @@ void Engine::ForgetDestroyed() {
     auto gone = [](const Component* c) { return c == nullptr || c->m_destroyed; };
     std::erase_if(m_behaviours, gone);
     for (auto& list : m_steps) std::erase_if(list, gone);
+    std::erase_if(m_pendingAwake, gone);
+    std::erase_if(m_pendingStart, gone);
+    std::erase_if(m_invokes, [](const Invocation& i) {
+        const Component* c = i.target.get();
+        return c && c->m_destroyed;
+    });
 }
 
 void Engine::DestroyPending() {
@@ -247,21 +277,15 @@ void Engine::DestroyPending() {
     }
 }
 
+// Its components left every list of the engine with their batch (ForgetDestroyed).
 void Engine::DestroyNow(GameObject* go) {
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnObjectDestroyed(go);
+    Tell(System::kObjectDestroyedHook, [go](System* s) { s->OnObjectDestroyed(go); });
     for (Transform* child : go->m_transform.m_children) {
         child->m_parent = nullptr;
         child->Invalidate();
     }
     go->m_transform.m_children.clear();
     go->m_transform.Detach();
-    std::erase(m_pendingAwake, nullptr);
-    for (auto& c : go->m_components) {
-        std::replace(m_pendingAwake.begin(), m_pendingAwake.end(), c.get(), static_cast<Component*>(nullptr));
-        std::replace(m_pendingStart.begin(), m_pendingStart.end(), c.get(), static_cast<Component*>(nullptr));
-    }
-    std::erase(m_pendingAwake, nullptr);
-    std::erase(m_pendingStart, nullptr);
     // From the end: a batch is destroyed newest first.
     auto it = std::find_if(m_objects.rbegin(), m_objects.rend(), [go](auto& p) { return p.get() == go; });
     if (it != m_objects.rend()) m_objects.erase(std::next(it).base());
@@ -314,9 +338,14 @@ GameObject* Engine::Find(std::string_view name) const {
 }
 
 void Engine::AddSystem(System* s) {
-    if (std::find(m_systems.begin(), m_systems.end(), s) == m_systems.end()) m_systems.push_back(s);
+    if (std::find(m_systems.begin(), m_systems.end(), s) != m_systems.end()) return;
+    m_systems.push_back(s);
+    m_hearersDirty = true;
 }
-void Engine::RemoveSystem(System* s) { std::erase(m_systems, s); }
+void Engine::RemoveSystem(System* s) {
+    std::erase(m_systems, s);
+    m_hearersDirty = true;
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -414,7 +443,10 @@ void Engine::RunStep(int step, const char* callback, F&& call) {
 // The type's entry is made as its first component is added, so that learning
 // a step later (in play) allocates nothing.
 uint8_t Engine::KnownDefaultSteps(const Component& c) {
-    return m_defaultStepsByType.try_emplace(&typeid(c), uint8_t(0)).first->second;
+    const std::type_info* type = &typeid(c);
+    StepsHint& hint = m_stepsHints[(reinterpret_cast<std::uintptr_t>(type) >> 4) % std::size(m_stepsHints)];
+    if (hint.type != type) hint = {type, &m_defaultStepsByType.try_emplace(type, uint8_t(0)).first->second};
+    return *hint.steps;
 }
 
 void Engine::LearnDefaultStep(const Component& c, int step) {

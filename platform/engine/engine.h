@@ -37,14 +37,22 @@ public:
     virtual void OnFrameStep(float /*dt*/) {}
     virtual void OnLateFrame() {}
     // Before the object's memory goes away (its components are already torn down).
-    virtual void OnObjectDestroyed(GameObject*) {}
-    virtual void OnComponentDestroyed(Component*) {}
+    // The defaults tell the engine that the system does not listen, so an
+    // override must not call them.
+    virtual void OnObjectDestroyed(GameObject*) { m_unheard |= kObjectDestroyedHook; }
+    virtual void OnComponentDestroyed(Component*) { m_unheard |= kComponentDestroyedHook; }
     // Active-in-hierarchy of an object changed.
-    virtual void OnObjectActiveChanged(GameObject*) {}
+    virtual void OnObjectActiveChanged(GameObject*) { m_unheard |= kObjectActiveHook; }
     virtual void OnSceneLoaded() {}
     // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
+
+private:
+    friend class Engine;
+    enum : uint8_t { kObjectDestroyedHook = 1, kComponentDestroyedHook = 2, kObjectActiveHook = 4 };
+    static constexpr int kHookCount = 3;
+    uint8_t m_unheard = 0;
 };
 
 // Game time; Engine::Step advances it.
@@ -179,13 +187,17 @@ private:
     void RunStarts();
     void DestroyPending();
     void DestroyNow(GameObject* go);
-    // forget: take it out of the lists of behaviours and steps now; else the
+    // forget: take it out of the lists of behaviours, steps and delayed calls now; else the
     // caller does so for a whole batch (ForgetDestroyed) before any is freed.
     void TearDownComponent(Component* c, bool forget = true);
     void ForgetDestroyed();
     void Activate(Component* c);
     void RunInvokes();
     void ReportException(Component* c, const char* callback, const char* what, const char* type);
+    // The systems that may listen for a hook (all until one shows it does not).
+    void FindHearers();
+    template <class F>
+    void Tell(uint8_t hook, F&& call);
 
     struct Invocation {
         Ref<Component> target;
@@ -215,6 +227,12 @@ private:
     std::vector<Component*> m_steps[kStepCount];
     // By the class's type_info (one per class in a program).
     std::unordered_map<const std::type_info*, uint8_t> m_defaultStepsByType;
+    // Entries of that table met lately (a table's entries stay where they are).
+    struct StepsHint {
+        const std::type_info* type = nullptr;
+        uint8_t* steps = nullptr;
+    };
+    StepsHint m_stepsHints[64];
     std::vector<Component*> m_pendingAwake;
     std::vector<Component*> m_pendingStart;
     std::vector<GameObject*> m_pendingDestroy;
@@ -222,6 +240,8 @@ private:
     std::vector<Invocation> m_invokes;
     // Walked by index: a system may add another while it is called.
     std::vector<System*> m_systems;
+    std::vector<System*> m_hearers[System::kHookCount];
+    bool m_hearersDirty = true;
     std::vector<SceneDef> m_scenes;
     std::string m_activeScene;
     std::string m_requestedScene;

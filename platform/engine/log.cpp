@@ -9,6 +9,10 @@
 #include "platform/engine/guard.h"
 #include "platform/engine/module_states.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/console.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -148,7 +152,16 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     std::string& line = s.line;
     line.assign(stamp).append(LogTypeName(type)).append(": ").append(message);
     line += '\n';
-    if (s.console) std::fwrite(line.data(), 1, line.size(), stderr);
+    if (s.console) {
+#ifdef __EMSCRIPTEN__
+        // One call a line: the page's stderr takes what it is given a character at a time.
+        line.pop_back();
+        _emscripten_err(line.c_str());
+        line += '\n';
+#else
+        std::fwrite(line.data(), 1, line.size(), stderr);
+#endif
+    }
     if (s.file) {
         std::fwrite(line.data(), 1, line.size(), s.file);
         if (type == LogType::Exception && !trace.empty()) std::fprintf(s.file, "%s\n", trace.c_str());

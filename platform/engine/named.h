@@ -17,10 +17,18 @@ public:
 
     uint32_t Intern(std::string_view name) {
         if (name.empty()) return 0;
-        if (auto it = m_ids.find(name); it != m_ids.end()) return it->second;
-        uint32_t id = uint32_t(m_entries.size());
-        m_entries.push_back({std::string(name), Info{}});
-        m_ids.emplace(std::string(name), id);
+        // Names mostly come as the same literals again: remember where each was seen.
+        Hint& hint = m_hints[(reinterpret_cast<std::uintptr_t>(name.data()) >> 2) % kHints];
+        if (hint.data == name.data() && hint.id < m_entries.size() && m_entries[hint.id].name == name) return hint.id;
+        uint32_t id;
+        if (auto it = m_ids.find(name); it != m_ids.end()) {
+            id = it->second;
+        } else {
+            id = uint32_t(m_entries.size());
+            m_entries.push_back({std::string(name), Info{}});
+            m_ids.emplace(std::string(name), id);
+        }
+        hint = {name.data(), id};
         return id;
     }
     // 0 when the name was never interned.
@@ -44,6 +52,12 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> m_ids;
+    struct Hint {
+        const char* data = nullptr;
+        uint32_t id = 0;
+    };
+    static constexpr std::size_t kHints = 64;
+    Hint m_hints[kHints];
 };
 
 }  // namespace engine

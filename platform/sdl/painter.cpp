@@ -46,10 +46,15 @@ void Picture::Blit(const Picture& other, int ox, int oy) {
 std::vector<uint8_t> Picture::ToRgba8() const {
     std::vector<uint8_t> out(size_t(m_w) * size_t(m_h) * 4, 0);
     std::vector<uint8_t> known(size_t(m_w) * size_t(m_h), 0);
-    auto byte = [](float v) { return uint8_t(std::lround(Clamp(v, 0, 1) * 255.f)); };
+    // Rounds half away from zero, as lround does: the sum is exact in a double.
+    auto byte = [](float v) { return uint8_t(int(double(Clamp(v, 0, 1) * 255.f) + 0.5)); };
+    size_t clear = 0;
     for (int i = 0; i < m_w * m_h; ++i) {
         const float* s = &m_px[size_t(i) * 4];
-        if (s[3] <= 1e-4f) continue;
+        if (s[3] <= 1e-4f) {
+            ++clear;
+            continue;
+        }
         uint8_t* d = &out[size_t(i) * 4];
         d[0] = byte(s[0] / s[3]);
         d[1] = byte(s[1] / s[3]);
@@ -58,7 +63,7 @@ std::vector<uint8_t> Picture::ToRgba8() const {
         known[size_t(i)] = 1;
     }
     // Two rings of colour bleed into the transparent border.
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 2 && clear > 0; ++pass) {
         std::vector<uint8_t> next = known;
         for (int y = 0; y < m_h; ++y)
             for (int x = 0; x < m_w; ++x) {

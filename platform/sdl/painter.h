@@ -44,6 +44,16 @@ inline float SdRing(Vec2 p, Vec2 c, float r, float halfWidth) { return std::abs(
 float SdPolygon(Vec2 p, std::span<const Vec2> v);
 // A star with `points` tips at radius `outer` and notches at `inner`; the first tip points up.
 float SdStar(Vec2 p, Vec2 c, float outer, float inner, int points, float rotationDeg = 0);
+// A distance that may say up to `k` times the true one (a shape squeezed along an axis).
+template <class Sdf>
+struct Squeezed {
+    Sdf sdf;
+    float k;
+    float operator()(Vec2 p) const { return sdf(p); }
+};
+template <class Sdf>
+Squeezed(Sdf, float) -> Squeezed<Sdf>;
+
 inline float Union(float a, float b) { return std::min(a, b); }
 inline float Subtract(float a, float b) { return std::max(a, -b); }
 inline float Intersect(float a, float b) { return std::max(a, b); }
@@ -67,19 +77,10 @@ public:
     Vec2 center() const { return {m_w * 0.5f, m_h * 0.5f}; }
 
     // Paints `paint(p)` over the picture where `sdf(p) < 0`, with a soft edge
-    // `feather` pixels wide.
+    // `feather` pixels wide. `sdf` must never say more than the true distance.
     template <class Sdf, class Shader>
     void Fill(Sdf sdf, Shader paint, float feather = 1.f, Box box = {}) {
-        const int x0 = std::max(0, box.x0), y0 = std::max(0, box.y0);
-        const int x1 = std::min(m_w, box.x1), y1 = std::min(m_h, box.y1);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                Vec2 p{x + 0.5f, y + 0.5f};
-                float d = sdf(p);
-                float cover = Clamp(0.5f - d / feather, 0, 1);
-                if (cover <= 0) continue;
-                Over(x, y, paint(p), cover);
-            }
+        EachCovered(sdf, feather, box, [&](int x, int y, Vec2 p, float cover) { Over(x, y, paint(p), cover); });
     }
     template <class Sdf>
     void Fill(Sdf sdf, Paint paint, float feather = 1.f, Box box = {}) {
@@ -98,13 +99,10 @@ public:
     // Clears what lies inside `sdf`.
     template <class Sdf>
     void Erase(Sdf sdf, float feather = 1.f) {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
-                float cover = Clamp(0.5f - sdf(Vec2{x + 0.5f, y + 0.5f}) / feather, 0, 1);
-                if (cover <= 0) continue;
-                float* d = &m_px[(size_t(y) * size_t(m_w) + size_t(x)) * 4];
-                for (int k = 0; k < 4; ++k) d[k] *= 1 - cover;
-            }
+        EachCovered(sdf, feather, Box{}, [&](int x, int y, Vec2, float cover) {
+            float* d = &m_px[(size_t(y) * size_t(m_w) + size_t(x)) * 4];
+            for (int k = 0; k < 4; ++k) d[k] *= 1 - cover;
+        });
     }
     // Draws `other` over this picture with its top-left at (x, y).
     void Blit(const Picture& other, int x, int y);
@@ -115,7 +113,41 @@ public:
     // Premultiplied (r, g, b, a) of one pixel.
     const float* At(int x, int y) const { return &m_px[(size_t(y) * size_t(m_w) + size_t(x)) * 4]; }
 
+    // Off: every pixel's distance is taken, row by row (to check the skipping against).
+    static bool& SkipFarTiles() {
+        static bool on = true;
+        return on;
+    }
+
 private:
+    // Calls `visit(x, y, centre, cover)` for each pixel of `box` that `sdf` covers. A tile whose
+    // centre lies farther outside the shape than the tile's half diagonal and the soft edge
+    // holds no covered pixel, so it is skipped after one distance.
+    template <class Sdf, class Visit>
+    void EachCovered(Sdf& sdf, float feather, Box box, Visit visit) {
+        constexpr int kTile = 8;
+        float slope = 1;
+        if constexpr (requires { sdf.k; }) slope = std::max(1.f, sdf.k);
+        const float reach = 0.5f * feather + slope * 0.71f * kTile + 1.f;
+        const int x0 = std::max(0, box.x0), y0 = std::max(0, box.y0);
+        const int x1 = std::min(m_w, box.x1), y1 = std::min(m_h, box.y1);
+        auto rows = [&](int xa, int ya, int xb, int yb) {
+            for (int y = ya; y < yb; ++y)
+                for (int x = xa; x < xb; ++x) {
+                    Vec2 p{x + 0.5f, y + 0.5f};
+                    float cover = Clamp(0.5f - sdf(p) / feather, 0, 1);
+                    if (cover <= 0) continue;
+                    visit(x, y, p, cover);
+                }
+        };
+        if (!SkipFarTiles()) return rows(x0, y0, x1, y1);
+        for (int ty = y0; ty < y1; ty += kTile)
+            for (int tx = x0; tx < x1; tx += kTile) {
+                const int ex = std::min(tx + kTile, x1), ey = std::min(ty + kTile, y1);
+                if (sdf(Vec2{float(tx + ex) * 0.5f, float(ty + ey) * 0.5f}) > reach) continue;
+                rows(tx, ty, ex, ey);
+            }
+    }
     void Over(int x, int y, Paint c, float cover) {
         float a = Clamp(c.a * cover, 0, 1);
         float* d = &m_px[(size_t(y) * size_t(m_w) + size_t(x)) * 4];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/engine/input.h"
 
@@ -56,12 +57,22 @@ void SceneRenderer::Draw(const SDL_Rect& viewport) {
     // Nothing leaves the game's frame: the bars around it stay black.
     SDL_RenderSetClipRect(m_renderer, &m_viewport);
     CollectCameras(m_cameras);
-    if (m_cameras.empty()) {
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderFillRect(m_renderer, &m_viewport);
+    CollectCanvasDrawList(m_ui);
+    const size_t cover = Cover();
+    const bool covered = cover != std::string::npos;
+    const size_t shown = covered ? cover : 0;
+    if (!covered || m_drawnOnce) {
+        m_submit = !covered;
+        if (m_cameras.empty()) {
+            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+            if (m_submit) SDL_RenderFillRect(m_renderer, &m_viewport);
+        }
+        for (size_t i = 0; i < m_cameras.size(); ++i) DrawCamera(*m_cameras[i], i == 0);
+        DrawCanvases(0, shown);
+        m_submit = true;
     }
-    for (size_t i = 0; i < m_cameras.size(); ++i) DrawCamera(*m_cameras[i], i == 0);
-    DrawCanvases();
+    DrawCanvases(shown, m_ui.size());
+    m_drawnOnce = true;
     DrawLabels();
     Flush();
     SDL_RenderSetClipRect(m_renderer, nullptr);
@@ -88,7 +99,7 @@ void SceneRenderer::Flush() {
 }
 
 void SceneRenderer::Push(SDL_Texture* texture, const Quad& q, float u0, float v0, float u1, float v1, SDL_Color color) {
-    if (!texture) return;
+    if (!texture || !m_submit) return;
     Begin(texture);
     int base = int(m_vertices.size());
     auto vert = [&](Vec2 p, float u, float v) {
@@ -107,6 +118,7 @@ void SceneRenderer::PushSliced(const SpriteTexture& tex, const Quad& q, bool fli
     float tw = float(tex.width), th = float(tex.height);
     float s = tex.borderX > 0 && tex.borderY > 0 ? std::min(w / tw, h / th) : (tex.borderY > 0 ? w / tw : h / th);
     float bx = std::min(float(tex.borderX) * s, w * 0.5f), by = std::min(float(tex.borderY) * s, h * 0.5f);
+    if (!m_submit) return;
     const float xs[4] = {0, bx / w, 1 - bx / w, 1}, ys[4] = {0, by / h, 1 - by / h, 1};
     float us[4] = {0, float(tex.borderX) / tw, 1 - float(tex.borderX) / tw, 1};
     float vs[4] = {0, float(tex.borderY) / th, 1 - float(tex.borderY) / th, 1};
@@ -128,7 +140,7 @@ void SceneRenderer::PushSliced(const SpriteTexture& tex, const Quad& q, bool fli
 
 // A fan from the quad's centre through `points` given in quad fractions (0..1, y down).
 void SceneRenderer::PushFan(SDL_Texture* texture, const Quad& q, const Vec2* points, int count, SDL_Color color) {
-    if (count < 2) return;
+    if (count < 2 || !m_submit) return;
     Begin(texture);
     int base = int(m_vertices.size());
     auto vert = [&](Vec2 f) {
@@ -181,6 +193,7 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clear) {
 // The background colour, with its shade as opaque bands of vertex colours:
 // one pass over the screen, as a flat clear would be.
 void SceneRenderer::ClearWith(const Camera& camera) {
+    if (!m_submit) return;
     Flush();
     const Color bg = camera.backgroundColor;
     if (camera.backgroundShade.empty()) {
@@ -261,9 +274,26 @@ void SceneRenderer::DrawWorldText(Text& text, Vec2 origin, Vec2 ex, Vec2 ey) {
 
 // ---------------------------------------------------------------- canvases
 
-void SceneRenderer::DrawCanvases() {
-    CollectCanvasDrawList(m_ui);
-    for (const UIDrawItem& item : m_ui) {
+size_t SceneRenderer::Cover() const {
+    for (size_t i = m_ui.size(); i-- > 0;) {
+        const UIDrawItem& item = m_ui[i];
+        auto* image = dynamic_cast<Image*>(item.graphic);
+        if (!image || item.button || image->preserveAspect) continue;
+        if (image->type == Image::Type::Filled && image->fillAmount() < 1) continue;
+        if (ToSdl(image->color, item.alpha).a != 255) continue;
+        const SpriteTexture* tex = m_sprites.Painted(image->sprite);
+        if (!tex || !tex->opaque) continue;
+        Rect r = ToOutput(item.screenRect);
+        if (r.x <= float(m_viewport.x) && r.y <= float(m_viewport.y) && r.x + r.width >= float(m_viewport.x + m_viewport.w) &&
+            r.y + r.height >= float(m_viewport.y + m_viewport.h))
+            return i;
+    }
+    return std::string::npos;
+}
+
+void SceneRenderer::DrawCanvases(size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        const UIDrawItem& item = m_ui[i];
         if (!item.graphic || item.alpha <= 0) continue;
         if (auto* image = dynamic_cast<Image*>(item.graphic)) DrawImage(item, *image);
         else if (auto* text = dynamic_cast<Text*>(item.graphic)) DrawUIText(item, *text);

@@ -4,6 +4,9 @@
 // the other world sprites and texts in sorting order, then the
 // canvases (images with their fills, texts, pressed buttons darkened) and the
 // immediate-mode labels. Quads that share a texture go to SDL in one call.
+// What an opaque image over the whole screen hides (the splash) is not sent to
+// SDL; its pictures and letters are still painted, within the frame's budget,
+// except in the first frame, which is shown as soon as it can be.
 //
 // The logical screen (Screen::width() x Screen::height(), pixels from the
 // bottom-left) is shown in `viewport`, a rectangle of output pixels with the
@@ -38,7 +41,9 @@ private:
     };
     void DrawCamera(Camera& camera, bool clear);
     void ClearWith(const Camera& camera);
-    void DrawCanvases();
+    void DrawCanvases(size_t from, size_t to);
+    // The last canvas item that hides everything drawn before it; npos when none does.
+    size_t Cover() const;
     void DrawLabels();
     void DrawImage(const UIDrawItem& item, Image& image);
     void DrawUIText(const UIDrawItem& item, Text& text);
@@ -60,6 +65,8 @@ private:
     SDL_Rect m_viewport{};
     float m_k = 1;  // output pixels per logical pixel
     Stats m_stats;
+    bool m_submit = true;  // false: quads are only painted, never drawn
+    bool m_drawnOnce = false;
 
     SDL_Texture* m_batchTexture = nullptr;
     std::vector<SDL_Vertex> m_vertices;

@@ -538,7 +538,7 @@ void OrbitPlanet(Picture& p, Vec2 c, float r) {
         return std::abs(std::sqrt(d.x * d.x + d.y * d.y * 16.f) - r * 1.55f) - r * 0.09f;
     };
     // The ring's far half, the planet, then the near half over it.
-    p.Fill([&](Vec2 q) { return Intersect(ring(q), Rotate(q - c, 14).y); }, Paint::Hex(0xFFD66B, 0.9f));
+    p.Fill(Squeezed{[&](Vec2 q) { return Intersect(ring(q), Rotate(q - c, 14).y); }, 4.f}, Paint::Hex(0xFFD66B, 0.9f));
     p.Fill([&](Vec2 q) { return SdCircle(q, c, r); }, RadialGradient(Paint::Hex(0x8CF5C0), Paint::Hex(0x1E8C7A), c - Vec2{r * 0.4f, r * 0.4f}, r * 1.8f));
     for (Vec3 t : {Vec3{-0.35f, -0.78f, 0.2f}, Vec3{0.1f, -0.92f, 0.26f}, Vec3{0.5f, -0.72f, 0.18f}}) {
         Vec2 at = c + Vec2{t.x * r, t.y * r};
@@ -548,7 +548,7 @@ void OrbitPlanet(Picture& p, Vec2 c, float r) {
     for (Vec2 f : {Vec2{-0.6f, -0.3f}, Vec2{0.62f, -0.2f}, Vec2{-0.1f, -0.45f}})
         p.Fill([&](Vec2 q) { return SdStar(q, c + f * r, r * 0.08f, r * 0.035f, 5); }, Paint::Hex(0xFF8AC8), 1,
                Box::Around(c + f * r, r * 0.08f));
-    p.Fill([&](Vec2 q) { return Intersect(ring(q), -Rotate(q - c, 14).y); }, Paint::Hex(0xFFD66B));
+    p.Fill(Squeezed{[&](Vec2 q) { return Intersect(ring(q), -Rotate(q - c, 14).y); }, 4.f}, Paint::Hex(0xFFD66B));
 }
 
 // Deterministic scatter of stars.

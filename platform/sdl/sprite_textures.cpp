@@ -31,6 +31,8 @@ SpriteTexture SpriteTextures::Upload(const SpriteArt& art) {
         return t;
     }
     SDL_UpdateTexture(t.texture, nullptr, bytes.data(), p.width() * 4);
+    t.opaque = !art.additive;
+    for (size_t i = 3; i < bytes.size() && t.opaque; i += 4) t.opaque = bytes[i] == 255;
     SDL_SetTextureBlendMode(t.texture, art.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
     t.width = p.width();
@@ -47,6 +49,13 @@ const SpriteTexture& SpriteTextures::Get(Sprite sprite) {
     if (id < m_painted.size() && m_painted[id]) return m_byId[id].texture ? m_byId[id] : m_white;
     if (m_budgetSeconds > 0 && m_frameSeconds >= m_budgetSeconds) return m_notYet;
     return PaintNow(sprite);
+}
+
+const SpriteTexture* SpriteTextures::Painted(Sprite sprite) const {
+    if (!sprite) return &m_white;
+    size_t id = sprite.id();
+    if (id >= m_painted.size() || !m_painted[id]) return nullptr;
+    return m_byId[id].texture ? &m_byId[id] : &m_white;
 }
 
 const SpriteTexture& SpriteTextures::PaintNow(Sprite sprite) {

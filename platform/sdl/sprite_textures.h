@@ -16,6 +16,7 @@ struct SpriteTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     int borderX = 0, borderY = 0;  // nine-slice borders in texture pixels
+    bool opaque = false;           // every pixel fully opaque, drawn with plain blending
 };
 
 class SpriteTextures {
@@ -28,6 +29,8 @@ public:
     // The sprite's texture; one without a texture (draw nothing) while the
     // frame's painting budget is spent and the sprite is not painted yet.
     const SpriteTexture& Get(Sprite sprite);
+    // The sprite's texture if it is painted already; null otherwise (nothing is painted).
+    const SpriteTexture* Painted(Sprite sprite) const;
     // Milliseconds of painting allowed per drawn frame; 0: no limit. Start
     // the count with BeginFrame. Prewarm always paints.
     void SetFrameBudget(double ms) { m_budgetSeconds = ms / 1e3; }

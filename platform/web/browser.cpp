@@ -5,7 +5,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/web/web_host.h"
@@ -38,6 +37,8 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
 }
 
 }  // namespace
+
+void Then(void (*next)(void*), void* arg) { emscripten_async_call(next, arg, 0); }
 
 void RunMainLoop(BrowserLoop& loop) {
     EmscriptenVisibilityChangeEvent state{};

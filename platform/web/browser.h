@@ -24,6 +24,10 @@ struct BrowserLoop {
     bool first = true;
 };
 
+// Runs `next(arg)` as a task of its own, once the browser has had its turn
+// (input, painting): long work cut into such pieces keeps the page responsive.
+void Then(void (*next)(void*), void* arg);
+
 // Hands the loop's frame to the browser's animation frames and returns to the
 // page; the calling function never continues. The host keeps the loop for the
 // page's calls.

@@ -274,4 +274,85 @@ TEST_F(SceneTest, ReactivationInsideAConstructionScopeEnablesAtTheScopesEnd) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnEnable"}));
 }
 
+// Hears what the engine tells systems about objects and components.
+struct Listener : System {
+    std::string id;
+    void OnObjectDestroyed(GameObject* go) override { g_calls.push_back(id + " gone " + go->name()); }
+    void OnComponentDestroyed(Component* c) override { g_calls.push_back(id + " torn " + c->name()); }
+    void OnObjectActiveChanged(GameObject* go) override {
+        g_calls.push_back(id + (go->activeInHierarchy() ? " on " : " off ") + go->name());
+    }
+};
+
+// A system that listens for nothing still sits among those that do; the ones
+// that listen hear every change, also a system added after the engine learnt
+// which systems listen, and also through a scene's teardown.
+TEST_F(SceneTest, SystemsThatListenHearEveryActivityChangeAndDestruction) {
+    Listener first, late;
+    first.id = "first";
+    late.id = "late";
+    System silent;
+    Engine::Get().AddSystem(&silent);
+    Engine::Get().AddSystem(&first);
+    Engine::Get().RegisterScene("S", [] {
+        GameObject* p = GameObject::Create("p");
+        GameObject* c = GameObject::Create("c");
+        c->transform()->SetParent(p->transform());
+        c->AddComponent<Counter>();
+    });
+    ASSERT_TRUE(Engine::Get().LoadSceneNow("S"));
+    GameObject* p = Engine::Get().Find("p");
+    ASSERT_NE(p, nullptr);
+    g_calls.clear();
+    p->SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first off c", "first off p"}));
+    Engine::Get().AddSystem(&late);
+    g_calls.clear();
+    p->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first on p", "late on p", "first on c", "late on c"}));
+    g_calls.clear();
+    ASSERT_TRUE(Engine::Get().LoadSceneNow("S"));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first torn c", "late torn c", "first gone c", "late gone c",
+                                                 "first gone p", "late gone p"}));
+    Engine::Get().RemoveSystem(&late);
+    g_calls.clear();
+    Engine::Get().Destroy(Engine::Get().Find("p"));
+    Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first torn c", "first gone c", "first gone p"}));
+    Engine::Get().RemoveSystem(&first);
+    Engine::Get().RemoveSystem(&silent);
+}
+
+// A component destroyed on its own while it waits for its first frame step
+// (switched off, so the step holds it back) is gone from that queue with its
+// memory: later frames neither start it nor touch it.
+TEST_F(SceneTest, AComponentDestroyedBeforeItsFirstFrameNeverStarts) {
+    Recorder* a;
+    Recorder* b;
+    {
+        ConstructScope scope;
+        a = Make("a");
+        b = a->gameObject()->AddComponent<Recorder>();
+        b->id = "b";
+    }
+    b->SetEnabled(false);
+    Engine::Get().Destroy(b);
+    Frame();
+    {
+        ConstructScope scope;
+        b = a->gameObject()->AddComponent<Recorder>();
+        b->id = "b2";
+    }
+    Frame();
+    Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{
+                           "a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "b.OnDisable",       // built, switched off
+                           "a.Start", "a.Update", "a.LateUpdate", "b.OnDestroy",                   // frame 1
+                           "b2.Awake", "b2.OnEnable",                                              // built
+                           "b2.Start", "a.FixedUpdate", "b2.FixedUpdate", "a.Update", "b2.Update", // frame 2
+                           "a.LateUpdate", "b2.LateUpdate",
+                           "a.FixedUpdate", "b2.FixedUpdate", "a.Update", "b2.Update", "a.LateUpdate",  // frame 3
+                           "b2.LateUpdate"}));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The PNG encoder, the painted sprites and the synthesised sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -91,6 +92,52 @@ TEST(SpriteArt, EveryGameSpriteIsPaintedWithinItsPicture) {
         EXPECT_NE(a.ToRgba8(), b.ToRgba8()) << c.on;
     }
     EXPECT_TRUE(PaintGlow().additive);
+}
+
+// Skipping the tiles far from a shape is only faster: every picture comes out byte for byte
+// as when every pixel's distance is taken (a shape whose distance says too much would lose
+// its edge here). The logo with letters, since the letters take their own shading passes.
+TEST(SpriteArt, SkippingFarTilesPaintsEveryPictureTheSame) {
+    TextPainter letters = [](std::string_view, int px) {
+        Picture p(px * 4, px);
+        p.Fill([&](engine::Vec2 q) { return SdRoundBox(q, p.center(), {px * 1.8f, px * 0.4f}, px * 0.2f); },
+               Paint{1, 1, 1, 1});
+        return p;
+    };
+    std::vector<std::string> names(std::begin(kGameSprites), std::end(kGameSprites));
+    for (const char* more : {"orb_water", "something_new", "glow"}) names.push_back(more);
+    for (const std::string& name : names) {
+        auto paint = [&](bool skip) {
+            Picture::SkipFarTiles() = skip;
+            SpriteArt art = name == "glow" ? PaintGlow() : PaintSprite(name, letters);
+            Picture::SkipFarTiles() = true;
+            return art.picture.ToRgba8();
+        };
+        std::vector<uint8_t> plain = paint(false), skipped = paint(true);
+        ASSERT_EQ(skipped.size(), plain.size()) << name;
+        size_t first = 0;
+        while (first < plain.size() && plain[first] == skipped[first]) ++first;
+        EXPECT_EQ(first, plain.size()) << name << " differs at byte " << first;
+    }
+}
+
+// Bytes are rounded half away from zero (as lround does), right at every step's edge too.
+TEST(SpriteArt, BytesRoundAsLroundAtEveryStep) {
+    std::vector<float> values;
+    for (int k = 0; k <= 255; ++k) {
+        float edge = (float(k) + 0.5f) / 255.f, at = edge;
+        for (int i = 0; i < 4; ++i) at = std::nextafter(at, 0.f);
+        for (int i = 0; i < 9; ++i, at = std::nextafter(at, 2.f)) values.push_back(at);
+        values.push_back(float(k) / 255.f);
+    }
+    for (float v : {-0.5f, 0.f, 1.f, 1.5f}) values.push_back(v);
+    Picture p(int(values.size()), 1);
+    for (int x = 0; x < p.width(); ++x) p.Put(x, 0, Paint{values[size_t(x)], 0, 0, 1});
+    std::vector<uint8_t> bytes = p.ToRgba8();
+    for (int x = 0; x < p.width(); ++x) {
+        float v = p.At(x, 0)[0];
+        EXPECT_EQ(int(bytes[size_t(x) * 4]), int(std::lround(std::clamp(v, 0.f, 1.f) * 255.f))) << v;
+    }
 }
 
 TEST(SpriteArt, LogoUsesTheTextPainterAndFitsItsLetters) {

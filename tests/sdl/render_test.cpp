@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/engine/engine.h"
@@ -275,6 +276,56 @@ TEST_F(RenderTest, ImmediateModeLabelIsDrawnFromTheTopLeft) {
     uint64_t made = texts->texturesCreated();
     Draw();
     EXPECT_EQ(texts->texturesCreated(), made) << "the same label is not rendered again";
+}
+
+// An opaque image over the whole screen (the splash) hides the scene: what lies under it is
+// not drawn, and only from the second frame on is it painted, so the first frame shows at once.
+TEST_F(RenderTest, AnOpaqueFullScreenImageHidesTheSceneUnderIt) {
+    MakeCamera(Color::RGBA8(0, 0, 0));
+    GameObject* ball = GameObject::Create("ball");
+    auto* r = ball->AddComponent<SpriteRenderer>();
+    r->sprite = Sprite::Named("ball");
+    r->size = {4, 4};
+    Canvas* canvas = MakeCanvas();
+    UIRect(canvas, "hud", {0, 0}, {40, 40})->gameObject()->AddComponent<Image>()->color = {0, 0, 1, 1};
+    Image* cover = UIRect(canvas, "cover", {0, 0}, {float(W), float(H)})->gameObject()->AddComponent<Image>();
+    cover->color = Color::RGBA8(200, 30, 60);
+    UIRect(canvas, "logo", {0, 0}, {20, 20})->gameObject()->AddComponent<Image>()->color = {0, 1, 0, 1};
+
+    Draw();
+    EXPECT_TRUE(Near(At(3, 3), 200, 30, 60)) << "the cover";
+    EXPECT_TRUE(Near(At(W / 2, H / 2), 0, 255, 0)) << "what lies over it";
+    EXPECT_EQ(scene->stats().batches, 1) << "only the cover and what lies over it";
+    EXPECT_EQ(sprites->Painted(Sprite::Named("ball")), nullptr) << "not painted for the first frame";
+    Draw();
+    EXPECT_NE(sprites->Painted(Sprite::Named("ball")), nullptr) << "painted from the second frame on";
+    EXPECT_EQ(scene->stats().batches, 1);
+    EXPECT_TRUE(Near(At(W / 2, H / 2 + 15), 200, 30, 60)) << "still hidden";
+
+    // Anything it lets through leaves the scene to be drawn.
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+    } cases[] = {
+        {"not quite opaque", [&] { cover->color.a = 0.99f; }, [&] { cover->color.a = 1; }},
+        {"a pixel short of the screen", [&] { cover->rectTransform()->sizeDelta = {float(W) - 2, float(H)}; },
+         [&] { cover->rectTransform()->sizeDelta = {float(W), float(H)}; }},
+        {"a picture with clear pixels", [&] { cover->sprite = Sprite::Named("ball"); }, [&] { cover->sprite = {}; }},
+        {"half filled",
+         [&] {
+             cover->type = Image::Type::Filled;
+             cover->SetFillAmount(0.5f);
+         },
+         [&] { cover->type = Image::Type::Simple; }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        Draw();
+        EXPECT_GT(scene->stats().batches, 1) << c.what;
+        c.undo();
+        Draw();
+        EXPECT_EQ(scene->stats().batches, 1) << c.what << ", undone";
+    }
 }
 
 TEST(TextRendererFont, MissingFontIsOneErrorAndNoText) {
