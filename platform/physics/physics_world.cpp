@@ -1023,8 +1023,8 @@ void PhysicsWorld::SyncQueried() {
         bool geomDirty = c->m_geomDirty;
         q.stamp = stamp;
         c->m_geomDirty = false;
+        const WorldPose& pose = t->worldPose();
         if (moved) {
-            const WorldPose& pose = t->worldPose();
             Vec3 p = pose.position;
             float rot = pose.rotation;
             if (p.IsFinite() && std::isfinite(rot)) {
@@ -1039,7 +1039,7 @@ void PhysicsWorld::SyncQueried() {
             }
         }
         // The shape follows the scale, the offset and the size alone.
-        Vec3 scale = t->worldPose().scale;
+        Vec3 scale = pose.scale;
         if (!geomDirty && scale == q.scale) continue;
         q.scale = scale;
         Collider2D::Geometry g;
