@@ -5,6 +5,7 @@
 // is created, so emitting and simulating allocate nothing. Particles move in
 // world space, so a trail stays behind a moving emitter; a particle's drawn
 // pose, size and colour are worked out when a frame is drawn.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     // Float in [lo, hi]; int in [lo, hi).
     float Range(float lo, float hi);
     int Range(int lo, int hi);
+    // The raw numbers of the next eight draws, without taking them; Skip takes them.
+    void Peek(uint32_t (&out)[8]) const;
+    void Skip(int draws) { m_Count += uint32_t(draws); }
 
 private:
     uint32_t Next();
@@ -66,13 +70,14 @@ struct ParticleSettings {
 
 class ParticleEffect : public engine::SpriteListRenderer {
 public:
+    // Set before the effect is first enabled.
     ParticleSettings settings;
 
     // Sizes the particle slots and takes their places in the drawing order;
     // the creation step does it when a template did not.
     void Build();
-    int aliveCount() const { return int(m_live.size()); }
-    // Emits `count` particles now (as many as are free).
+    int aliveCount() const { return m_alive; }
+    // Emits `count` particles now (as many as are free), into the first free slots.
     void Emit(int count);
     // Kills every particle at once.
     void Clear();
@@ -87,19 +92,30 @@ public:
     void Update() override;
 
 private:
-    struct Particle {
-        engine::Vec2 position, velocity;  // world space
-        float age = 0, lifetime = 0, rotation = 0, spin = 0;
-        engine::Color tint = engine::Color::White();
-        bool alive = false;
+    // The slots, in drawing order, in blocks of four with each field of the
+    // four side by side, so that a frame's step takes a block at once;
+    // positions and velocities in world space. A free slot's lifetime is
+    // infinite, so it never counts as expired.
+    static constexpr size_t kBlock = 4;
+    struct Block {
+        float age[kBlock], lifetime[kBlock], x[kBlock], y[kBlock], vx[kBlock], vy[kBlock], rotation[kBlock],
+            spin[kBlock];
     };
+    bool Alive(size_t slot) const { return (m_used[slot >> 6] >> (slot & 63)) & 1; }
+    void EmitHere(int count);
+    void Free(size_t slot);
+    void Advance(float dt, engine::Vec2 pull, float damping);
 
     // In the engine's block memory: effects are built again with every scene.
-    std::vector<Particle, engine::BlockAllocator<Particle>> m_particles;  // slots, in drawing order
-    std::vector<int, engine::BlockAllocator<int>> m_live;  // slots of the live particles, in no order
-    engine::WorldPose m_pose;           // the emitter's, at the last update or emission
+    std::vector<Block, engine::BlockAllocator<Block>> m_blocks;
+    std::vector<engine::Color, engine::BlockAllocator<engine::Color>> m_tint;
+    std::vector<uint64_t, engine::BlockAllocator<uint64_t>> m_used;  // a bit per slot: alive
+    size_t m_slots = 0;
+    int m_alive = 0;
+    engine::WorldPose m_pose;  // the emitter's, at the last update or emission
     VisualJitter m_jitter;
     float m_emitDebt = 0;
+    bool m_asleep = false;  // no rate and nothing alive: not stepped until it emits
 };
 
 // Turns its object around its parent's centre (the orbs around the ball).

@@ -128,8 +128,14 @@ void Engine::OnComponentAdded(Component* c) {
     m_behaviours.push_back(c);
     if (c->m_hearsVisible) RenderSystem::Listen(c);
     const uint8_t known = KnownDefaultSteps(*c);
-    for (int k = 0; k < kStepCount; ++k)
-        if (!(known & (1 << k))) m_steps[k].push_back(c);
+    for (int k = 0; k < kStepCount; ++k) {
+        if (known & (1 << k)) continue;
+        const size_t slot = m_steps[k].size();
+        m_steps[k].push_back(c);
+        c->m_stepSlots[k] = uint32_t(slot);
+        if (m_stepBits[k].size() <= slot >> 6) m_stepBits[k].resize((slot >> 6) + 1);
+        m_stepBits[k][slot >> 6] |= uint64_t(1) << (slot & 63);
+    }
     if (m_constructDepth > 0) {
         m_pendingAwake.push_back(c);
         return;
@@ -167,6 +173,10 @@ void Engine::EndConstruct() {
 }
 
 void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
+    if (nowActive) {
+        Tell(System::kObjectActivatingHook, [go](System* s) { s->OnObjectActivating(go); });
+        for (auto& c : go->m_components) MayRun(c.get());
+    }
     if (m_constructDepth > 0 && nowActive) {
         // The scope's end runs the creation and enable steps (both skip what already ran).
         for (auto& c : go->m_components)
@@ -191,6 +201,7 @@ void Engine::OnActiveChanged(GameObject* go, bool nowActive) {
 
 void Engine::OnEnabledChanged(Component* c) {
     if (c->m_enabled) {
+        MayRun(c);
         if (m_constructDepth == 0 && c->m_gameObject->activeInHierarchy()) Activate(c);
     } else if (c->m_onEnableCalled) {
         c->m_onEnableCalled = false;
@@ -206,7 +217,8 @@ void Engine::Destroy(GameObject* go) {
 }
 
 void Engine::Destroy(Component* c) {
-    if (!c || c->m_destroyed) return;
+    if (!c || c->m_destroyed || c->m_destroyQueued) return;  // once: it is freed when its turn comes
+    c->m_destroyQueued = true;
     m_pendingDestroyComponents.push_back(c);
 }
 
@@ -244,6 +256,36 @@ void Engine::ForgetDestroyed() {
         const Component* c = i.target.get();
         return c && c->m_destroyed;
     });
+    ReindexSteps();
+}
+
+void Engine::MayRun(Component* c) {
+    if (c->m_destroyed) return;
+    for (int k = 0; k < kStepCount; ++k) {
+        const uint32_t slot = c->m_stepSlots[k];
+        if (slot < m_steps[k].size() && m_steps[k][slot] == c)
+            m_stepBits[k][slot >> 6] |= uint64_t(1) << (slot & 63);
+    }
+}
+
+void Engine::Sleep(Component* c) {
+    for (int k = 0; k < kStepCount; ++k) {
+        const uint32_t slot = c->m_stepSlots[k];
+        if (slot < m_steps[k].size() && m_steps[k][slot] == c)
+            m_stepBits[k][slot >> 6] &= ~(uint64_t(1) << (slot & 63));
+    }
+}
+
+// After entries left the step lists: every entry gets its new place, and all
+// may run until the next pass looks.
+void Engine::ReindexSteps() {
+    for (int k = 0; k < kStepCount; ++k) {
+        std::vector<Component*>& list = m_steps[k];
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]) list[i]->m_stepSlots[k] = uint32_t(i);
+        m_stepBits[k].assign((list.size() + 63) >> 6, ~uint64_t(0));
+        if (list.size() & 63) m_stepBits[k].back() = (uint64_t(1) << (list.size() & 63)) - 1;
+    }
 }
 
 void Engine::DestroyPending() {
@@ -272,6 +314,7 @@ void Engine::DestroyPending() {
     if (m_behavioursDirty) {
         std::erase(m_behaviours, nullptr);
         for (auto& list : m_steps) std::erase(list, nullptr);
+        ReindexSteps();
         std::erase_if(m_pendingStart, [](Component* c) { return c == nullptr; });
         m_behavioursDirty = false;
     }
@@ -415,6 +458,7 @@ void Engine::RunStarts() {
         if (!c || c->m_started) continue;
         if (!c->isActiveAndEnabled()) continue;  // starts when next enabled
         c->m_started = true;
+        MayRun(c);
         Call(c, "Start", [&] { c->Start(); });
     }
     std::erase_if(m_pendingStart, [](Component* c) { return !c || c->m_started; });
@@ -430,13 +474,26 @@ void Engine::RunStep(int step, const char* callback, F&& call) {
     static_assert(Component::kFixedUpdateStep == 1 << kFixedUpdateList && Component::kUpdateStep == 1 << kUpdateList &&
                   Component::kLateUpdateStep == 1 << kLateUpdateList && Component::kOnGUIStep == 1 << kOnGUIList);
     std::vector<Component*>& list = m_steps[step];
-    // Components added during the pass wait for the next one.
+    std::vector<uint64_t>& bits = m_stepBits[step];
+    // Components added during the pass wait for the next one. A callback may
+    // let an entry further on run, so each word is read again after each call.
+    // Bits are set only for entries of the list, so a bit below n is an entry.
     const size_t n = list.size();
-    for (size_t i = 0; i < n && i < list.size(); ++i) {
-        Component* c = list[i];
-        if (!c || !c->m_started || !c->isActiveAndEnabled()) continue;
-        Call(c, callback, [&] { call(c); });
-        if (c->m_defaultSteps & (1 << step)) LearnDefaultStep(*c, step);
+    for (size_t w = 0; w << 6 < n; ++w) {
+        // Not yet passed in this word, and before the end of the pass.
+        uint64_t ahead = n - (w << 6) < 64 ? (uint64_t(1) << (n - (w << 6))) - 1 : ~uint64_t(0);
+        while (w < bits.size()) {
+            const uint64_t next = bits[w] & ahead;
+            if (!next) break;
+            const int b = __builtin_ctzll(next);
+            ahead &= ~((uint64_t(2) << b) - 1);  // b = 63: shifted out, so all ones
+            Component* c = list[(w << 6) + size_t(b)];
+            if (!c || !c->m_started || !c->isActiveAndEnabled()) {
+                bits[w] &= ~(uint64_t(1) << b);
+                continue;
+            }
+            Call(c, callback, [&] { call(c); });
+        }
     }
 }
 
@@ -477,15 +534,18 @@ void Engine::Step(float dt) {
         m_fixedAccumulator -= fixed;
         Time::fixedTime() += fixed;
         RunStep(kFixedUpdateList, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
-        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFixedStep(fixed);
+        for (size_t i = 0; i < m_systems.size(); ++i)
+            if (!(m_systems[i]->m_unusedHooks & System::kFixedHook)) m_systems[i]->OnFixedStep(fixed);
     }
 
     RunStarts();
     RunStep(kUpdateList, "Update", [](Component* c) { c->Update(); });
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFrameStep(Time::deltaTime());
+    for (size_t i = 0; i < m_systems.size(); ++i)
+        if (!(m_systems[i]->m_unusedHooks & System::kFrameHook)) m_systems[i]->OnFrameStep(Time::deltaTime());
     if (!m_invokes.empty()) RunInvokes();
     RunStep(kLateUpdateList, "LateUpdate", [](Component* c) { c->LateUpdate(); });
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnLateFrame();
+    for (size_t i = 0; i < m_systems.size(); ++i)
+        if (!(m_systems[i]->m_unusedHooks & System::kLateHook)) m_systems[i]->OnLateFrame();
     RunStep(kOnGUIList, "OnGUI", [](Component* c) { c->OnGUI(); });
     if (!m_pendingDestroy.empty() || !m_pendingDestroyComponents.empty() || m_behavioursDirty) DestroyPending();
 }

@@ -33,9 +33,11 @@ namespace engine {
 class System {
 public:
     virtual ~System() = default;
-    virtual void OnFixedStep(float /*dt*/) {}
-    virtual void OnFrameStep(float /*dt*/) {}
-    virtual void OnLateFrame() {}
+    // As with components, these defaults tell the engine that the system does
+    // not use them, so that it stops calling them; an override must not call them.
+    virtual void OnFixedStep(float /*dt*/) { m_unusedHooks |= kFixedHook; }
+    virtual void OnFrameStep(float /*dt*/) { m_unusedHooks |= kFrameHook; }
+    virtual void OnLateFrame() { m_unusedHooks |= kLateHook; }
     // Before the object's memory goes away (its components are already torn down).
     // The defaults tell the engine that the system does not listen, so an
     // override must not call them.
@@ -43,6 +45,8 @@ public:
     virtual void OnComponentDestroyed(Component*) { m_unheard |= kComponentDestroyedHook; }
     // Active-in-hierarchy of an object changed.
     virtual void OnObjectActiveChanged(GameObject*) { m_unheard |= kObjectActiveHook; }
+    // The object is now active in the hierarchy; its components have not heard yet.
+    virtual void OnObjectActivating(GameObject*) { m_unheard |= kObjectActivatingHook; }
     virtual void OnSceneLoaded() {}
     // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -50,8 +54,12 @@ public:
 
 private:
     friend class Engine;
-    enum : uint8_t { kObjectDestroyedHook = 1, kComponentDestroyedHook = 2, kObjectActiveHook = 4 };
-    static constexpr int kHookCount = 3;
+    // The frame's hooks, called in the order of the systems.
+    enum : uint8_t { kFixedHook = 1, kFrameHook = 2, kLateHook = 4 };
+    uint8_t m_unusedHooks = 0;
+    // The hooks about one object, called on the systems that hear them.
+    enum : uint8_t { kObjectDestroyedHook = 1, kComponentDestroyedHook = 2, kObjectActiveHook = 4, kObjectActivatingHook = 8 };
+    static constexpr int kHookCount = 4;
     uint8_t m_unheard = 0;
 };
 
@@ -169,12 +177,20 @@ public:
     void CancelInvokes(Component* c);
     bool IsInvoking(const Component* c, std::string_view op) const;
 
+    // A component with nothing to do for a while: the frame loop stops calling
+    // its per-frame callbacks until Wake, or until it is enabled or its object
+    // is activated again.
+    void Sleep(Component* c);
+    void Wake(Component* c) { MayRun(c); }
+
     // Runs a component callback with exception reporting and a stack frame.
     template <class F>
     void Call(Component* c, const char* callback, F&& f);
 
     // Internal, called by GameObject and Component.
     void OnComponentAdded(Component* c);
+    // A class's per-frame callback (a Component step bit) is the default one.
+    void LearnDefault(const Component& c, uint8_t stepBit) { LearnDefaultStep(c, __builtin_ctz(stepBit)); }
     void OnActiveChanged(GameObject* go, bool nowActive);
     void OnEnabledChanged(Component* c);
 
@@ -225,6 +241,12 @@ private:
     // have it, in creation order; null once destroyed or known to lack it.
     static constexpr int kStepCount = 4;
     std::vector<Component*> m_steps[kStepCount];
+    // One bit per entry of each step list: set for every entry that may run
+    // (the pass clears it when it finds one that can't), so a pass skips
+    // disabled, inactive and unstarted components without looking at them.
+    std::vector<uint64_t> m_stepBits[kStepCount];
+    void MayRun(Component* c);
+    void ReindexSteps();
     // By the class's type_info (one per class in a program).
     std::unordered_map<const std::type_info*, uint8_t> m_defaultStepsByType;
     // Entries of that table met lately (a table's entries stay where they are).

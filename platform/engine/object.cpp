@@ -201,6 +201,11 @@ Vec3 Transform::lossyScale() const { return m_parent ? worldPose().scale : m_loc
 // ---------------------------------------------------------------- Component
 
 const std::string& Component::name() const { return m_gameObject->name(); }
+
+void Component::FixedUpdate() { Engine::Get().LearnDefault(*this, kFixedUpdateStep); }
+void Component::Update() { Engine::Get().LearnDefault(*this, kUpdateStep); }
+void Component::LateUpdate() { Engine::Get().LearnDefault(*this, kLateUpdateStep); }
+void Component::OnGUI() { Engine::Get().LearnDefault(*this, kOnGUIStep); }
 std::string Component::ToString() const { return m_gameObject->name() + " (" + QualifiedTypeName() + ")"; }
 
 void Component::SetEnabled(bool enabled) {

@@ -258,16 +258,16 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() { m_defaultSteps |= kUpdateStep; }
-    virtual void LateUpdate() { m_defaultSteps |= kLateUpdateStep; }
-    virtual void FixedUpdate() { m_defaultSteps |= kFixedUpdateStep; }
+    virtual void Update();
+    virtual void LateUpdate();
+    virtual void FixedUpdate();
     virtual void OnCollisionEnter2D(const Collision2D&) {}
     virtual void OnTriggerEnter2D(Collider2D*) {}
     virtual void OnBecameVisible() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
-    virtual void OnGUI() { m_defaultSteps |= kOnGUIStep; }
+    virtual void OnGUI();
 
     // One-shot delayed calls by operation name, on game time.
     void Invoke(std::string_view operation, float delay, std::function<void()> fn);
@@ -287,11 +287,14 @@ private:
     bool m_started = false;
     bool m_onEnableCalled = false;
     bool m_destroyed = false;
+    bool m_destroyQueued = false;
     bool m_hearsVisible = false;
-    // The per-frame callbacks this component's class leaves as they are here,
-    // learnt at their first call; the frame loop skips them from then on.
+    // The per-frame callbacks: one left as it is here tells the engine at its
+    // first call, and the frame loop skips it for the whole class from then on.
     enum : uint8_t { kFixedUpdateStep = 1, kUpdateStep = 2, kLateUpdateStep = 4, kOnGUIStep = 8 };
-    uint8_t m_defaultSteps = 0;
+    // Where the component stands in each of the engine's step lists.
+    uint32_t m_stepSlots[4] = {kNoStepSlot, kNoStepSlot, kNoStepSlot, kNoStepSlot};
+    static constexpr uint32_t kNoStepSlot = 0xFFFFFFFFu;
 };
 
 template <class T>

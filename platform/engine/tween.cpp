@@ -80,6 +80,12 @@ struct alignas(64) Record {
     bool listed = false;      // in the list of running tweens
     bool inSequence = false;
     bool shortestAngle = false;
+    // Its setter writes its target object's own local pose and nothing else.
+    bool local = false;
+    // Playing on while its target object is inactive, its value unwritten.
+    bool parked = false;
+    // A transform tween's object (its target), read only while the target lives.
+    const GameObject* owner = nullptr;
     float from[4] = {};
     float to[4] = {};
     tween_detail::ValueSet set;
@@ -101,6 +107,14 @@ public:
     std::vector<std::unique_ptr<Record[]>> chunks;
     std::vector<uint32_t> free;
     std::vector<uint32_t> active;  // creation order
+    // An endless tween of an object's local pose stops writing while the object
+    // is inactive (nothing draws it, physics has let it go) and only keeps its
+    // time (see tween.h for when it writes what it owes).
+    struct Parked {
+        uint32_t index, slot, generation;  // the record, and its target's handle
+        const Transform* at;               // the target's transform
+    };
+    std::vector<Parked> parked;
     bool installed = false;
 
     Record& At(uint32_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
@@ -123,6 +137,7 @@ public:
         if (free.capacity() < capacity) free.reserve(capacity);
         // Killed tweens stay listed until the next frame step: leave room for restarts.
         if (active.capacity() < count * 2) active.reserve(count * 2);
+        if (parked.capacity() < count) parked.reserve(count);
     }
 
     uint32_t Allocate() {
@@ -256,6 +271,9 @@ public:
         if (t < r.delay && !finish) return false;
         if (!r.started) {
             r.started = true;
+            // A transform tween's getter reads a pose that parked tweens of it or above may owe.
+            if (!parked.empty() && r.owner) UnparkAbove(r);
+            if (r.generation != generation) return true;
             if (!Guarded(i, "OnTweenStart", [&] { r.get(r.from); })) return true;
             if (r.generation != generation) return true;
             if (r.shortestAngle) {
@@ -310,6 +328,7 @@ public:
     // Ends record i, at its end value with its completion when complete is set.
     void Kill(uint32_t i, bool complete) {
         Record& r = At(i);
+        if (!complete) CatchUp(i);
         if (r.state != State::Running) return;
         if (complete && !r.completed) {
             uint32_t generation = r.generation;
@@ -330,8 +349,32 @@ public:
         if (r.targetSlot != kNone) {
             const HandleTable::Slot& slot = slots[r.targetSlot];
             if (slot.generation != r.targetGeneration || !slot.ptr) return false;
+            if (r.local && r.loops < 0 && !r.owner->activeInHierarchy() && !SharesTarget(i, r)) {
+                r.elapsed = t;
+                r.parked = true;
+                parked.push_back({i, r.targetSlot, r.targetGeneration, r.owner->transform()});
+                return true;
+            }
         }
         r.elapsed = t;
+        Write(i, r, loopsPlayed);
+        return true;
+    }
+
+    // Another tween of the same target would write in between (which of the two
+    // wins depends on the order of writes), so neither waits.
+    bool SharesTarget(uint32_t i, const Record& r) {
+        for (uint32_t k : active) {
+            const Record& o = At(k);
+            if (k != i && o.state == State::Running && !o.inSequence && o.targetSlot == r.targetSlot &&
+                o.targetGeneration == r.targetGeneration)
+                return true;
+        }
+        return false;
+    }
+
+    // The value of a playing tween `loopsPlayed` loops into its play, through its setter.
+    void Write(uint32_t i, Record& r, double loopsPlayed) {
         float position = float(loopsPlayed);
         if (r.loops != 1) {
             // A started tween has played a time >= 0, where truncation is floor.
@@ -349,24 +392,99 @@ public:
             for (int c = 0; c < 4; ++c) value[c] = r.from[c] * (1 - e) + r.to[c] * e;
         }
         Guarded(i, "OnTweenUpdate", [&] { r.set(value); });
-        return true;
     }
 
-    // Records are visited in list order; fetching a few ahead hides memory latency.
-    static constexpr size_t kPrefetch = 8;
+    // A parked record writes what its last frame step would have and plays on as before.
+    void CatchUp(uint32_t i) {
+        Record& r = At(i);
+        if (!r.parked) return;
+        r.parked = false;
+        if (r.state == State::Running && TargetAlive(r)) Write(i, r, (r.elapsed - r.delay) * r.inverseDuration);
+    }
+
+    // Parked records that `match` catch up, in the order of the frame step.
+    template <class Match>
+    void Unpark(Match match) {
+        const auto& slots = HandleTable::Slots();
+        size_t found = 0, first = 0;
+        for (size_t k = 0; k < parked.size(); ++k) {
+            const Parked& p = parked[k];
+            const HandleTable::Slot& slot = slots[p.slot];
+            // The target's transform is read only while the target lives.
+            if (slot.generation == p.generation && slot.ptr && match(p.at) && At(p.index).parked && found++ == 0)
+                first = k;
+        }
+        if (found == 0) return;
+        if (found == 1) {
+            CatchUp(parked[first].index);
+            parked[first] = parked.back();
+            parked.pop_back();
+            return;
+        }
+        for (size_t k = 0; k < active.size(); ++k) {
+            Record& r = At(active[k]);
+            if (r.parked && TargetAlive(r) && match(r.owner->transform())) CatchUp(active[k]);
+        }
+        std::erase_if(parked, [&](const Parked& p) { return !At(p.index).parked; });
+    }
+
+    // Before anything sees an object switched on: its tweens and those of the objects under it.
+    void OnObjectActivating(GameObject* go) override {
+        if (parked.empty()) return;
+        const Transform* root = go->transform();
+        if (root->childCount() == 0) return Unpark([root](const Transform* at) { return at == root; });
+        Unpark([root](const Transform* at) {
+            for (; at; at = at->parent())
+                if (at == root) return true;
+            return false;
+        });
+    }
+
+    // Those of r's target's object and of the objects above it.
+    void UnparkAbove(const Record& r) {
+        if (!TargetAlive(r)) return;
+        const Transform* from = r.owner->transform();
+        Unpark([from](const Transform* at) { return from->IsChildOf(at); });
+    }
+
+    // Records are visited in list order; fetching a few ahead hides memory
+    // latency once there are more than a cache keeps at hand.
+    static constexpr size_t kPrefetch = 8, kPrefetchFrom = 64;
 
     void OnFrameStep(float dt) override {
         const auto& slots = HandleTable::Slots();
+        // Parked records keep their time, exactly as a step of theirs would.
+        for (size_t k = 0; k < parked.size();) {
+            const uint32_t i = parked[k].index;
+            Record& r = At(i);
+            if (r.parked && r.state == State::Running) {
+                const HandleTable::Slot& slot = slots[r.targetSlot];
+                if (slot.generation == r.targetGeneration && slot.ptr) {
+                    r.elapsed = r.elapsed + dt;
+                    ++k;
+                    continue;
+                }
+                Release(i);  // its target is gone
+            }
+            r.parked = false;
+            parked[k] = parked.back();
+            parked.pop_back();
+        }
         size_t n = active.size();
         size_t w = 0;
+        const size_t fetchUpTo = n > kPrefetchFrom ? n - kPrefetch : 0;
         for (size_t k = 0; k < n; ++k) {
-            if (k + kPrefetch < n) {
+            if (k < fetchUpTo) {
                 const char* ahead = reinterpret_cast<const char*>(&At(active[k + kPrefetch]));
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + 64);
             }
             uint32_t i = active[k];
             Record& r = At(i);
+            if (r.parked) {
+                active[w++] = i;
+                continue;
+            }
             if (r.state == State::Running && !r.inSequence && !StepPlaying(i, r, dt, slots)) {
                 float step = dt;
                 if (r.fresh) {
@@ -414,6 +532,15 @@ void SetTargetOf(Record& r, const Object* target) {
         r.targetSlot = kNone;
         r.targetGeneration = 0;
     }
+    r.local = false;
+    r.owner = nullptr;
+}
+
+// Made by one of the transform tweens below; `local`: it writes the local pose only.
+void MarkTransform(Record* r, const Transform* t, bool local) {
+    if (!r) return;
+    r->owner = t->gameObject();
+    r->local = local;
 }
 
 float TotalDuration(const Record& r) {
@@ -465,49 +592,67 @@ Object* Tween::TargetOf(const Transform* t) { return t ? t->gameObject() : nullp
 
 Tween Tween::Move(Transform* t, Vec3 to, float duration) {
     if (!t) return {};
-    return To(t->gameObject(), [t] { return t->position(); }, [t](Vec3 p) { t->SetPosition(p); }, to, duration);
+    Tween tween = To(t->gameObject(), [t] { return t->position(); }, [t](Vec3 p) { t->SetPosition(p); }, to, duration);
+    MarkTransform(Sys().Resolve(tween.m_index, tween.m_generation), t, false);
+    return tween;
 }
 Tween Tween::LocalMove(Transform* t, Vec3 to, float duration) {
     if (!t) return {};
-    return To(t->gameObject(), [t] { return t->localPosition(); }, [t](Vec3 p) { t->SetLocalPosition(p); }, to,
-              duration);
+    Tween tween = To(t->gameObject(), [t] { return t->localPosition(); }, [t](Vec3 p) { t->SetLocalPosition(p); },
+                     to, duration);
+    MarkTransform(Sys().Resolve(tween.m_index, tween.m_generation), t, true);
+    return tween;
 }
 Tween Tween::Scale(Transform* t, Vec3 to, float duration) {
     if (!t) return {};
-    return To(t->gameObject(), [t] { return t->localScale(); }, [t](Vec3 s) { t->SetLocalScale(s); }, to, duration);
+    Tween tween = To(t->gameObject(), [t] { return t->localScale(); }, [t](Vec3 s) { t->SetLocalScale(s); }, to,
+                     duration);
+    MarkTransform(Sys().Resolve(tween.m_index, tween.m_generation), t, true);
+    return tween;
 }
 Tween Tween::Scale(Transform* t, float uniform, float duration) { return Scale(t, Vec3{uniform, uniform, uniform}, duration); }
 
 Tween Tween::MoveX(Transform* t, float x, float duration) {
     if (!t) return {};
-    return Float(
+    Tween tween = Float(
         t->gameObject(), [t] { return t->position().x; },
         [t](float v) { Vec3 p = t->position(); p.x = v; t->SetPosition(p); }, x, duration);
+    MarkTransform(Sys().Resolve(tween.m_index, tween.m_generation), t, false);
+    return tween;
 }
 Tween Tween::MoveY(Transform* t, float y, float duration) {
     if (!t) return {};
-    return Float(
+    Tween tween = Float(
         t->gameObject(), [t] { return t->position().y; },
         [t](float v) { Vec3 p = t->position(); p.y = v; t->SetPosition(p); }, y, duration);
+    MarkTransform(Sys().Resolve(tween.m_index, tween.m_generation), t, false);
+    return tween;
 }
 Tween Tween::LocalMoveX(Transform* t, float x, float duration) {
     if (!t) return {};
-    return Float(
+    Tween tween = Float(
         t->gameObject(), [t] { return t->localPosition().x; },
         [t](float v) { Vec3 p = t->localPosition(); p.x = v; t->SetLocalPosition(p); }, x, duration);
+    MarkTransform(Sys().Resolve(tween.m_index, tween.m_generation), t, true);
+    return tween;
 }
 Tween Tween::LocalMoveY(Transform* t, float y, float duration) {
     if (!t) return {};
-    return Float(
+    Tween tween = Float(
         t->gameObject(), [t] { return t->localPosition().y; },
         [t](float v) { Vec3 p = t->localPosition(); p.y = v; t->SetLocalPosition(p); }, y, duration);
+    MarkTransform(Sys().Resolve(tween.m_index, tween.m_generation), t, true);
+    return tween;
 }
 
 Tween Tween::Rotate(Transform* t, float degrees, float duration) {
     if (!t) return {};
     Tween tween = Float(
         t->gameObject(), [t] { return t->rotation(); }, [t](float d) { t->SetRotation(d); }, degrees, duration);
-    if (Record* r = Sys().Resolve(tween.m_index, tween.m_generation)) r->shortestAngle = true;
+    if (Record* r = Sys().Resolve(tween.m_index, tween.m_generation)) {
+        r->shortestAngle = true;
+        MarkTransform(r, t, false);
+    }
     return tween;
 }
 Tween Tween::LocalRotate(Transform* t, float degrees, float duration) {
@@ -515,7 +660,10 @@ Tween Tween::LocalRotate(Transform* t, float degrees, float duration) {
     Tween tween = Float(
         t->gameObject(), [t] { return t->localRotation(); }, [t](float d) { t->SetLocalRotation(d); }, degrees,
         duration);
-    if (Record* r = Sys().Resolve(tween.m_index, tween.m_generation)) r->shortestAngle = true;
+    if (Record* r = Sys().Resolve(tween.m_index, tween.m_generation)) {
+        r->shortestAngle = true;
+        MarkTransform(r, t, true);
+    }
     return tween;
 }
 
@@ -545,7 +693,10 @@ Tween& Tween::OnComplete(TweenCallback fn) {
 }
 
 Tween& Tween::SetTarget(Object* target) {
-    if (Record* r = Sys().Resolve(m_index, m_generation)) SetTargetOf(*r, target);
+    if (Record* r = Sys().Resolve(m_index, m_generation)) {
+        Sys().CatchUp(m_index);
+        SetTargetOf(*r, target);
+    }
     return *this;
 }
 

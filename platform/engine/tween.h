@@ -12,6 +12,13 @@
 // destroyed stops silently (no more setter calls, no completion). Tweens of a
 // transform have the transform's game object as target.
 //
+// An endless tween of a transform's local pose (LocalMove*, Scale,
+// LocalRotate) whose object is inactive keeps only its time; the value it owes
+// is written before anything can see it: when the object or a parent is
+// switched on, when the tween is killed, when a transform tween of the object
+// or a parent starts. While another tween animates the same object it writes
+// every frame, so the two write in their order.
+//
 // Starting a tween allocates nothing once the engine is warm: records are
 // pooled, and getters, setters and callbacks are stored in place (capture a
 // few pointers or numbers at most).
