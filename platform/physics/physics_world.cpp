@@ -101,6 +101,8 @@ PhysicsWorld::PhysicsWorld() {
     m_colliders.reserve(256);
     m_liveBodies.reserve(256);
     m_liveColliders.reserve(256);
+    m_nextBodies.reserve(256);
+    m_nextColliders.reserve(256);
     m_begins.reserve(256);
     m_oneWay.reserve(64);
     m_placed.reserve(64);
@@ -328,8 +330,11 @@ void PhysicsWorld::ApplyMass(Rigidbody2D* rb) {
 }
 
 bool PhysicsWorld::ComputeGeometry(const Collider2D* c, const Transform* host, Collider2D::Geometry& g) const {
+    return ComputeGeometry(c, host, c->transform()->lossyScale(), g);
+}
+
+bool PhysicsWorld::ComputeGeometry(const Collider2D* c, const Transform* host, Vec3 s, Collider2D::Geometry& g) const {
     const Transform* t = c->transform();
-    Vec3 s = t->lossyScale();
     if (host && host != t) {
         Vec3 world = t->TransformPoint({c->m_offset.x, c->m_offset.y, 0});
         Vec3 hp = host->position();
@@ -450,11 +455,13 @@ void PhysicsWorld::ApplyGeometry(Collider2D* c, const Collider2D::Geometry& g) {
     }
 }
 
+// The live lists are built aside; the links and indices are rebuilt only when
+// a list changed (a pooled object switched off and on again between two steps
+// leaves them as they were).
 void PhysicsWorld::Reconcile() {
     m_dirty = false;
     EnsureWorld();
-    Unlink();
-    m_liveBodies.clear();
+    m_nextBodies.clear();
     for (Rigidbody2D* rb : m_bodies) {
         if (rb->gameObject()) {
             bool live = rb->isActiveAndEnabled();
@@ -467,20 +474,53 @@ void PhysicsWorld::Reconcile() {
                 if (live) rb->m_jumpNext = true;
             }
         }
-        if (rb->m_body && rb->m_body->IsEnabled()) m_liveBodies.push_back(rb);
+        if (rb->m_body && rb->m_body->IsEnabled()) m_nextBodies.push_back(rb);
     }
-    LinkBodies();
-    m_liveColliders.clear();
+    bool relink = m_nextBodies != m_liveBodies;
+    if (relink) {
+        Unlink();
+        m_liveBodies.swap(m_nextBodies);
+        LinkBodies();
+    }
+    // Hosts are found through the links of the live bodies.
+    m_nextColliders.clear();
     for (Collider2D* c : m_colliders) {
         ReconcileCollider(c);
-        if (c->m_fixture) m_liveColliders.push_back(c);
+        if (c->m_fixture) m_nextColliders.push_back(c);
     }
-    LinkColliders();
+    if (!relink && m_nextColliders != m_liveColliders) {
+        Unlink();
+        LinkBodies();
+        relink = true;
+    }
+    if (relink) {
+        m_liveColliders.swap(m_nextColliders);
+        LinkColliders();
+    } else {
+        KeepLinks();
+    }
+}
+
+// What LinkBodies and LinkColliders would find with the same lists: what waits
+// for its sync is marked, the transforms already changed stay queued.
+void PhysicsWorld::KeepLinks() {
+    m_nested = false;
+    for (Rigidbody2D* rb : m_liveBodies) {
+        m_nested = m_nested || HasBodyAbove(rb);
+        if (rb->m_syncPending || rb->m_jumpNext || rb->m_hasMoveTarget || rb->m_hasForce) Changed(rb);
+        rb->m_syncPending = false;
+    }
+    for (Collider2D* c : m_liveColliders) {
+        if (c->m_syncPending || c->m_geomDirty) Changed(c);
+        c->m_syncPending = false;
+    }
 }
 
 void PhysicsWorld::ReconcileCollider(Collider2D* c) {
     if (!c->gameObject()) return;
     bool live = c->isActiveAndEnabled();
+    // A pooled collider switched off, with nothing in the world.
+    if (!live && !c->m_fixture && !c->m_queried && !c->m_inQuery) return;
     Rigidbody2D* rb = nullptr;
     if (live)
         for (Transform* t = c->transform(); t && !rb; t = t->parent()) rb = t->m_rigidbody;
@@ -660,14 +700,14 @@ void PhysicsWorld::SyncBody(Rigidbody2D* rb, float dt) {
 }
 
 void PhysicsWorld::SyncCollider(Collider2D* c) {
+    Transform* t = c->transform();
     // A valid pose has valid parents, so any change above it is heard.
-    c->transform()->worldPose();
+    const WorldPose& pose = t->worldPose();
     int layer = ClampLayer(c->gameObject()->layer());
     if (layer != c->m_layer) {
         c->m_layer = layer;
         c->m_fixture->Refilter();
     }
-    Transform* t = c->transform();
     const Transform* host = c->m_ownBody ? nullptr : c->m_attached->transform();
     uint64_t stamp = ChainStamp(t, host);
     if (stamp == c->m_stamp && !c->m_geomDirty) return;
@@ -675,7 +715,6 @@ void PhysicsWorld::SyncCollider(Collider2D* c) {
     c->m_stamp = stamp;
     c->m_geomDirty = false;
     if (moved && c->m_ownBody) {
-        const WorldPose& pose = t->worldPose();
         Vec3 p = pose.position;
         float rot = pose.rotation;
         if (p.IsFinite() && std::isfinite(rot)) {
@@ -690,7 +729,7 @@ void PhysicsWorld::SyncCollider(Collider2D* c) {
         }
     }
     Collider2D::Geometry g;
-    if (!ComputeGeometry(c, host, g)) {
+    if (!ComputeGeometry(c, host, pose.scale, g)) {
         RefusePose(c->gameObject());
         return;
     }
@@ -802,9 +841,15 @@ void PhysicsWorld::WriteBack(Rigidbody2D* rb) {
     bool quiet = !t->m_queued;
     for (const Collider2D* c = t->m_colliders; c && quiet; c = c->m_nextOnTransform) quiet = !c->m_ownBody;
     if (quiet) t->m_queued = true;
-    t->SetPosition({p.x, p.y, t->position().z});
     float degrees = b->GetAngle() * kRad2Deg;
-    if (t->parent() || t->localRotation() != degrees) t->SetRotation(degrees);
+    if (!t->parent()) {
+        // A root's world pose is its local one.
+        t->SetLocalPosition({p.x, p.y, t->localPosition().z});
+        if (t->localRotation() != degrees) t->SetLocalRotation(degrees);
+    } else {
+        t->SetPosition({p.x, p.y, t->position().z});
+        t->SetRotation(degrees);
+    }
     if (quiet) t->m_queued = false;
     rb->m_stamp = ChainStamp(t);
 }
@@ -978,8 +1023,8 @@ void PhysicsWorld::SyncQueried() {
         bool geomDirty = c->m_geomDirty;
         q.stamp = stamp;
         c->m_geomDirty = false;
+        const WorldPose& pose = t->worldPose();
         if (moved) {
-            const WorldPose& pose = t->worldPose();
             Vec3 p = pose.position;
             float rot = pose.rotation;
             if (p.IsFinite() && std::isfinite(rot)) {
@@ -994,7 +1039,7 @@ void PhysicsWorld::SyncQueried() {
             }
         }
         // The shape follows the scale, the offset and the size alone.
-        Vec3 scale = t->worldPose().scale;
+        Vec3 scale = pose.scale;
         if (!geomDirty && scale == q.scale) continue;
         q.scale = scale;
         Collider2D::Geometry g;

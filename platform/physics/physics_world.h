@@ -118,6 +118,7 @@ private:
     void ReconcileCollider(Collider2D* c);
     void LinkBodies();
     void LinkColliders();
+    void KeepLinks();
     void Unlink();
     void Unwatch(Transform* t);
     void SyncAll(float dt);
@@ -135,6 +136,8 @@ private:
     void WakeCarriers();
     // host null: the collider's own body, placed at its transform.
     bool ComputeGeometry(const Collider2D* c, const Transform* host, Collider2D::Geometry& out) const;
+    // The same, with the transform's world scale already at hand.
+    bool ComputeGeometry(const Collider2D* c, const Transform* host, Vec3 scale, Collider2D::Geometry& out) const;
     // ComputeGeometry, or the smallest shape at the body's origin when refused.
     Collider2D::Geometry StartGeometry(const Collider2D* c, const Transform* host) const;
     int WriteDepth(Rigidbody2D* rb, bool& moved);
@@ -164,6 +167,8 @@ private:
     // Those in the world at the last reconcile, in the same order.
     std::vector<Rigidbody2D*> m_liveBodies;
     std::vector<Collider2D*> m_liveColliders;
+    std::vector<Rigidbody2D*> m_nextBodies;  // the next live lists, while built
+    std::vector<Collider2D*> m_nextColliders;
     std::vector<Begin> m_begins;
     std::vector<OneWayContact> m_oneWay;
     std::vector<Collider2D*> m_placed;       // solid colliders placed in this step

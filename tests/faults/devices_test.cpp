@@ -20,7 +20,7 @@ protected:
         if (access("/usr/bin/Xvfb", X_OK) != 0) return;
         // Xvfb picks a free display and writes its number to the file.
         const fs::path number = fs::temp_directory_path() / ("skybounce_faults_display_" + std::to_string(getpid()));
-        s_server = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x1200x24", "-nolisten", "tcp"},
+        s_server = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x1200x24", "-nolisten", "tcp", "-noreset"},
                          "/dev/null", {}, number);
         for (int i = 0; i < 100 && ReadFile(number).find('\n') == std::string::npos; ++i)
             std::this_thread::sleep_for(50ms);

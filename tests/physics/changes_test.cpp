@@ -2,6 +2,7 @@
 // every kind of change must still reach the world, however it was made.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/physics/physics_fixture.h"
 
@@ -85,6 +86,130 @@ TEST_F(PhysicsTest, ChangesThatMoveNoTransformReachTheWorldAtTheNextStep) {
             Steps(30);
             EXPECT_TRUE(c.heard(ball, floor));
         }
+}
+
+struct OffAndOn {
+    const char* what;
+    // Between two steps: the crate (a dynamic box), the ring (a trigger with no
+    // body), the lift (a kinematic ledge carrying a ball) and that ball.
+    std::function<void(GameObject* crate, GameObject* ring, GameObject* lift, Rigidbody2D* rider)> change;
+};
+
+// A pooled object switched off and on again before the next step leaves the
+// lists of what is live as they were, and the system then keeps its links:
+// whatever changed in that frame must reach the world exactly as when another
+// object joins in the same frame and the lists are rebuilt.
+TEST_F(PhysicsTest, ObjectsSwitchedOffAndOnInOneFrameAreSyncedAsWhenTheListsAreRebuilt) {
+    auto flip = [](GameObject* go) {
+        go->SetActive(false);
+        go->SetActive(true);
+    };
+    const OffAndOn cases[] = {
+        {"the crate moved while off",
+         [](GameObject* crate, GameObject*, GameObject*, Rigidbody2D*) {
+             crate->SetActive(false);
+             crate->transform()->SetPosition({-3, 2, 0});
+             crate->SetActive(true);
+         }},
+        {"the crate's box made a trigger while off",
+         [](GameObject* crate, GameObject*, GameObject*, Rigidbody2D*) {
+             crate->SetActive(false);
+             crate->GetComponent<BoxCollider2D>()->SetIsTrigger(true);
+             crate->SetActive(true);
+         }},
+        {"the crate's box made one-way while off",
+         [](GameObject* crate, GameObject*, GameObject*, Rigidbody2D*) {
+             crate->SetActive(false);
+             crate->GetComponent<BoxCollider2D>()->SetOneWay(true);
+             crate->SetActive(true);
+         }},
+        {"the crate's body alone switched off and on",
+         [](GameObject* crate, GameObject*, GameObject*, Rigidbody2D*) {
+             auto* rb = crate->GetComponent<Rigidbody2D>();
+             rb->SetEnabled(false);
+             rb->SetEnabled(true);
+         }},
+        {"the ring grown and moved onto the crate while off",
+         [](GameObject* crate, GameObject* ring, GameObject*, Rigidbody2D*) {
+             ring->SetActive(false);
+             ring->GetComponent<CircleCollider2D>()->SetRadius(1.5f);
+             ring->transform()->SetPosition(crate->transform()->position());
+             ring->SetActive(true);
+         }},
+        {"the ring switched off and on",
+         [flip](GameObject*, GameObject* ring, GameObject*, Rigidbody2D*) { flip(ring); }},
+        {"the lift switched off and on as it rises",
+         [flip](GameObject*, GameObject*, GameObject* lift, Rigidbody2D*) {
+             lift->transform()->Translate({0, 0.3f, 0});
+             flip(lift);
+         }},
+        {"the lift switched off and on as it waits", [flip](GameObject*, GameObject*, GameObject* lift, Rigidbody2D*) { flip(lift); }},
+        {"the lift switched off and on, then it rises",
+         [flip](GameObject*, GameObject*, GameObject* lift, Rigidbody2D*) {
+             flip(lift);
+             lift->transform()->Translate({0, 0.3f, 0});
+         }},
+        {"a force on the rider and the crate switched off and on",
+         [flip](GameObject* crate, GameObject*, GameObject*, Rigidbody2D* rider) {
+             rider->AddForce({0, 600});
+             flip(crate);
+         }},
+        {"a move target for the crate, then its box off and on",
+         [](GameObject* crate, GameObject*, GameObject*, Rigidbody2D*) {
+             crate->GetComponent<Rigidbody2D>()->MovePosition({0.5f, 0.6f});
+             auto* box = crate->GetComponent<BoxCollider2D>();
+             box->SetEnabled(false);
+             box->SetEnabled(true);
+         }},
+    };
+    struct Outcome {
+        std::vector<std::string> heard;
+        std::vector<Vec2> places;  // each step: every body's place and velocity
+    };
+    auto run = [](const OffAndOn& c, bool rebuilt) {
+        engine::Runtime::Reset();
+        Heard().clear();
+        Platform("Floor", {0, 0});
+        GameObject* crate = Object("Crate", {0, 0.6f});
+        Rigidbody2D* crateBody = Body(crate);
+        Box(crate, {1, 1});
+        crate->AddComponent<Listener>();
+        GameObject* ring = Object("Ring", {3, 1});
+        ring->AddComponent<CircleCollider2D>()->SetRadius(0.5f);
+        ring->GetComponent<CircleCollider2D>()->SetIsTrigger(true);
+        ring->AddComponent<Listener>();
+        GameObject* lift = Object("Lift", {-6, 1});
+        Rigidbody2D* liftBody = Body(lift, RigidbodyType2D::Kinematic);
+        Box(lift, {2, 0.2f});
+        Rigidbody2D* rider = Ball({-6, 1.4f}, "Rider");
+        Rigidbody2D* faller = Ball({3, 4}, "Faller");
+        for (int i = 0; i < 40; ++i) {
+            lift->transform()->Translate({0, 0.02f, 0});
+            Steps(1);
+        }
+        c.change(crate, ring, lift, rider);
+        if (rebuilt) Platform("Far", {0, 50});
+        Outcome out;
+        for (int i = 0; i < 40; ++i) {
+            if (i > 0) lift->transform()->Translate({0, 0.02f, 0});  // it waits a step
+            Steps(1);
+            for (Rigidbody2D* rb : {crateBody, liftBody, rider, faller}) {
+                out.places.push_back(rb->position());
+                out.places.push_back(rb->velocity());
+            }
+        }
+        out.heard = Heard();
+        return out;
+    };
+    for (const OffAndOn& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome kept = run(c, false);
+        Outcome rebuilt = run(c, true);
+        EXPECT_EQ(kept.heard, rebuilt.heard);
+        ASSERT_EQ(kept.places.size(), rebuilt.places.size());
+        for (size_t i = 0; i < kept.places.size(); ++i)
+            ASSERT_EQ(kept.places[i], rebuilt.places[i]) << "step " << i / 8 << ", body " << i % 8 / 2;
+    }
 }
 
 TEST_F(PhysicsTest, ComponentsDestroyedAfterTheirTransformMovedLeaveTheRestInStep) {

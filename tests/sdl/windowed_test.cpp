@@ -46,14 +46,16 @@ protected:
             s_xvfbRun = Which("xvfb-run");
             return;
         }
-        // The server picks a free display and writes its number to the pipe.
+        // The server picks a free display and writes its number to the pipe. Without
+        // -noreset it resets when its last client leaves, and a window opened meanwhile
+        // finds no display.
         int fds[2];
         if (pipe(fds) != 0) return;
         s_server = fork();
         if (s_server == 0) {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
-            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
                   (char*)nullptr);
             _exit(127);
         }
