@@ -95,6 +95,16 @@ protected:
         RegisterAll();
         ASSERT_TRUE(engine::Engine::Get().LoadSceneNow("Gameplay"));
     }
+    // A launch on a fresh data directory, the random source seeded; its first
+    // frame lays out the platforms and places the ball.
+    void LaunchFresh(uint64_t seed) {
+        engine::Engine::Get().Quit();
+        engine::Prefs().Close();
+        fs::remove_all(m_dir);
+        engine::Random::InitState(seed);
+        Launch();
+        Frame();
+    }
 
     // The shipped first level is longer than the first stretch of platforms;
     // tests of level lines want one among them.

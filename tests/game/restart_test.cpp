@@ -97,12 +97,7 @@ protected:
 
     // The stored progress the launch began with.
     void Launched(uint64_t seed) {
-        engine::Engine::Get().Quit();
-        engine::Prefs().Close();
-        fs::remove_all(m_dir);
-        engine::Random::InitState(seed);
-        Launch();
-        Frame();
+        LaunchFresh(seed);
         m_stored = engine::Prefs().All();
     }
 

@@ -13,15 +13,6 @@ namespace {
 
 class StartTest : public GameTest {
 protected:
-    // A launch on a fresh data directory, the random source seeded.
-    void LaunchFresh(uint64_t seed) {
-        engine::Engine::Get().Quit();
-        engine::Prefs().Close();
-        fs::remove_all(m_dir);
-        engine::Random::InitState(seed);
-        Launch();
-        Frame();  // the platforms are laid out, the ball placed
-    }
     static engine::GameObject* Ball() { return Controller()->thePlayer->gameObject(); }
     static float BallY() { return Ball()->transform()->position().y; }
     static bool Offered() { return Controller()->continueButton->activeSelf(); }
